@@ -1,0 +1,35 @@
+# Entry points: make run, make test, make test-sanitize, make bench, make fuzz.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps build run test build-sanitize test-sanitize bench fuzz clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+run: build
+	bash scripts/run.sh
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+build-sanitize: deps
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIKRA_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build-sanitize -j $(JOBS)
+
+test-sanitize: build-sanitize
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	build/bin/pikra-bench
+
+fuzz: deps
+	bash scripts/fuzz.sh
+
+clean:
+	rm -rf build build-sanitize build-fuzz

@@ -1,0 +1,65 @@
+#include "platform/global_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/user_error.h"
+
+namespace {
+
+// Each block is preceded by a 16-byte prefix holding its size and a tag, keeping the data
+// 16-byte aligned.
+constexpr uint64_t kTag = 0x50494B5241424C4BULL;
+struct alignas(16) Prefix {
+  uint64_t size;
+  uint64_t tag;
+};
+
+Prefix* PrefixOf(const void* block) {
+  return reinterpret_cast<Prefix*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(Prefix));
+}
+
+[[noreturn]] void OutOfMemory() { throw EUserError("メモリが足りません"); }
+
+}  // namespace
+
+void* GlobalAllocV(unsigned flags, size_t size) {
+  if (size > kGlobalMaxBlock) OutOfMemory();
+  void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(Prefix) + size) : std::malloc(sizeof(Prefix) + size);
+  if (!raw) OutOfMemory();
+  auto* prefix = static_cast<Prefix*>(raw);
+  prefix->size = size;
+  prefix->tag = kTag;
+  return prefix + 1;
+}
+
+size_t GlobalSizeV(const void* block) {
+  if (!block) return 0;
+  const Prefix* prefix = PrefixOf(block);
+  return prefix->tag == kTag ? prefix->size : 0;
+}
+
+void GlobalFreeRaw(void* block) {
+  if (!block) return;
+  Prefix* prefix = PrefixOf(block);
+  if (prefix->tag != kTag) throw EUserError("GlobalFreeV: GlobalFreeFailed(6)");
+  prefix->tag = 0;
+  std::free(prefix);
+}
+
+void* GlobalReAllocRaw(void* block, size_t size) {
+  if (!block) return GlobalAllocV(GMEM_FIXED, size);
+  if (GlobalSizeV(block) >= size) return block;
+  void* replacement = GlobalAllocV(GMEM_FIXED, size);
+  GlobalFreeRaw(block);
+  return replacement;
+}
+
+void* SubCopyHandleRaw(const void* block) {
+  size_t size = GlobalSizeV(block);
+  if (size == 0) throw EUserError("SubCopyHandle: GlobalSize Failed");
+  void* copy = GlobalAllocV(GMEM_FIXED, size);
+  std::memcpy(copy, block, size);
+  return copy;
+}
