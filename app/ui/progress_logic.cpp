@@ -1,0 +1,27 @@
+#include "app/ui/progress_logic.h"
+
+namespace {
+
+constexpr const char* kGenerating = "画像生成中";
+
+// The bar value within one item and the label text, by mode.
+TProgressView WithinItem(uint8_t mode, int percent, const std::string& phase) {
+  switch (mode) {
+    case pmColourGeneration:
+      return {phase == "パレット作成中" ? percent / 2 : percent / 2 + 50, kGenerating};
+    case pmJpegVariants:
+      return {phase == "JPEG 圧縮中" ? percent / 2 : percent / 2 + 50, kGenerating};
+    case pmPngSizes:
+      return {percent, "PNG サイズ計算中"};
+    default:
+      return {percent, phase};
+  }
+}
+
+}  // namespace
+
+TProgressView ProgressViewFor(uint8_t mode, int32_t total, int32_t index, int percent, const std::string& phase) {
+  TProgressView view = WithinItem(mode, percent, phase);
+  if (total != 0) view.position = index * 100 / total + (view.position * 100 / total) / 100;
+  return view;
+}
