@@ -1,0 +1,52 @@
+// Planning a batch conversion: the settings of a run, the destination name of every source file,
+// the warnings shown before converting, and the sources the run would overwrite (a run is refused
+// while there is any). Nothing here writes to the disk.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TrecConvert {
+  std::string SrcDir;    // without a trailing separator
+  bool Recursive = true;
+  bool UseDstDir = false;  // false: beside the source; true: below DstDir
+  std::string DstDir;
+  bool SaveSubDir = false; // files of sub-folders go into the same sub-folders below the destination
+  uint8_t GrphKind = 0;    // 0 JPEG, 1 PNG, 2 BMP, 3 GIF
+  std::string Prefix;
+  std::string Suffix;
+};
+
+enum TGrphKind : uint8_t { gkJpeg = 0, gkPng = 1, gkBmp = 2, gkGif = 3 };
+
+constexpr const char* kBatchMasks = "*.bmp;*.png;*.jpeg;*.jpg";
+constexpr const char* kNoImageFilesText = "指定されたフォルダに画像ファイルが１つも見つかりませんでした。";
+constexpr const char* kFullColourGifText = "1600万色画像は、GIF 形式では保存できません。";
+constexpr const char* kConfirmTitle = "変換内容の確認";
+constexpr const char* kRefusedTitle = "現在の設定では、以下の変換元ファイルが上書きされます。実行できません。";
+constexpr const char* kErrorsTitle = "エラーが発生しました。";
+
+// ".jpg", ".png", ".bmp" or ".gif"; a kind above 3 reads as JPEG.
+const char* OutputExtension(uint8_t grphKind);
+
+// The first entry equal to name under the file-name comparison (ASCII letters without case), or −1.
+int IndexOfFileName(const std::vector<std::string>& list, const std::string& name);
+
+// One destination per source, in the sources' order: folder + sub-folder + Prefix + base + Suffix + ext,
+// numbered base + "0000", "0001", … when an earlier source already has that destination.
+std::vector<std::string> MakeDestinationNames(const TrecConvert& conv, const std::vector<std::string>& sources);
+
+struct TBatchPlan {
+  std::vector<std::string> sources;
+  std::vector<std::string> destinations;
+  std::vector<std::string> warnings;  // empty, or "<<< 注意 >>>", the warnings, an empty line
+  std::vector<std::string> refused;   // sources the run would overwrite; the run may not start
+};
+
+// hasTrans: parts of the main window's picture are transparent; trimmed: its trim range is not the
+// whole working picture. A destination that is the same file as any source (not only its own) is
+// refused, so that no source is overwritten before it has been read.
+TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed);
+
+// The confirmation listing: the warnings, "●変換前と変換後のファイル名", then one line per file.
+std::vector<std::string> ConfirmationLines(const TBatchPlan& plan);
