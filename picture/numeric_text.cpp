@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/hex_digit.h"
+
 namespace {
 
 int64_t SaturatedInt(double x) {
@@ -22,13 +24,6 @@ double ScaleByPow10(double x, int k) {
 }
 
 int DecimalExponent(double x) { return static_cast<int>(std::floor(std::log10(std::fabs(x)))); }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Bytes of the character that starts with `lead`, by the UTF-8 lead byte (1 for anything else).
 int Utf8Length(unsigned char lead) {
@@ -86,7 +81,7 @@ uint32_t SwapRB(uint32_t colour) {
 uint32_t HexToInt(std::string_view text) {
   uint32_t value = 0;
   for (char c : text) {
-    int digit = HexDigit(c);
+    int digit = HexDigitValue(c);
     value = value * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
   }
   return value;
@@ -96,7 +91,7 @@ uint32_t HexToIntDef(std::string_view text, uint32_t fallback) {
   if (text.empty()) return fallback;
   uint64_t value = 0;
   for (char c : text) {
-    int digit = HexDigit(c);
+    int digit = HexDigitValue(c);
     if (digit < 0) return fallback;
     value = value * 16 + static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFu) return fallback;

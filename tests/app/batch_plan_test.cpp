@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "common/temp_folder.h"
 
 TEST(BatchPlan, IndexOfFileNameIgnoresCaseOfLetters) {
   const std::vector<std::string> list = {"/p/A.jpg", "/p/b.JPG", "/p/b.jpg"};

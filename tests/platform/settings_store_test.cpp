@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/user_error.h"
-#include "temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace {
 
@@ -21,11 +21,6 @@ std::string ReadAll(const std::string& path) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string Get(const std::string& key, const std::string& name,
@@ -113,7 +108,7 @@ TEST_F(SettingsStoreTest, OddKeyAndValueNamesRoundTrip) {
 }
 
 TEST_F(SettingsStoreTest, CorruptFileKeepsWhatParses) {
-  WriteAll(file_, std::string("\0\xff garbage\n", 11) +
+  folder_.Put("QUILLO/registry.ini", std::string("\0\xff garbage\n", 11) +
                       "no section=lost\n[SOFTWARE\\QUILLO\\Pikra]\r\n"
                       "Btn=kept\r\nnot a value line\n[broken\nFlags=%4\n"
                       "[software\\quillo\\pikra]\nDefSize=also kept");
@@ -136,7 +131,7 @@ TEST_F(SettingsStoreTest, RandomBytesNeverCrash) {
       c = "[]=%\n\r;#aA\\"[(seed >> 16) % 11];
       if ((seed >> 8) % 7 == 0) c = static_cast<char>(seed >> 24);
     }
-    WriteAll(file_, bytes);
+    folder_.Put("QUILLO/registry.ini", bytes);
     Get(kKey, "Btn");
     SetRegistryVal(HKEY_CURRENT_USER, kKey, "Btn", "after");
     EXPECT_EQ(Get(kKey, "Btn"), "after");
@@ -144,7 +139,7 @@ TEST_F(SettingsStoreTest, RandomBytesNeverCrash) {
 }
 
 TEST_F(SettingsStoreTest, UncreatableFolderRaisesCreateKeyError) {
-  WriteAll(folder_.Path() + "/QUILLO", "a file where the folder belongs");
+  folder_.Put("QUILLO", "a file where the folder belongs");
   EXPECT_EQ(SetError(HKEY_CURRENT_USER, kKey, "Btn"), "SetRegistryVal: RegCreateKeyEx failed");
   EXPECT_EQ(Get(kKey, "Btn"), "");
 }
@@ -159,8 +154,8 @@ TEST_F(SettingsStoreTest, UnreadableFileRaisesSetValueErrorAndStaysUntouched) {
 TEST_F(SettingsStoreTest, SystemRootIsReadOnly) {
   TTempFolder system;
   TScopedEnv dirs("XDG_CONFIG_DIRS", "relative:" + folder_.Path() + "/none:" + system.Path());
-  std::string systemFile = system.Path() + "/QUILLO/registry.ini";
-  WriteAll(systemFile, "[SOFTWARE\\QUILLO\\LIB]\nSpiDir=/opt/spi\n");
+  std::string systemFile =
+      system.Put("QUILLO/registry.ini", "[SOFTWARE\\QUILLO\\LIB]\nSpiDir=/opt/spi\n");
   EXPECT_EQ(RegistryFilePath(HKEY_LOCAL_MACHINE), systemFile);
   EXPECT_EQ(Get("SOFTWARE\\QUILLO\\LIB", "SpiDir", HKEY_LOCAL_MACHINE), "/opt/spi");
   EXPECT_EQ(Get("SOFTWARE\\QUILLO\\LIB", "SpiDir"), "");

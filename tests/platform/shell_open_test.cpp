@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace {
 

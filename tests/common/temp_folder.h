@@ -1,7 +1,9 @@
-// A fresh folder under the system's temporary folder for one test, removed with its contents.
+// Test helpers for files and the environment: a fresh temporary folder removed with everything in
+// it at the end, and a scoped environment variable.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 class TTempFolder {
@@ -17,6 +19,13 @@ class TTempFolder {
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;
   const std::string& Path() const { return path_; }
+  // Writes a file below the folder (creating sub-folders) and returns its full path.
+  std::string Put(const std::string& relative, const std::string& content = "x") const {
+    std::filesystem::path p = std::filesystem::path(path_) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
 
  private:
   std::string path_;
