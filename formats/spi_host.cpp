@@ -1,0 +1,82 @@
+#include "formats/spi_host.h"
+
+#include <cstdlib>
+
+#include "formats/spi_answer.h"
+#include "formats/spi_file_mask.h"
+#include "formats/spi_module.h"
+
+namespace {
+
+constexpr intptr_t kOffsets[] = {0, 128};
+
+// Passes progress reports on to the caller's callback; a throwing callback stops the plug-in.
+struct TProgressRelay {
+  SpiProgress Progress;
+  intptr_t Data;
+};
+
+int RelayProgress(int done, int total, intptr_t data) noexcept {
+  const auto* relay = reinterpret_cast<const TProgressRelay*>(data);
+  try {
+    return relay->Progress(done, total, relay->Data);
+  } catch (...) {
+    return 1;
+  }
+}
+
+// Whether the plug-in reads the file at offset 0 or 128; a text-information block is released.
+bool AcceptsFile(const TSpiModule& module, const std::string& fileName) {
+  for (intptr_t offset : kOffsets) {
+    PictureInfo info = {};
+    if (module.GetPictureInfo(fileName.c_str(), offset, SPI_INPUT_FILE, &info) == 0) {
+      std::free(info.hInfo);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The picture from the plug-in's first successful call; false when every call refuses or the
+// answer is refused.
+bool FetchPicture(const TSpiModule& module, const std::string& fileName, const TSpiLoadOptions& options,
+                  BITMAPINFOHEADER*& header, uint8_t*& bits) {
+  TProgressRelay relay{options.Progress, options.Data};
+  SpiProgress progress = options.Progress ? RelayProgress : nullptr;
+  intptr_t data = reinterpret_cast<intptr_t>(&relay);
+  const SpiGetPicture order[] = {options.Quick ? module.GetPreview : nullptr, module.GetPicture};
+  for (SpiGetPicture get : order) {
+    if (!get) continue;
+    for (intptr_t offset : kOffsets) {
+      void* headerBlock = nullptr;
+      void* pixelBlock = nullptr;
+      if (get(fileName.c_str(), offset, SPI_INPUT_FILE, &headerBlock, &pixelBlock, progress, data) == 0) {
+        return TakeSpiPicture(headerBlock, pixelBlock, header, bits);
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& fileName,
+                           BITMAPINFOHEADER*& header, uint8_t*& bits, const TSpiLoadOptions& options,
+                           int failedResult) {
+  int result = failedResult;
+  for (const TSpiEntry& entry : registry) {
+    if (!MatchFileMask(entry.Pattern, fileName)) continue;
+    try {
+      TSpiModule module(entry.Path);
+      if (!module.CanLoadPictures()) continue;
+      if (!AcceptsFile(module, fileName)) {
+        result = kLoadRefusedByPlugin;
+        continue;
+      }
+      if (FetchPicture(module, fileName, options, header, bits)) return kLoadOk;
+    } catch (...) {
+      // A plug-in that fails is passed over like one that refuses.
+    }
+  }
+  return result;
+}

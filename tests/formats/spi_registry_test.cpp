@@ -1,0 +1,62 @@
+#include "formats/spi_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "spi_test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Labels(const TSpiRegistry& registry) {
+  std::vector<std::string> labels;
+  for (const TSpiEntry& e : registry) labels.push_back(e.Pattern + " " + e.Label + " " + fs::path(e.Path).filename().string());
+  return labels;
+}
+
+TEST(ScanSpiFolder, RegistersEveryPatternWithTheGrowingLabelInNameOrder) {
+  TSpiRegistry registry;
+  ScanSpiFolder(registry, PIKRA_TEST_SPI_DIR);
+  EXPECT_EQ(Labels(registry), (std::vector<std::string>{
+                                  "*.pic Alpha(*.pic) alpha.spi",
+                                  "*.alp Alpha(*.pic)(*.alp) alpha.spi",
+                                  "*.pic Beta(*.pic) beta.spi",
+                                  "*.pic InfoOnly(*.pic) infoonly.spi",
+                                  "*.png FakePng(*.png) png.spi",
+                              }));
+  EXPECT_EQ(registry[0].Path, TestPlugin("alpha"));
+}
+
+TEST(ScanSpiFolder, SkipsWhatIsNoPluginAndRegistersTheSamePluginTwice) {
+  TTempFolder first, second;
+  fs::copy_file(TestPlugin("beta"), first.File("Beta.SPI"));
+  fs::copy_file(TestPlugin("beta"), second.File("beta.spi"));
+  first.Write("junk.spi", "not a shared object");
+  first.Write("empty.spi", "");
+  fs::copy_file(TestPlugin("alpha"), first.File(".hidden.spi"));
+  fs::copy_file(TestPlugin("alpha"), first.File("alpha.dll"));
+  fs::create_directory(first.File("folder.spi"));
+
+  TSpiRegistry registry;
+  ScanSpiFolder(registry, first.Path() + "/");
+  ScanSpiFolder(registry, second.Path());
+  EXPECT_EQ(Labels(registry), (std::vector<std::string>{"*.pic Beta(*.pic) Beta.SPI", "*.pic Beta(*.pic) beta.spi"}));
+  EXPECT_EQ(registry[0].Path, first.File("Beta.SPI"));
+}
+
+TEST(ScanSpiFolder, EmptyOrMissingFolderAddsNothing) {
+  TSpiRegistry registry;
+  ScanSpiFolder(registry, "");
+  ScanSpiFolder(registry, "/nonexistent/pikra/spi");
+  EXPECT_TRUE(registry.empty());
+}
+
+TEST(WithoutTrailingSeparator, RemovesOneSeparator) {
+  EXPECT_EQ(WithoutTrailingSeparator("/opt/spi/"), "/opt/spi");
+  EXPECT_EQ(WithoutTrailingSeparator("/opt/spi"), "/opt/spi");
+  EXPECT_EQ(WithoutTrailingSeparator("/"), "/");
+}
+
+}  // namespace
