@@ -55,3 +55,44 @@ TEST(TFileDropTarget, EffectsByKeysAndFileOrder) {
 }
 
 }  // namespace
+
+#include "platform/bitmap_types.h"
+#include "platform/global_memory.h"
+#include "transfer/picture_clipboard.h"
+
+namespace {
+
+// A 3 × 2 picture with distinct pixels survives the trip to the clipboard and back, both through
+// "image/bmp" and through the plain image other programs offer.
+TEST(PictureClipboard, PackedDibRoundTrip) {
+  QImage image(3, 2, QImage::Format_RGB32);
+  const QRgb pixels[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                             {qRgb(1, 2, 3), qRgb(250, 251, 252), qRgb(128, 64, 32)}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) image.setPixel(x, y, pixels[y][x]);
+  void* block = PackedDibFromImage(image);
+  ASSERT_NE(block, nullptr);
+  auto* header = static_cast<BITMAPINFOHEADER*>(block);
+  EXPECT_EQ(header->biHeight, 2);
+  const uint8_t* rows = static_cast<const uint8_t*>(block) + 40;
+  EXPECT_EQ(rows[12 + 2], 255);  // top row stored second: pixel (0, 0) red
+  EXPECT_EQ(rows[9], 0);         // row padding is zero
+
+  PutPackedDibOnClipboard(block);
+  EXPECT_TRUE(ClipboardHasPicture());
+  void* pasted = ClipboardPackedDib();
+  ASSERT_NE(pasted, nullptr);
+  ASSERT_EQ(GlobalSizeV(pasted), GlobalSizeV(block));
+  EXPECT_EQ(0, memcmp(pasted, block, GlobalSizeV(block)));
+
+  QMimeData imageOnly;
+  imageOnly.setImageData(image);
+  void* fromImage = PackedDibFromMimeData(&imageOnly);
+  ASSERT_NE(fromImage, nullptr);
+  EXPECT_EQ(0, memcmp(fromImage, block, GlobalSizeV(block)));
+  GlobalFreeV(block);
+  GlobalFreeV(pasted);
+  GlobalFreeV(fromImage);
+}
+
+}  // namespace
