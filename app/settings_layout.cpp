@@ -1,0 +1,80 @@
+#include "app/settings_layout.h"
+
+#include "picture/numeric_text.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+std::string Read(const char* name) {
+  std::string value;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
+  return value;
+}
+
+void Write(const char* name, const std::string& value) { SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value); }
+
+int32_t ReadNumber(const char* name, int32_t fallback) {
+  int position = 1;
+  return NextIntToken(Read(name), position, '\0', fallback);
+}
+
+bool ReadFlag(const char* name, bool fallback) { return ReadNumber(name, fallback ? 1 : 0) != 0; }
+
+void WriteNumber(const char* name, int32_t value) { Write(name, std::to_string(value)); }
+
+uint8_t Byte(int32_t value, uint8_t fallback) { return value >= 0 && value <= 255 ? static_cast<uint8_t>(value) : fallback; }
+
+}  // namespace
+
+TVariantSelection ReadSelectionSetting() {
+  std::string text = Read("Btn");
+  return TVariantSelection::FromString(text.empty() ? kDefaultSelectionString : text);
+}
+
+void WriteSelectionSetting(const TVariantSelection& selection) { Write("Btn", selection.ToString()); }
+
+std::string SizeSettingText(const TSizeSetting& s) {
+  return std::to_string(s.Width) + "," + std::to_string(s.Height) + "," + std::to_string(s.Unit) + "," +
+         std::to_string(s.ReduceQuality) + "," + std::to_string(s.ExpandQuality);
+}
+
+TSizeSetting ParseSizeSetting(const std::string& text) {
+  const TSizeSetting d;
+  TSizeSetting s;
+  int position = 1;
+  s.Width = NextIntToken(text, position, ',', d.Width);
+  s.Height = NextIntToken(text, position, ',', d.Height);
+  s.Unit = Byte(NextIntToken(text, position, ',', d.Unit), d.Unit);
+  s.ReduceQuality = Byte(NextIntToken(text, position, ',', d.ReduceQuality), d.ReduceQuality);
+  s.ExpandQuality = Byte(NextIntToken(text, position, ',', d.ExpandQuality), d.ExpandQuality);
+  return s;
+}
+
+TSizeSetting ReadDefaultSizeSetting() { return ParseSizeSetting(Read("DefSize")); }
+
+void WriteDefaultSizeSetting(const TSizeSetting& size) { Write("DefSize", SizeSettingText(size)); }
+
+TrecConvert ReadConvertSettings() {
+  TrecConvert c;
+  c.SrcDir = Read("ConvSrcDir");
+  c.Recursive = ReadFlag("ConvRecursive", true);
+  c.UseDstDir = ReadFlag("ConvUseDstDir", false);
+  c.DstDir = Read("ConvDstDir");
+  c.SaveSubDir = ReadFlag("ConvSaveSubDir", false);
+  int32_t kind = ReadNumber("ConvGrphKind", gkJpeg);
+  c.GrphKind = static_cast<uint8_t>(kind >= gkJpeg && kind <= gkGif ? kind : int32_t{gkJpeg});
+  c.Prefix = Read("ConvPrefix");
+  c.Suffix = Read("ConvSuffix");
+  return c;
+}
+
+void WriteConvertSettings(const TrecConvert& c) {
+  Write("ConvSrcDir", c.SrcDir);
+  WriteNumber("ConvRecursive", c.Recursive);
+  WriteNumber("ConvUseDstDir", c.UseDstDir);
+  Write("ConvDstDir", c.DstDir);
+  WriteNumber("ConvSaveSubDir", c.SaveSubDir);
+  WriteNumber("ConvGrphKind", c.GrphKind);
+  Write("ConvPrefix", c.Prefix);
+  Write("ConvSuffix", c.Suffix);
+}

@@ -1,0 +1,25 @@
+// The settings of the variant engine and the batch conversion in the settings store, key
+// "SOFTWARE\QUILLO\Pikra": "Btn" (the selection string), "DefSize" (width, height, unit, reduce and
+// expand quality as comma-separated decimals) and the eight "Conv" values of the batch settings
+// (strings, and decimals for the flags and the format). Missing or unreadable values and fields take
+// their defaults; a flag is set by any number but 0; a format outside 0..3 reads as 0. Writes raise
+// ERegistryError when the store refuses them.
+#pragma once
+#include "app/batch_plan.h"
+#include "app/size_setting.h"
+#include "app/variant_selection.h"
+
+constexpr const char* kPikraKey = "SOFTWARE\\QUILLO\\Pikra";
+
+TVariantSelection ReadSelectionSetting();
+void WriteSelectionSetting(const TVariantSelection& selection);
+
+TSizeSetting ReadDefaultSizeSetting();
+void WriteDefaultSizeSetting(const TSizeSetting& size);
+
+TrecConvert ReadConvertSettings();
+void WriteConvertSettings(const TrecConvert& conv);
+
+// The comma-separated form of a size setting and its reading, field by field with defaults.
+std::string SizeSettingText(const TSizeSetting& size);
+TSizeSetting ParseSizeSetting(const std::string& text);

@@ -1,0 +1,77 @@
+#include "app/settings_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "common/temp_folder.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+class SettingsLayout : public ::testing::Test {
+ protected:
+  void Put(const char* name, const std::string& value) { SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value); }
+  std::string Get(const char* name) {
+    std::string value;
+    GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
+    return value;
+  }
+  TTempFolder folder_;
+  TScopedEnv config_{"XDG_CONFIG_HOME", folder_.Path()};
+};
+
+}  // namespace
+
+TEST_F(SettingsLayout, SelectionStringRoundTrip) {
+  EXPECT_EQ(ReadSelectionSetting().ToString(), kDefaultSelectionString);  // missing
+  Put("Btn", "1100000001");
+  TVariantSelection s = ReadSelectionSetting();
+  EXPECT_TRUE(s.dither && s.progressive);
+  EXPECT_EQ(s.CheckedTags(), std::vector<int>{21});
+  s.Toggle(9);
+  WriteSelectionSetting(s);
+  EXPECT_EQ(Get("Btn"), "110000000100000000000000000001");
+}
+
+TEST_F(SettingsLayout, DefaultSizeFieldByField) {
+  EXPECT_EQ(ReadDefaultSizeSetting(), TSizeSetting{});
+  struct Case { const char* text; TSizeSetting size; };
+  const Case cases[] = {
+      {"5000,abc", {5000, 10000, 0, 1, 2}},
+      {"640,480,1,0,1", {640, 480, 1, 0, 1}},
+      {",,,,", {10000, 10000, 0, 1, 2}},
+      {"1,2,300,-1,9", {1, 2, 0, 1, 9}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSizeSetting(c.text), c.size) << c.text;
+  WriteDefaultSizeSetting({2500, 7500, 0, 0, 1});
+  EXPECT_EQ(Get("DefSize"), "2500,7500,0,0,1");
+  EXPECT_EQ(ReadDefaultSizeSetting(), (TSizeSetting{2500, 7500, 0, 0, 1}));
+}
+
+TEST_F(SettingsLayout, ConvertSettings) {
+  TrecConvert d = ReadConvertSettings();
+  EXPECT_TRUE(d.SrcDir.empty() && d.DstDir.empty() && d.Prefix.empty() && d.Suffix.empty());
+  EXPECT_TRUE(d.Recursive);
+  EXPECT_FALSE(d.UseDstDir || d.SaveSubDir);
+  EXPECT_EQ(d.GrphKind, gkJpeg);
+
+  TrecConvert c{"/pics/in", false, true, "/pics/out", true, gkGif, "s_", "_x"};
+  WriteConvertSettings(c);
+  EXPECT_EQ(Get("ConvRecursive"), "0");
+  EXPECT_EQ(Get("ConvGrphKind"), "3");
+  TrecConvert r = ReadConvertSettings();
+  EXPECT_EQ(r.SrcDir, c.SrcDir);
+  EXPECT_EQ(r.DstDir, c.DstDir);
+  EXPECT_EQ(r.Prefix, c.Prefix);
+  EXPECT_EQ(r.Suffix, c.Suffix);
+  EXPECT_FALSE(r.Recursive);
+  EXPECT_TRUE(r.UseDstDir && r.SaveSubDir);
+  EXPECT_EQ(r.GrphKind, gkGif);
+
+  Put("ConvGrphKind", "7");
+  Put("ConvRecursive", "yes");
+  Put("ConvUseDstDir", "2");
+  r = ReadConvertSettings();
+  EXPECT_EQ(r.GrphKind, gkJpeg);
+  EXPECT_TRUE(r.Recursive);
+  EXPECT_TRUE(r.UseDstDir);
+}
