@@ -224,6 +224,8 @@ void SetRegistryVal(TRegistryRoot root, const std::string& key, const std::strin
   TStore store = ParseStore(*text);
   PutValue(KeyCreated(store, key), valueName, value);
   std::string bytes = FormatStore(store);
+  // A file that later reads would refuse is not written.
+  if (bytes.size() > kMaxStoreSize) RaiseSetValueFailed();
   TAtomicFile file;
   if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
     RaiseSetValueFailed();

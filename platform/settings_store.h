@@ -27,7 +27,8 @@ void GetRegistryVal(TRegistryRoot root, const std::string& key, const std::strin
 // Stores the value, creating the key when needed. Raises ERegistryError
 // "SetRegistryVal: RegCreateKeyEx failed" when the store cannot be opened for writing (its folder
 // cannot be created, its lock not taken, a read-only root) and "SetRegistryVal: RegSetValueEx failed"
-// when the existing file cannot be read or the new one not written; the file is then unchanged.
+// when the existing file cannot be read or the new one not written (also when it would exceed the
+// 64 MiB that reads accept); the file is then unchanged.
 void SetRegistryVal(TRegistryRoot root, const std::string& key, const std::string& valueName,
                     const std::string& value);
 

@@ -151,6 +151,17 @@ TEST_F(SettingsStoreTest, UnreadableFileRaisesSetValueErrorAndStaysUntouched) {
   EXPECT_EQ(Get(kKey, "Btn"), "");
 }
 
+TEST_F(SettingsStoreTest, ValueBeyondWhatReadsAcceptIsRefused) {
+  SetRegistryVal(HKEY_CURRENT_USER, kKey, "Btn", "kept");
+  try {
+    SetRegistryVal(HKEY_CURRENT_USER, kKey, "Huge", std::string((64 << 20) + 1, 'h'));
+    ADD_FAILURE() << "no error";
+  } catch (const ERegistryError& e) {
+    EXPECT_STREQ(e.what(), "SetRegistryVal: RegSetValueEx failed");
+  }
+  EXPECT_EQ(ReadAll(file_), "[SOFTWARE\\QUILLO\\Pikra]\nBtn=kept\n");
+}
+
 TEST_F(SettingsStoreTest, SystemRootIsReadOnly) {
   TTempFolder system;
   TScopedEnv dirs("XDG_CONFIG_DIRS", "relative:" + folder_.Path() + "/none:" + system.Path());
