@@ -1,5 +1,5 @@
-// Every file of the BMP suite: the good ones and the questionable ones we accept load with the
-// reference picture's colours, every other file is refused with its code.
+// Every file of the BMP suite: the good ones and the questionable ones we accept load, and convert
+// to 24 bits, with the reference picture's colours; every other file is refused with its code.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/bmp_file.h"
+#include "picture/conversion.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 
@@ -51,30 +52,6 @@ bool ReadReference(const std::string& path, TReference& ref) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return ok;
-}
-
-// The colour of pixel (x, y) of a record-form picture, as blue, green, red bytes.
-void RecordPixel(const BITMAPINFOHEADER* h, uint8_t* bits, int x, int y, uint8_t bgr[3]) {
-  const uint8_t* p = BmpPixelAddress(h, bits, x, y);
-  const RGBQUAD* table = BmpColorTable(h);
-  auto fromTable = [&](unsigned i) { bgr[0] = table[i].rgbBlue; bgr[1] = table[i].rgbGreen; bgr[2] = table[i].rgbRed; };
-  switch (h->biBitCount) {
-    case 1: fromTable((*p >> (7 - x % 8)) & 1); break;
-    case 4: fromTable((x % 2) ? *p & 15 : *p >> 4); break;
-    case 8: fromTable(*p); break;
-    case 16: {
-      const uint32_t* masks = reinterpret_cast<const uint32_t*>(h + 1);
-      unsigned v = p[0] | (p[1] << 8);
-      for (int c = 0; c < 3; ++c) {
-        uint32_t m = masks[2 - c];
-        uint32_t value = (v & m) >> std::countr_zero(m);
-        int bits = std::popcount(m);
-        bgr[c] = static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-      }
-      break;
-    }
-    default: bgr[0] = p[0]; bgr[1] = p[1]; bgr[2] = p[2];
-  }
 }
 
 // Significant bits of each channel (blue, green, red) in the file.
@@ -233,13 +210,16 @@ TEST_P(BmpSuite, LoadsWithReferenceColoursOrRefuses) {
   ASSERT_TRUE(ReadReference(kSuite + "html/" + c.reference, ref));
   ASSERT_EQ(h->biWidth, ref.width);
   ASSERT_EQ(h->biHeight, ref.height);
+  TrecPicture picture{nullptr, loaded.header, loaded.bits, {}}, rgb;
+  RecPictureConvertTo24(rgb, picture, false);
+  TPictureGuard guard(rgb);
+  if (h->biBitCount == 24) guard.Release();  // rgb names the loaded blocks
   int bits[3];
   ChannelBits(loaded.source, bits);
   int mismatches = 0;
   for (int y = 0; y < ref.height; ++y)
     for (int x = 0; x < ref.width; ++x) {
-      uint8_t bgr[3];
-      RecordPixel(h, loaded.bits, x, y, bgr);
+      const uint8_t* bgr = RecPicturePixelAddress(rgb, x, y);
       const uint16_t* r = &ref.rgba[(size_t(y) * ref.width + x) * 4];
       if (r[3] == 0) continue;  // a transparent reference pixel shows no colour
       for (int ch = 0; ch < 3; ++ch)

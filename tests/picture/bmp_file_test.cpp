@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
@@ -50,15 +50,9 @@ std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t depth, uint
 
 class BmpFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("pikra-bmp-" + std::to_string(getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     GlobalFreeV(header_);
     GlobalFreeV(bits_);
-    fs::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   int Read(const std::vector<uint8_t>& file) {
@@ -70,7 +64,8 @@ class BmpFileTest : public testing::Test {
   // Pixel rows of the loaded picture, bottom row first, each `stride` bytes.
   std::vector<uint8_t> Bits() const { return {bits_, bits_ + BmpImageSize(*header_)}; }
 
-  fs::path dir_;
+  TTempFolder temp_;
+  fs::path dir_ = temp_.Path();
   BITMAPINFOHEADER* header_ = nullptr;
   uint8_t* bits_ = nullptr;
 };
@@ -146,7 +141,7 @@ TEST_F(BmpFileTest, FailedWriteLeavesTheEarlierFileAndRaisesNamingIt) {
 
 TEST_F(BmpFileTest, ShortAndMissingFilesGiveTheirCodes) {
   EXPECT_EQ(ReadBmpFile(Path("none.bmp"), header_, bits_), kBmpCannotOpen);
-  EXPECT_EQ(ReadBmpFile(dir_.string(), header_, bits_), kBmpCannotOpen);
+  EXPECT_EQ(ReadBmpFile(temp_.Path(), header_, bits_), kBmpCannotOpen);
   EXPECT_EQ(Read(std::vector<uint8_t>(10, 'B')), kBmpNoFileHeader);
   std::vector<uint8_t> good = MakeBmp(1, 1, 24, BI_RGB, {}, {1, 2, 3, 0});
   std::vector<uint8_t> lowOffset = good;
