@@ -1,0 +1,120 @@
+#include "range/range_editor.h"
+
+#include "range/range_frame.h"
+
+namespace {
+
+// The edges each handle moves, by hit code 2 to 9.
+constexpr uint8_t kTopEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kRightEdge = 8;
+constexpr uint8_t kHandleEdges[] = {
+    kTopEdge, kLeftEdge, kRightEdge, kBottomEdge, kTopEdge | kLeftEdge, kTopEdge | kRightEdge,
+    kBottomEdge | kLeftEdge, kBottomEdge | kRightEdge,
+};
+
+}  // namespace
+
+void TRangeEditor::Setup(const TrecPicture& workPicture, const TrecPicture& mask, const TRect& range,
+                         TColorRef transColor, bool hasTrans, int zoom) {
+  model_.TransColor = transColor;
+  model_.HasTrans = hasTrans;
+  RecPictureCopy(model_.WorkPicture, workPicture, false);
+  RecPictureCopy(model_.Mask, mask, false);
+  ComposeView(model_);
+  selection_.Range = range;
+  zoom_ = zoom;
+  selection_.Rebuild(zoom_);
+  DrawRangeFrame(model_.View, selection_.Range);
+}
+
+bool TRangeEditor::ApplyRange(const TRect& range) {
+  if (range == selection_.Range) return false;
+  DrawRangeFrame(model_.View, selection_.Range);
+  selection_.Range = range;
+  selection_.Rebuild(zoom_);
+  DrawRangeFrame(model_.View, selection_.Range);
+  return true;
+}
+
+void TRangeEditor::SetZoom(int zoom) {
+  zoom_ = zoom;
+  selection_.Rebuild(zoom_);
+}
+
+void TRangeEditor::Recompose() {
+  ComposeView(model_);
+  DrawRangeFrame(model_.View, selection_.Range);
+}
+
+void TRangeEditor::Fill(int X, int Y, bool sameColour) {
+  if (sameColour)
+    FillSameColour(model_, X, Y);
+  else
+    FillContiguous(model_, X, Y);
+  model_.HasTrans = true;
+  Recompose();
+}
+
+void TRangeEditor::ClearTransparency() {
+  ClearMask(model_);
+  Recompose();
+}
+
+bool TRangeEditor::AdjustRange() {
+  TRect range = selection_.Range;
+  if (!AutoAdjustRange(model_.Mask, range)) return false;
+  DrawRangeFrame(model_.View, selection_.Range);
+  selection_.Range = range;
+  selection_.Rebuild(zoom_);
+  DrawRangeFrame(model_.View, selection_.Range);
+  return true;
+}
+
+void TRangeEditor::SetTransColor(TColorRef colour) {
+  model_.TransColor = colour;
+  Recompose();
+}
+
+bool TRangeEditor::MoveByKeys(int dx, int dy) {
+  TRect range = selection_.Range;
+  MoveRange(range, dx, dy, Width(), Height());
+  return ApplyRange(range);
+}
+
+bool TRangeEditor::ResizeByKeys(int dx, int dy) {
+  TRect range = selection_.Range;
+  ResizeRangeByKeys(range, dx, dy, Width(), Height());
+  return ApplyRange(range);
+}
+
+bool TRangeEditor::DragNewRange(const TPoint& anchor, const TPoint& p) {
+  return ApplyRange(RangeFromPoints(anchor, p, Width(), Height()));
+}
+
+bool TRangeEditor::DragHandle(uint8_t hit, const TPoint& p) {
+  if (hit < rhTop || hit > rhBottomRight) return false;
+  const uint8_t edges = kHandleEdges[hit - rhTop];
+  TRect range = selection_.Range;
+  if (edges & kTopEdge) range.Top = p.Y;
+  if (edges & kBottomEdge) range.Bottom = p.Y;
+  if (edges & kLeftEdge) range.Left = p.X;
+  if (edges & kRightEdge) range.Right = p.X;
+  ClampRange(range, Width(), Height());
+  return ApplyRange(range);
+}
+
+bool TRangeEditor::EndHandleDrag() {
+  TRect range = selection_.Range;
+  NormalizeRange(range, Width(), Height());
+  return ApplyRange(range);
+}
+
+void TRangeEditor::TakeResults(TRangeModel& target) {
+  DrawRangeFrame(model_.View, selection_.Range);  // removes it
+  TRect range = selection_.Range;
+  NormalizeRange(range, Width(), Height());
+  RangeTakePicture(target.Mask, model_.Mask);
+  RangeTakePicture(target.View, model_.View);
+  target.HasTrans = model_.HasTrans;
+  target.TransColor = model_.TransColor;
+  CutTrimmedPicture(target, range);
+}

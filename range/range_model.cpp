@@ -1,0 +1,92 @@
+#include "range/range_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "picture/stretch.h"
+
+namespace {
+
+uint8_t* RowOf(const TrecPicture& rec, int y) { return BmpPixelAddress(rec.pBIHeader, rec.pBits, 0, y); }
+
+// Sets the mask byte to 255 wherever the pixel of WorkPicture equals the colour.
+void MarkColour(TRangeModel& model, const uint8_t* bgr) {
+  const int w = RecPictureWidth(model.WorkPicture), h = RecPictureHeight(model.WorkPicture);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = RowOf(model.WorkPicture, y);
+    uint8_t* m = RowOf(model.Mask, y);
+    for (int x = 0; x < w; ++x, p += 3)
+      if (p[0] == bgr[0] && p[1] == bgr[1] && p[2] == bgr[2]) m[x] = 255;
+  }
+}
+
+}  // namespace
+
+TRangeModel::~TRangeModel() { RangeModelFree(*this); }
+
+void RangeModelFree(TRangeModel& model) {
+  RecPictureFree(model.WorkPicture);
+  RecPictureFree(model.Mask);
+  RecPictureFree(model.View);
+  RecPictureFree(model.TrimmedPicture);
+}
+
+void RangeTakePicture(TrecPicture& dst, TrecPicture& src) {
+  if (&dst == &src) return;
+  RecPictureFree(dst);
+  dst = src;
+  src = TrecPicture{};
+}
+
+void ResetRangeModel(TRangeModel& model) {
+  const TrecPicture& work = model.WorkPicture;
+  RecPictureCreate(model.Mask, {0, 0}, RecPictureWidth(work), RecPictureHeight(work), 8, false);
+  std::memset(model.Mask.pBits, 0, RecPictureImageSize(model.Mask));
+  model.HasTrans = false;
+  RecPictureCopy(model.View, work, true);
+  RecPictureCopy(model.TrimmedPicture, work, true);
+}
+
+TRect TrimRange(const TRangeModel& model) { return RecPictureGetRect(model.TrimmedPicture); }
+
+void CutTrimmedPicture(TRangeModel& model, const TRect& range) {
+  const int w = range.Right - range.Left + 1, h = range.Bottom - range.Top + 1;
+  TrecPicture trimmed;
+  TPictureGuard guard(trimmed);
+  RecPictureCreate(trimmed, {range.Left, range.Top}, w, h, 24, true);
+  std::memset(trimmed.pBits, 0, RecPictureImageSize(trimmed));  // row padding defined
+  RecPictureStretch(trimmed, range.Left, range.Top, w, h, model.View, range.Left, range.Top, w, h, 2, 1);
+  RangeTakePicture(model.TrimmedPicture, trimmed);
+  guard.Release();
+}
+
+const uint8_t* TrimMaskTopLeft(const TRangeModel& model) {
+  return RecPicturePixelAddress(model.Mask, model.TrimmedPicture.ptOrigin.X, model.TrimmedPicture.ptOrigin.Y);
+}
+
+void ComposeView(TRangeModel& model) {
+  RecPictureCopy(model.View, model.WorkPicture, true);
+  const uint8_t colour[3] = {uint8_t(model.TransColor >> 16), uint8_t(model.TransColor >> 8),
+                             uint8_t(model.TransColor)};
+  const int w = RecPictureWidth(model.View), h = RecPictureHeight(model.View);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = RowOf(model.View, y);
+    const uint8_t* m = RowOf(model.Mask, y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      const int a = (255 * m[x] + 255) >> 8;
+      if (a == 255) std::memcpy(p, colour, 3);
+    }
+  }
+}
+
+void FillSameColour(TRangeModel& model, int X, int Y) {
+  const uint8_t* p = RecPicturePixelAddress(model.WorkPicture, X, Y);
+  if (!p) return;
+  const uint8_t colour[3] = {p[0], p[1], p[2]};
+  MarkColour(model, colour);
+}
+
+void ClearMask(TRangeModel& model) {
+  model.HasTrans = false;
+  if (model.Mask.pBits) std::memset(model.Mask.pBits, 0, RecPictureImageSize(model.Mask));
+}

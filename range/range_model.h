@@ -1,0 +1,51 @@
+// The range and transparency model: the working picture, its transparency mask (8 bits, 0 opaque,
+// 255 transparent), the transparent colour, the composite View and the TrimmedPicture whose origin
+// and size are the trim range. The engine owns one for the loaded picture; the range editor owns
+// a private one for one editing run and hands its mask and view over on OK.
+// Precondition of every operation: Mask, View and WorkPicture have the same size.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "picture/rec_picture.h"
+
+struct TRangeModel {
+  TrecPicture WorkPicture;  // 24 bits, origin (0, 0)
+  TrecPicture Mask;         // 8 bits, origin (0, 0), same size
+  bool HasTrans = false;
+  TColorRef TransColor = 0;  // 0x00BBGGRR
+  TrecPicture View;          // 24 bits with a section: WorkPicture with transparent pixels in TransColor
+  TrecPicture TrimmedPicture;  // 24 bits with a section, origin (Left, Top)
+
+  TRangeModel() = default;
+  ~TRangeModel();
+  TRangeModel(const TRangeModel&) = delete;
+  TRangeModel& operator=(const TRangeModel&) = delete;
+};
+
+// Frees every picture of the model; HasTrans and TransColor stay.
+void RangeModelFree(TRangeModel& model);
+// Moves a picture record: dst is freed, takes src's memory, and src becomes empty.
+void RangeTakePicture(TrecPicture& dst, TrecPicture& src);
+
+// A new working picture (already in WorkPicture): an all-zero mask, no transparency, and View and
+// TrimmedPicture copies of WorkPicture, so that the range is the whole picture. TransColor stays.
+void ResetRangeModel(TRangeModel& model);
+// The trim range (inclusive edges) derived from TrimmedPicture.
+TRect TrimRange(const TRangeModel& model);
+// TrimmedPicture := the part of View inside the (ordered) range, origin (Left, Top).
+void CutTrimmedPicture(TRangeModel& model, const TRect& range);
+// The mask byte paired with TrimmedPicture's pixel (0, 0); rows of the mask are RecPictureStride
+// apart, going to lower addresses downward.
+const uint8_t* TrimMaskTopLeft(const TRangeModel& model);
+
+// View := WorkPicture with every pixel whose mask byte is 255 in TransColor.
+void ComposeView(TRangeModel& model);
+// Marks every pixel of WorkPicture with exactly the colour at (X, Y); a point outside does nothing.
+void FillSameColour(TRangeModel& model, int X, int Y);
+// Marks the 4-connected area of pixels of exactly the colour at (X, Y). A point outside does
+// nothing. When the fill's working memory cannot be had it raises "ExtFloodFill Faild(8)" and the
+// mask is unchanged.
+void FillContiguous(TRangeModel& model, int X, int Y);
+// No transparency: HasTrans false and every mask byte 0.
+void ClearMask(TRangeModel& model);

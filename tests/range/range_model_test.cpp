@@ -1,0 +1,148 @@
+#include "range/range_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "range/range_rect.h"
+#include "range_fixture.h"
+
+namespace {
+
+TEST(RangeModel, ResetGivesEmptyMaskWholeRangeAndKeepsTransColor) {
+  TRangeModel model;
+  model.TransColor = 0x123456;
+  model.HasTrans = true;
+  LoadRows(model, {"AB.", "..A"});
+  EXPECT_FALSE(model.HasTrans);
+  EXPECT_EQ(model.TransColor, 0x123456u);
+  EXPECT_EQ(MaskRows(model), (Rows{"...", "..."}));
+  EXPECT_EQ(TrimRange(model), (TRect{0, 0, 2, 1}));
+  EXPECT_NE(model.View.hBitmap, nullptr);
+  EXPECT_EQ(std::memcmp(model.View.pBits, model.WorkPicture.pBits, RecPictureImageSize(model.View)), 0);
+  EXPECT_EQ(std::memcmp(model.TrimmedPicture.pBits, model.WorkPicture.pBits, RecPictureImageSize(model.View)), 0);
+}
+
+TEST(RangeModel, SameColourFillMarksEveryExactMatch) {
+  TRangeModel model;
+  LoadRows(model, {"A.A", ".AB", "A.."});
+  FillSameColour(model, 0, 0);
+  EXPECT_EQ(MaskRows(model), (Rows{"#.#", ".#.", "#.."}));
+  FillSameColour(model, 3, 0);
+  FillSameColour(model, -1, 1);
+  EXPECT_EQ(MaskRows(model), (Rows{"#.#", ".#.", "#.."}));
+  // A one-colour picture becomes entirely transparent; the range then cannot be adjusted.
+  TRangeModel flat;
+  LoadRows(flat, {"BBB", "BBB"});
+  FillSameColour(flat, 1, 1);
+  EXPECT_EQ(MaskRows(flat), (Rows{"###", "###"}));
+  TRect range{0, 0, 2, 1};
+  EXPECT_FALSE(AutoAdjustRange(flat.Mask, range));
+  EXPECT_EQ(range, (TRect{0, 0, 2, 1}));
+}
+
+TEST(RangeModel, ContiguousFillSpreadsAcrossEdgesOnly) {
+  TRangeModel model;
+  LoadRows(model, {"....", ".A..", "..AA", "A..A"});
+  FillContiguous(model, 1, 1);
+  EXPECT_EQ(MaskRows(model), (Rows{"....", ".#..", "....", "...."}));
+  FillContiguous(model, 2, 2);
+  EXPECT_EQ(MaskRows(model), (Rows{"....", ".#..", "..##", "...#"}));
+  FillContiguous(model, 4, 0);
+  FillContiguous(model, 0, -1);
+  EXPECT_EQ(MaskRows(model), (Rows{"....", ".#..", "..##", "...#"}));
+}
+
+TEST(RangeModel, ContiguousFillFollowsWindingShapes) {
+  TRangeModel model;
+  LoadRows(model, {"AAAAAAA",
+                   "A.....A",
+                   "A.AAA.A",
+                   "A.A.A.A",
+                   "A.A...A",
+                   "A.AAAAA",
+                   "A......"});
+  FillContiguous(model, 3, 3);
+  EXPECT_EQ(MaskRows(model), (Rows{".......", ".#####.", ".#...#.", ".#.#.#.", ".#.###.", ".#.....",
+                                   ".######"}));
+}
+
+// A breadth-first walk of the 4-connected area, for comparing with the scanline fill.
+Rows Reference(const Rows& rows, int X, int Y) {
+  const int w = int(rows[0].size()), h = int(rows.size());
+  Rows out(h, std::string(w, '.'));
+  std::vector<TPoint> queue{{X, Y}};
+  out[Y][X] = '#';
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const TPoint p = queue[i];
+    const TPoint next[] = {{p.X - 1, p.Y}, {p.X + 1, p.Y}, {p.X, p.Y - 1}, {p.X, p.Y + 1}};
+    for (TPoint q : next)
+      if (q.X >= 0 && q.Y >= 0 && q.X < w && q.Y < h && out[q.Y][q.X] == '.' && rows[q.Y][q.X] == rows[Y][X]) {
+        out[q.Y][q.X] = '#';
+        queue.push_back(q);
+      }
+  }
+  return out;
+}
+
+TEST(RangeModel, ContiguousFillMatchesBreadthFirstWalkOnRandomPictures) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    const int w = 1 + int(random() % 70), h = 1 + int(random() % 40);
+    Rows rows(h, std::string(w, '.'));
+    for (auto& row : rows)
+      for (char& c : row) c = random() % 100 < 45 ? 'A' : '.';
+    TRangeModel model;
+    LoadRows(model, rows);
+    const int X = int(random() % w), Y = int(random() % h);
+    FillContiguous(model, X, Y);
+    ASSERT_EQ(MaskRows(model), Reference(rows, X, Y)) << round;
+  }
+}
+
+TEST(RangeModel, FillsReadTheWorkingPictureNotTheView) {
+  TRangeModel model;
+  LoadRows(model, {"..B..", "..B.."});
+  model.TransColor = LetterColour('.');
+  FillSameColour(model, 2, 0);
+  ComposeView(model);
+  FillContiguous(model, 0, 0);
+  EXPECT_EQ(MaskRows(model), (Rows{"###..", "###.."}));
+}
+
+TEST(RangeModel, HundredMegapixelOneColourPictureFillsWhole) {
+  TRangeModel model;
+  const int w = 10000, h = 10000;
+  RecPictureCreate(model.WorkPicture, {}, w, h, 24, false);
+  std::memset(model.WorkPicture.pBits, 0x5A, RecPictureImageSize(model.WorkPicture));
+  RecPictureCreate(model.Mask, {}, w, h, 8, false);
+  std::memset(model.Mask.pBits, 0, RecPictureImageSize(model.Mask));
+  FillContiguous(model, w / 2, h / 2);
+  const uint8_t* first = model.Mask.pBits;
+  const size_t bytes = RecPictureImageSize(model.Mask);
+  EXPECT_EQ(first[0], 255);
+  EXPECT_EQ(std::memcmp(first, first + 1, bytes - 1), 0);
+}
+
+TEST(RangeModel, ComposeViewShowsTransparentPixelsInTransColorAndClearKeepsRange) {
+  TRangeModel model;
+  LoadRows(model, {"AB", "BA"});
+  model.TransColor = 0x00336699;
+  FillSameColour(model, 0, 0);
+  model.HasTrans = true;
+  ComposeView(model);
+  EXPECT_EQ(ColourAt(model.View, 0, 0), 0x00336699u);
+  EXPECT_EQ(ColourAt(model.View, 1, 0), LetterColour('B'));
+  EXPECT_EQ(ColourAt(model.View, 1, 1), 0x00336699u);
+  CutTrimmedPicture(model, {1, 1, 1, 1});
+  EXPECT_EQ(model.TrimmedPicture.ptOrigin, (TPoint{1, 1}));
+  EXPECT_EQ(ColourAt(model.TrimmedPicture, 1, 1), 0x00336699u);
+  EXPECT_EQ(*TrimMaskTopLeft(model), 255);
+  ClearMask(model);
+  EXPECT_FALSE(model.HasTrans);
+  EXPECT_EQ(MaskRows(model), (Rows{"..", ".."}));
+  EXPECT_EQ(TrimRange(model), (TRect{1, 1, 1, 1}));
+}
+
+}  // namespace
