@@ -1,5 +1,6 @@
 #include "picture/row_converters.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -57,40 +58,41 @@ void WriteIndexRows(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t*
   }
 }
 
-// The channel a 16-bit mask selects, its highest bit moved to bit 7.
+// The channel a 16-bit mask selects, its highest bit moved to bit 7: (pixel and m) shifted right
+// by `right` or left by `left`, done as one multiplication by 2^(16 + left − right) and a fixed
+// shift by 16 (exact, since pixel and m < 2^16 and at most one of the two shifts is not 0).
 struct TChannel {
   uint32_t mask;
-  int left;
-  int right;
-  uint32_t Of(uint32_t pixel) const { return (((pixel & mask) << left) >> right) & 0xFF; }
+  uint64_t factor;
+  uint32_t Of(uint32_t pixel) const { return uint32_t(((pixel & mask) * factor) >> 16) & 0xFF; }
 };
 
 TChannel ChannelFor(uint32_t mask) {
-  TChannel c{mask, 0, 0};
-  for (uint32_t m = mask; m >= 256; m >>= 1) ++c.right;
-  for (uint32_t m = mask; m < 128; m <<= 1) ++c.left;
-  return c;
+  int left = 0, right = 0;
+  for (uint32_t m = mask; m >= 256; m >>= 1) ++right;
+  for (uint32_t m = mask; m < 128; m <<= 1) ++left;
+  return {mask, uint64_t(1) << (16 + left - right)};
 }
 
 }  // namespace
 
 void BmpConv1to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
   const auto colours = BmpIndexColours(header);
-  WriteRows24(header, src, dst, [&](const uint8_t* row, size_t x) {
+  WriteRows24(header, src, dst, [=](const uint8_t* row, size_t x) {
     return colours[(row[x >> 3] >> (7 - (x & 7))) & 1];
   });
 }
 
 void BmpConv4to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
   const auto colours = BmpIndexColours(header);
-  WriteRows24(header, src, dst, [&](const uint8_t* row, size_t x) {
+  WriteRows24(header, src, dst, [=](const uint8_t* row, size_t x) {
     return colours[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
   });
 }
 
 void BmpConv8to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
   const auto colours = BmpIndexColours(header);
-  WriteRows24(header, src, dst, [&](const uint8_t* row, size_t x) { return colours[row[x]]; });
+  WriteRows24(header, src, dst, [=](const uint8_t* row, size_t x) { return colours[row[x]]; });
 }
 
 void BmpConv16to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
@@ -103,10 +105,14 @@ void BmpConv16to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* 
     if (given[0] && given[1] && given[2]) std::memcpy(masks, given, sizeof masks);
   }
   const TChannel red = ChannelFor(masks[0]), green = ChannelFor(masks[1]), blue = ChannelFor(masks[2]);
-  WriteRows24(header, src, dst, [&](const uint8_t* row, size_t x) {
-    uint32_t p = row[2 * x] | uint32_t(row[2 * x + 1]) << 8;
-    return blue.Of(p) | green.Of(p) << 8 | red.Of(p) << 16;
-  });
+  // Each channel is a bit selection and a shift, so the pixel's two bytes contribute disjoint bits
+  // and the 24-bit value is the OR of one table entry per byte.
+  std::array<uint32_t, 256> low, high;
+  for (uint32_t v = 0; v < 256; ++v) {
+    low[v] = blue.Of(v) | green.Of(v) << 8 | red.Of(v) << 16;
+    high[v] = blue.Of(v << 8) | green.Of(v << 8) << 8 | red.Of(v << 8) << 16;
+  }
+  WriteRows24(header, src, dst, [=](const uint8_t* row, size_t x) { return low[row[2 * x]] | high[row[2 * x + 1]]; });
 }
 
 void BmpConv32to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
