@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,45 @@ TEST(BmpGetUsedColorNum, RefusesOtherDepths) {
     EXPECT_STREQ(e.what(), "BmpGetUsedColorNum: Ilegal BitCount");
   }
   EXPECT_EQ(list.Count(), 0);
+}
+
+// Random pictures against a plain set of the colours met in storage order.
+TEST(BmpGetUsedColorNum, MatchesReferenceCount) {
+  struct Case { int palette; int maskEvery; };
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (Case c : {Case{300, 0}, Case{2000, 5}, Case{9000, 0}, Case{9000, 3}}) {
+    const int w = 97, h = 83;
+    TPicture24 pic(w, h);
+    std::vector<uint32_t> palette(c.palette);
+    for (uint32_t& colour : palette) colour = next() & 0xFFFFFF;
+    std::vector<uint8_t> mask(size_t(w) * h, 0);
+    std::set<TListItem> seen;
+    bool transparent = false, stopped = false;
+    for (int row = 0; row < h; ++row) {  // storage order: bottom row first
+      for (int x = 0; x < w; ++x) {
+        uint32_t colour = palette[next() % palette.size()];
+        pic.Set(x, h - 1 - row, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour));
+        bool hidden = c.maskEvery && next() % c.maskEvery == 0;
+        mask[size_t(row) * w + x] = hidden ? 1 : 0;
+        if (stopped) continue;
+        if (hidden) {
+          transparent = true;
+        } else {
+          seen.insert(colour);
+          stopped = seen.size() == 4096;
+        }
+      }
+    }
+    TListPtrVex list;
+    int expected = stopped ? 4096 : int(seen.size()) + (transparent ? 1 : 0);
+    EXPECT_EQ(BmpGetUsedColorNum(pic.rec.pBIHeader, pic.rec.pBits, mask.data() + size_t(h - 1) * w, w, &list),
+              expected) << c.palette;
+    EXPECT_EQ(Contents(list), std::vector<TListItem>(seen.begin(), seen.end())) << c.palette;
+  }
 }
 
 }  // namespace
