@@ -207,8 +207,11 @@ void GetRegistryVal(TRegistryRoot root, const std::string& key, const std::strin
       if (SameName(entry.Name, valueName)) value = entry.Value;
 }
 
-void SetRegistryVal(TRegistryRoot root, const std::string& key, const std::string& valueName,
-                    const std::string& value) {
+namespace {
+
+// Read-merge-write of the whole file under the lock: `change` edits the parsed store.
+template <class Change>
+void ModifyStore(TRegistryRoot root, Change change) {
   if (root != HKEY_CURRENT_USER) RaiseCreateKeyFailed();
   std::string home = ConfigHomeFolder();
   if (home.empty()) RaiseCreateKeyFailed();
@@ -222,11 +225,25 @@ void SetRegistryVal(TRegistryRoot root, const std::string& key, const std::strin
   std::optional<std::string> text = ReadStoreFile(path);
   if (!text) RaiseSetValueFailed();
   TStore store = ParseStore(*text);
-  PutValue(KeyCreated(store, key), valueName, value);
+  change(store);
   std::string bytes = FormatStore(store);
   // A file that later reads would refuse is not written.
   if (bytes.size() > kMaxStoreSize) RaiseSetValueFailed();
   TAtomicFile file;
   if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
     RaiseSetValueFailed();
+}
+
+}  // namespace
+
+void SetRegistryVal(TRegistryRoot root, const std::string& key, const std::string& valueName,
+                    const std::string& value) {
+  ModifyStore(root, [&](TStore& store) { PutValue(KeyCreated(store, key), valueName, value); });
+}
+
+void DeleteRegistryVal(TRegistryRoot root, const std::string& key, const std::string& valueName) {
+  ModifyStore(root, [&](TStore& store) {
+    if (TStoredKey* stored = FindKey(store, key))
+      std::erase_if(stored->Values, [&](const TStoredValue& v) { return SameName(v.Name, valueName); });
+  });
 }

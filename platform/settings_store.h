@@ -32,5 +32,8 @@ void GetRegistryVal(TRegistryRoot root, const std::string& key, const std::strin
 void SetRegistryVal(TRegistryRoot root, const std::string& key, const std::string& valueName,
                     const std::string& value);
 
+// Removes the value when present; raises as SetRegistryVal does when the store refuses the write.
+void DeleteRegistryVal(TRegistryRoot root, const std::string& key, const std::string& valueName);
+
 // The file that holds the root's values ("" when it cannot be named).
 std::string RegistryFilePath(TRegistryRoot root);

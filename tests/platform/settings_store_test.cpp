@@ -74,6 +74,15 @@ TEST_F(SettingsStoreTest, KeyAndValueNamesIgnoreCase) {
   EXPECT_EQ(ReadAll(file_), "[SOFTWARE\\QUILLO\\Pikra]\nSpiDir=/b\n");
 }
 
+TEST_F(SettingsStoreTest, DeleteRemovesOnlyThatValue) {
+  SetRegistryVal(HKEY_CURRENT_USER, kHistKey, "H0", "/old.png");
+  SetRegistryVal(HKEY_CURRENT_USER, kHistKey, "Count", "1");
+  DeleteRegistryVal(HKEY_CURRENT_USER, kHistKey, "h0");
+  DeleteRegistryVal(HKEY_CURRENT_USER, kHistKey, "absent");
+  EXPECT_EQ(Get(kHistKey, "H0"), "");
+  EXPECT_EQ(Get(kHistKey, "Count"), "1");
+}
+
 TEST_F(SettingsStoreTest, AnyValueRoundTripsExactly) {
   const std::string values[] = {
       "",
