@@ -72,3 +72,19 @@ TEST(TfrmProgress, UnmovedBarChangesNothing) {
 }
 
 }  // namespace
+
+#include "app/ui/frm_about.h"
+#include "platform/program_info.h"
+
+namespace {
+
+TEST(TfrmAbout, VersionWithBuildNumberAndLzw) {
+  EXPECT_EQ(TfrmAbout::VersionText("Version 1.2.3", 40), QStringLiteral("Version 1.2.3.40(LZW)"));
+  EXPECT_EQ(TfrmAbout::VersionText("Version 1.2.3", -1), QStringLiteral("Version 1.2.3(LZW)"));
+  QWidget owner;
+  TfrmAbout about(&owner);
+  // The build embeds a four-part version, so the label carries all four parts.
+  EXPECT_EQ(about.lblVersion->text(), QStringLiteral("Version %1(LZW)").arg(QString::fromStdString(ProgramVersion())));
+}
+
+}  // namespace
