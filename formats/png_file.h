@@ -1,0 +1,30 @@
+// PNG files: a picture's header and pixel blocks to a PNG stream and back, over libpng.
+// Writing: 1-, 4- and 8-bit palette pictures are packed to the smallest PNG depth their colour count
+// allows (in a working copy), 24-bit pictures are written as truecolour; iTransCol −1 means no
+// transparency, 0 makes palette entry 0 transparent, and for 24-bit pictures any value ≥ 0 is the
+// transparent colour 0x00BBGGRR. A cancelled write leaves the stream empty.
+// Reading: palette, grey and truecolour PNGs of depth 1 to 8 become 1-, 4-, 8- or 24-bit pictures
+// (2-bit ones as 8 bits), alpha and tRNS are dropped; 16-bit files are refused. On failure the
+// outputs stay empty.
+// libpng's own errors raise ELongJump; failed stream transfers raise the stream's exception.
+#pragma once
+#include <string>
+
+#include "picture/progress.h"
+#include "platform/bitmap_types.h"
+#include "platform/stream.h"
+#include "platform/user_error.h"
+
+class ELongJump : public EPikraException {
+ public:
+  using EPikraException::EPikraException;
+};
+
+void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
+                     bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel);
+// Writes through a temporary file that replaces `name` only when the write completed.
+void WritePngFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
+                  bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel);
+
+void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel);
+void ReadPngFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel);

@@ -1,0 +1,153 @@
+// Writing a picture as a PNG stream (see png_file.h).
+#include <cstring>
+#include <vector>
+
+#include "formats/png_binding.h"
+#include "formats/png_file.h"
+#include "picture/conversion.h"
+#include "picture/rec_picture.h"
+#include "platform/global_memory.h"
+
+namespace {
+
+constexpr int kRowsPerReport = 8;
+const std::string kPhase = "PNG 圧縮中";
+
+// What the header step hands to libpng; plain data only.
+struct THeaderJob {
+  png_uint_32 width, height;
+  int depth, colourType, interlace;
+  int paletteSize;
+  png_color palette[256];
+  bool transparentEntry0;
+  bool transparentColour;
+  png_color_16 colour;
+};
+
+struct TRowsJob {
+  png_bytepp rows;
+  png_uint_32 count;
+};
+
+void StepHeader(png_structp png, png_infop info, void* context) {
+  const auto& job = *static_cast<const THeaderJob*>(context);
+  png_set_IHDR(png, info, job.width, job.height, job.depth, job.colourType, job.interlace,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  static png_byte opaqueAfterEntry0[1] = {0};
+  if (job.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, job.palette, job.paletteSize);
+  if (job.transparentEntry0) png_set_tRNS(png, info, opaqueAfterEntry0, 1, nullptr);
+  if (job.transparentColour) png_set_tRNS(png, info, nullptr, 0, &job.colour);
+  if (job.colourType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
+  png_write_info(png, info);
+}
+
+void StepRows(png_structp png, png_infop, void* context) {
+  const auto& job = *static_cast<const TRowsJob*>(context);
+  png_write_rows(png, job.rows, job.count);
+}
+
+void StepImage(png_structp png, png_infop, void* rows) { png_write_image(png, static_cast<png_bytepp>(rows)); }
+
+void StepEnd(png_structp png, png_infop, void*) { png_write_end(png, nullptr); }
+
+// The working copy of a palette picture, packed to the smallest depth of its colour count.
+void PackPaletteCopy(TrecPicture& copy, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol) {
+  copy.pBIHeader = SubCopyHandle(header);
+  size_t image = BmpImageSize(*header);
+  copy.pBits = static_cast<uint8_t*>(GlobalAllocV(GMEM_FIXED, image));
+  std::memcpy(copy.pBits, bits, image);
+  if (iTransCol != -1 && iTransCol != 0) throw EUserError("WritePngFile: Illegal iTransCol");
+  if (copy.pBIHeader->biBitCount == 0) throw EUserError("pBInfoTmp.bmiHeader.biBitCount = 0");
+  uint32_t k = copy.pBIHeader->biClrUsed;
+  // More colours than 256 or than the header's table holds cannot be written.
+  if (k > 256 || sizeof(BITMAPINFOHEADER) + 4 * size_t(k) > GlobalSizeV(copy.pBIHeader))
+    throw EUserError("pBInfoTmp.bmiHeader.biBitCount");
+  if (k <= 2)
+    ConvBmpTo1(copy.pBIHeader, copy.pBits);
+  else if (k <= 4)
+    ConvBmpTo2(copy.pBIHeader, copy.pBits);
+  else if (k <= 16)
+    ConvBmpTo4(copy.pBIHeader, copy.pBits);
+}
+
+THeaderJob HeaderJob(const BITMAPINFOHEADER& h, int iTransCol, bool bInterlace) {
+  THeaderJob job{};
+  job.width = static_cast<png_uint_32>(h.biWidth);
+  job.height = static_cast<png_uint_32>(h.biHeight);
+  job.interlace = bInterlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+  if (h.biBitCount == 24) {
+    job.depth = 8;
+    job.colourType = PNG_COLOR_TYPE_RGB;
+    job.transparentColour = iTransCol >= 0;
+    job.colour.red = iTransCol & 0xFF;
+    job.colour.green = (iTransCol >> 8) & 0xFF;
+    job.colour.blue = (iTransCol >> 16) & 0xFF;
+    return job;
+  }
+  job.depth = h.biBitCount;
+  job.colourType = PNG_COLOR_TYPE_PALETTE;
+  job.paletteSize = static_cast<int>(h.biClrUsed);
+  const RGBQUAD* table = BmpColorTable(&h);
+  for (int i = 0; i < job.paletteSize; ++i) job.palette[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
+  job.transparentEntry0 = iTransCol == 0;
+  return job;
+}
+
+void WriteRows(TPngSession& session, png_bytepp rows, png_uint_32 height, bool inOneCall, int Index,
+               TProgressCallback OnProgress, bool& Cancel) {
+  if (inOneCall) {
+    session.Run(StepImage, rows);
+    return;
+  }
+  png_uint_32 n = 0;
+  for (; n + kRowsPerReport <= height; n += kRowsPerReport) {
+    TRowsJob job{rows + n, kRowsPerReport};
+    session.Run(StepRows, &job);
+    OnProgress(Index, static_cast<int>((n + kRowsPerReport) * 100 / height), kPhase, Cancel);
+    if (Cancel) return;
+  }
+  if (n < height) {
+    TRowsJob job{rows + n, height - n};
+    session.Run(StepRows, &job);
+  }
+}
+
+}  // namespace
+
+void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
+                     bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel) {
+  Cancel = false;
+  if (!header || header->biWidth <= 0 || header->biHeight <= 0)
+    throw EUserError("PNGSaveToStream: biWidth or biHeight = 0");
+  TrecPicture copy;
+  TPictureGuard copyGuard(copy);
+  if (header->biBitCount <= 8) {
+    PackPaletteCopy(copy, header, bits, iTransCol);
+    header = copy.pBIHeader;
+    bits = copy.pBits;
+  } else if (header->biBitCount != 24) {
+    throw EUserError("PNGSaveToStream: Illegal biBitCount");
+  }
+
+  TPngSession session(stream, TPngSession::Writing);
+  THeaderJob job = HeaderJob(*header, iTransCol, bInterlace);
+  session.Run(StepHeader, &job);
+
+  size_t stride = BmpRowStride(header->biWidth, header->biBitCount);
+  std::vector<png_bytep> rows(job.height);
+  for (png_uint_32 i = 0; i < job.height; ++i)
+    rows[i] = const_cast<png_bytep>(bits) + (job.height - 1 - i) * stride;
+  WriteRows(session, rows.data(), job.height, !OnProgress || bInterlace, Index, OnProgress, Cancel);
+  if (Cancel) {
+    stream.SetSize(0);
+    return;
+  }
+  session.Run(StepEnd, nullptr);
+}
+
+void WritePngFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
+                  bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel) {
+  TAtomicFileStream stream(name);
+  PNGSaveToStream(stream, header, bits, iTransCol, bInterlace, Index, OnProgress, Cancel);
+  if (!Cancel) stream.Commit();
+}
