@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -167,6 +168,50 @@ std::string FirstDifference(const TRgbImage& a, const TRgbImage& e) {
       return text;
     }
   return "";
+}
+
+std::vector<TPngChunk> PngChunks(const std::vector<uint8_t>& png) {
+  static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<TPngChunk> chunks;
+  if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return chunks;
+  size_t p = 8;
+  while (p + 12 <= png.size()) {
+    uint32_t length = uint32_t(png[p]) << 24 | png[p + 1] << 16 | png[p + 2] << 8 | png[p + 3];
+    if (p + 12 + length > png.size()) break;
+    TPngChunk c;
+    c.type.assign(reinterpret_cast<const char*>(&png[p + 4]), 4);
+    c.data.assign(png.begin() + p + 8, png.begin() + p + 8 + length);
+    chunks.push_back(std::move(c));
+    p += 12 + length;
+  }
+  return chunks;
+}
+
+TrecPicture MakePicture(int width, int height, int bitCount, int colours) {
+  TrecPicture rec;
+  RecPictureCreate(rec, TPoint{}, width, height, bitCount, false);
+  BITMAPINFOHEADER* h = rec.pBIHeader;
+  std::memset(rec.pBits, 0, BmpImageSize(*h));
+  if (bitCount <= 8) {
+    RGBQUAD* table = BmpColorTable(h);
+    for (int i = 0; i < (1 << bitCount); ++i)
+      table[i] = i < colours ? RGBQUAD{uint8_t(7 * i), uint8_t(255 - i), uint8_t(i), 0} : RGBQUAD{0, 0, 0, 0};
+    h->biClrUsed = static_cast<uint32_t>(colours);
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = BmpPixelAddress(h, rec.pBits, x, y);
+      if (bitCount == 24) {
+        p[0] = uint8_t(x * 5 + y);
+        p[1] = uint8_t(x ^ (y * 3));
+        p[2] = uint8_t(200 - x + 2 * y);
+        continue;
+      }
+      int index = (x + 3 * y) % colours;
+      int shift = 8 - bitCount - (x * bitCount) % 8;
+      *p = uint8_t((*p & ~(((1 << bitCount) - 1) << shift)) | (index << shift));
+    }
+  return rec;
 }
 
 TBlocks::~TBlocks() {

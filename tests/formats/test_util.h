@@ -39,6 +39,18 @@ void ReduceSignificantBits(TRgbImage& image, int bits);
 // "" when equal, else where and how the first pixel differs.
 std::string FirstDifference(const TRgbImage& actual, const TRgbImage& expected);
 
+// The chunks of a PNG file in order (type and data); empty when the signature is missing.
+struct TPngChunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+std::vector<TPngChunk> PngChunks(const std::vector<uint8_t>& png);
+
+// A picture made with RecPictureCreate whose colour table has `colours` distinct entries
+// (entry i = red i, green 255 − i, blue 7 · i mod 256) and biClrUsed = colours; pixel (x, y) gets
+// index (x + 3 · y) mod colours. 24-bit pictures get varied colours instead.
+TrecPicture MakePicture(int width, int height, int bitCount, int colours);
+
 // Owns a header and a pixel block of a reader.
 struct TBlocks {
   BITMAPINFOHEADER* header = nullptr;
