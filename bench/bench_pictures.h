@@ -3,7 +3,6 @@
 // that neighbouring pixels are close but rarely equal.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "picture/rec_picture.h"

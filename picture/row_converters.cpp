@@ -59,19 +59,19 @@ void WriteIndexRows(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t*
 }
 
 // The channel a 16-bit mask selects, its highest bit moved to bit 7: (pixel and m) shifted right
-// by `right` or left by `left`, done as one multiplication by 2^(16 + left − right) and a fixed
-// shift by 16 (exact, since pixel and m < 2^16 and at most one of the two shifts is not 0).
+// (m ≥ 256) or left (m < 128) as many places as the mask needs.
 struct TChannel {
   uint32_t mask;
-  uint64_t factor;
-  uint32_t Of(uint32_t pixel) const { return uint32_t(((pixel & mask) * factor) >> 16) & 0xFF; }
+  int left;
+  int right;
+  uint32_t Of(uint32_t pixel) const { return (((pixel & mask) << left) >> right) & 0xFF; }
 };
 
 TChannel ChannelFor(uint32_t mask) {
-  int left = 0, right = 0;
-  for (uint32_t m = mask; m >= 256; m >>= 1) ++right;
-  for (uint32_t m = mask; m < 128; m <<= 1) ++left;
-  return {mask, uint64_t(1) << (16 + left - right)};
+  TChannel c{mask, 0, 0};
+  for (uint32_t m = mask; m >= 256; m >>= 1) ++c.right;
+  for (uint32_t m = mask; m < 128; m <<= 1) ++c.left;
+  return c;
 }
 
 }  // namespace
@@ -112,7 +112,8 @@ void BmpConv16to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* 
     low[v] = blue.Of(v) | green.Of(v) << 8 | red.Of(v) << 16;
     high[v] = blue.Of(v << 8) | green.Of(v << 8) << 8 | red.Of(v << 8) << 16;
   }
-  WriteRows24(header, src, dst, [=](const uint8_t* row, size_t x) { return low[row[2 * x]] | high[row[2 * x + 1]]; });
+  WriteRows24(header, src, dst,
+              [=](const uint8_t* row, size_t x) { return low[row[2 * x]] | high[row[2 * x + 1]]; });
 }
 
 void BmpConv32to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
