@@ -1,6 +1,7 @@
 // Four-point Lagrange enlargement in 1/2048. The tables are computed once per destination column
 // and row in double precision (no contraction, so they do not depend on the build); both the
 // horizontal and the vertical stage round and clamp to a byte.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,13 +40,10 @@ TCubicTap CubicTap(int64_t S, int64_t D, int64_t i) {
   return tap;
 }
 
-// A weighted sum in 1/2048 rounded to a byte, cut off at 0 and 255.
-inline uint8_t CubicByte(int v) {
-  v += 1024;
-  if (v < 0) return 0;
-  if (v >= 256 * 2048) return 255;
-  return static_cast<uint8_t>(v >> 11);
-}
+// A weighted sum in 1/2048 rounded to a byte, cut off at 0 and 255: (v + 1024) div 2048 where
+// v + 1024 is from 0 to 256 · 2048 − 1; the arithmetic shift sends anything below to a negative
+// value and anything above to 256 or more, so the clamp gives 0 and 255 there.
+inline uint8_t CubicByte(int v) { return static_cast<uint8_t>(std::clamp((v + 1024) >> 11, 0, 255)); }
 
 template <int B>
 void CubicRow(const uint8_t* in, const TCubicTap* taps, int width, uint8_t* out) {

@@ -62,17 +62,24 @@ struct TLinearAxis {
   }
 };
 
+// With a source of two or more columns only the last destination column can sit on the last
+// source column (where the fraction is 0 and there is no right neighbour): it is copied; every
+// other column has a right neighbour, and a fraction of 0 gives the left byte exactly.
 template <int B>
-void LinearRow(const uint8_t* in, const TLinearAxis& axis, int width, uint8_t* out) {
-  for (int i = 0; i < width; ++i, out += B) {
+void LinearRow(const uint8_t* in, const TLinearAxis& axis, int sourceWidth, int width, uint8_t* out) {
+  if (sourceWidth == 1) {
+    for (int i = 0; i < width; ++i) std::memcpy(out + size_t(i) * B, in, B);
+    return;
+  }
+  for (int i = 0; i < width - 1; ++i, out += B) {
     const uint8_t* p = in + axis.position[i];
     const int f = axis.fraction[i];
-    if (f == 0) {
-      std::memcpy(out, p, B);
-      continue;
-    }
     for (int c = 0; c < B; ++c) out[c] = static_cast<uint8_t>((p[c] * (1024 - f) + p[B + c] * f) >> 10);
   }
+  const uint8_t* last = in + axis.position[width - 1];
+  const int f = axis.fraction[width - 1];
+  for (int c = 0; c < B; ++c)
+    out[c] = f == 0 ? last[c] : static_cast<uint8_t>((last[c] * (1024 - f) + last[B + c] * f) >> 10);
 }
 
 template <int B>
@@ -86,7 +93,7 @@ struct TLinear {
     auto interpolated = [&](int64_t k) {
       uint8_t* slot = buffer.data() + bytes * size_t(k & 1);
       if (held[k & 1] != k) {
-        LinearRow<B>(StretchRow(src, k), columns, dst.width, slot);
+        LinearRow<B>(StretchRow(src, k), columns, src.width, dst.width, slot);
         held[k & 1] = k;
       }
       return slot;
