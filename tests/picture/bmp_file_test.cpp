@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
+#include "picture/bmp_builder.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
@@ -30,22 +31,6 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 uint32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-}
-
-// A BMP file with a 40-byte header: table (or masks) words, then the pixel bytes as given.
-std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t depth, uint32_t compression,
-                             const std::vector<uint32_t>& tableWords, const std::vector<uint8_t>& pixels,
-                             uint32_t clrUsed = 0, int64_t sizeImage = -1) {
-  std::vector<uint8_t> b;
-  auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-  uint32_t offset = 54 + 4 * uint32_t(tableWords.size());
-  u16(0x4D42); u32(offset + uint32_t(pixels.size())); u32(0); u32(offset);
-  u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(depth); u32(compression);
-  u32(sizeImage < 0 ? uint32_t(pixels.size()) : uint32_t(sizeImage)); u32(0); u32(0); u32(clrUsed); u32(0);
-  for (uint32_t w : tableWords) u32(w);
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
 }
 
 class BmpFileTest : public testing::Test {
