@@ -1,0 +1,146 @@
+#include "picture/colour_reduction.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "picture/error_diffusion.h"
+#include "picture/nearest_colour.h"
+#include "picture/palette_construction.h"
+#include "picture/rec_picture.h"
+#include "platform/global_memory.h"
+#include "platform/user_error.h"
+
+namespace {
+
+const std::string kMappingPhase = "画像生成中";
+constexpr size_t kHeaderBlockSize = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+
+[[noreturn]] void ParameterError() { throw EUserError("BmpConv24toNHigh: Parameter Error"); }
+
+RGBQUAD EntryOf(TColorRef colour) {
+  return RGBQUAD{uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 0};
+}
+
+// Everything the mapping needs besides the palette lookup.
+struct TMapping {
+  const BITMAPINFOHEADER* src;
+  const uint8_t* srcBits;
+  uint8_t* dstBits;
+  const RGBQUAD* palette;
+  int nColors;
+  bool bDither;
+  bool bTrans;
+  const uint8_t* pMask;
+  ptrdiff_t iMaskStride;
+  int iProgressIndex;
+  TProgressCallback OnProgress;
+};
+
+// With transparency the chosen indices 0 and nColors trade places on writing.
+inline uint8_t Written(int index, const TMapping& m) {
+  if (!m.bTrans) return uint8_t(index);
+  return uint8_t(index == 0 ? m.nColors : (index == m.nColors ? 0 : index));
+}
+
+// Maps the rows from the top down; returns false when cancelled.
+template <class Lookup>
+bool MapPixels(const TMapping& m, Lookup& lookup) {
+  const size_t width = size_t(m.src->biWidth), height = size_t(m.src->biHeight);
+  const size_t stride24 = BmpRowStride(m.src->biWidth, 24), stride8 = BmpRowStride(m.src->biWidth, 8);
+  std::unique_ptr<TDiffusionRows> rows;
+  if (m.bDither) rows = std::make_unique<TDiffusionRows>(width);
+  bool cancel = false;
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* src = m.srcBits + (height - 1 - y) * stride24;
+    uint8_t* dst = m.dstBits + (height - 1 - y) * stride8;
+    const uint8_t* mask = m.bTrans ? m.pMask - ptrdiff_t(y) * m.iMaskStride : nullptr;
+    if (m.bDither) {
+      rows->DiffuseRow(y + 1, src, m.palette, [&](size_t x, int32_t r, int32_t g, int32_t b) {
+        int index = (mask && mask[x]) ? m.nColors : lookup.Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
+        dst[x] = Written(index, m);
+        return index;
+      });
+    } else {
+      for (size_t x = 0; x < width; ++x) {
+        const uint8_t* p = src + 3 * x;
+        dst[x] = (mask && mask[x]) ? 0 : Written(lookup.Index(p[2], p[1], p[0]), m);
+      }
+    }
+    if (m.OnProgress) m.OnProgress(m.iProgressIndex, int((y + 1) * 100 / height), kMappingPhase, cancel);
+    if (cancel) return false;
+  }
+  if (m.OnProgress) m.OnProgress(m.iProgressIndex, 100, kMappingPhase, cancel);
+  return true;
+}
+
+}  // namespace
+
+int PaletteDepth(int nColors) {
+  int d = 0;
+  while ((1 << d) < nColors) ++d;
+  return d;
+}
+
+void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BITMAPINFOHEADER* pBInfoSrc,
+                      const uint8_t* pBitsSrc, int nColors, uint8_t cpType, bool bDither, bool bNearest, bool bTrans,
+                      const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, const TColorRef* pFixedColors,
+                      int nFixedColors, int iProgressIndex, TProgressCallback OnProgress) {
+  if (pBInfoDst || pBitsDst || !pBInfoSrc || !pBitsSrc) ParameterError();
+  if (pBInfoSrc->biBitCount != 24) throw EUserError("BmpConv24toNHigh: biBitCount <> 24");
+  if (nColors < 2 || nColors > 256 || pBInfoSrc->biWidth <= 0 || pBInfoSrc->biHeight <= 0 || (bTrans && !pMask) ||
+      nFixedColors < 0)
+    ParameterError();
+  const int depth = PaletteDepth(nColors);
+  const size_t stride8 = BmpRowStride(pBInfoSrc->biWidth, 8);
+  const size_t imageSize = stride8 * size_t(pBInfoSrc->biHeight);
+  if (imageSize > UINT32_MAX) throw EUserError("メモリが足りません");
+
+  TGlobalBlock headerBlock(kHeaderBlockSize, GPTR);
+  auto* header = headerBlock.as<BITMAPINFOHEADER>();
+  std::memcpy(header, pBInfoSrc, sizeof(BITMAPINFOHEADER));
+  header->biBitCount = 8;
+  TGlobalBlock pixelBlock(imageSize, GPTR);
+  RGBQUAD* palette = BmpColorTable(header);
+
+  // Palette: the picture's own colours when they fit, otherwise the box split.
+  TPaletteTree tree;
+  int pictureColors = 0;
+  const int allowance = bTrans ? nColors - 1 : nColors;
+  if (pFixedColors && nFixedColors <= allowance) {
+    for (int i = 0; i < nFixedColors; ++i) palette[i] = EntryOf(pFixedColors[i]);
+    pictureColors = nFixedColors;
+    if (bTrans) palette[pictureColors] = EntryOf(colTrans);
+    bNearest = true;
+  } else {
+    bool cancel = false;
+    GetReducedColorsHigh(pBInfoSrc, pBitsSrc, pictureColors, palette, tree, depth, OnProgress, cpType, bTrans, pMask,
+                         iMaskStride, colTrans, iProgressIndex, cancel);
+    if (cancel) return;
+  }
+
+  header->biClrImportant = 0;
+  header->biClrUsed = uint32_t(pictureColors);
+  header->biCompression = BI_RGB;
+  header->biSizeImage = uint32_t(imageSize);
+
+  const TMapping m{pBInfoSrc, pBitsSrc, pixelBlock.as<uint8_t>(), palette, pictureColors, bDither, bTrans,
+                   pMask, iMaskStride, iProgressIndex, OnProgress};
+  bool done;
+  // Without any opaque pixel there is no tree; no pixel asks for an entry then.
+  if (bNearest || pictureColors == 0) {
+    TNearestPalette nearest(palette, pictureColors);
+    done = MapPixels(m, nearest);
+  } else {
+    TPaletteTreeLookup lookup(tree);
+    done = MapPixels(m, lookup);
+  }
+  if (!done) return;
+
+  if (bTrans) {
+    header->biClrUsed = uint32_t(pictureColors + 1);
+    std::swap(palette[0], palette[pictureColors]);
+  }
+  pBInfoDst = static_cast<BITMAPINFOHEADER*>(headerBlock.release());
+  pBitsDst = static_cast<uint8_t*>(pixelBlock.release());
+}

@@ -1,0 +1,30 @@
+// Pictures for the reduction tests: building engine pictures from plain pixel lists and reading
+// a reduction's output back as a plain result.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "picture/colour_reduction.h"
+#include "picture/rec_picture.h"
+#include "reduction_reference.h"
+
+// An engine picture (24 bits, no section) and a mask picture (8 bits) holding pic's pixels.
+struct TEnginePicture {
+  TrecPicture picture;
+  TrecPicture mask;
+  explicit TEnginePicture(const TRefPicture& pic);
+  ~TEnginePicture();
+  const uint8_t* MaskTopLeft() const;
+  ptrdiff_t MaskStride() const;
+};
+
+// Runs BmpConv24toNHigh with the options; returns false when it produced no picture.
+bool EngineReduce(const TRefPicture& pic, const TRefOptions& opt, TRefResult& out,
+                  TProgressCallback progress = {});
+
+// Random pictures: `colours` distinct random colours spread over the pixels (0 = every pixel its
+// own random colour), optionally smooth like a photograph.
+TRefPicture RandomPicture(std::mt19937& rng, int width, int height, int colours);
+TRefPicture PhotoLikePicture(int width, int height, uint32_t seed);
+void RandomMask(std::mt19937& rng, TRefPicture& pic, int percentTransparent);
