@@ -7,7 +7,7 @@
 
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
-#include "spi_test_folder.h"
+#include "spi_test_support.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class SpiHost : public testing::Test {
  protected:
   void Load(TLoaded& out, const TSpiRegistry& registry, const std::string& script, const TSpiLoadOptions& options = {},
             const std::string& name = "picture.pic") {
-    file_ = folder_.Write(name, script);
+    file_ = folder_.Put(name, script);
     out.Result = LoadPictureWithPlugins(registry, file_, out.Header, out.Bits, options);
   }
   std::string Log() const { return ReadText(file_ + ".log"); }
@@ -98,7 +98,7 @@ const TOrderCase kOrderCases[] = {
 TEST_F(SpiHost, TwoPluginsOfOnePatternAreAskedInRegistryOrder) {
   for (const TOrderCase& c : kOrderCases) {
     TTempFolder caseFolder;
-    file_ = caseFolder.Write("picture.pic", c.Script);
+    file_ = caseFolder.Put("picture.pic", c.Script);
     TLoaded p;
     p.Result = LoadPictureWithPlugins(PicRegistry({"alpha", "beta"}), file_, p.Header, p.Bits, {});
     EXPECT_EQ(p.Result, c.Result) << c.Script;
@@ -142,13 +142,13 @@ TEST_F(SpiHost, FalseAnswersAreRefusedAndTheNextPluginIsTried) {
   for (const char* lie : kLies) {
     TTempFolder caseFolder;
     std::string script = std::string("alpha: info=0 picture=0 lie=") + lie + "\n";
-    file_ = caseFolder.Write("picture.pic", script + "beta: info=0 picture=0\n");
+    file_ = caseFolder.Put("picture.pic", script + "beta: info=0 picture=0\n");
     TLoaded rescued;
     rescued.Result = LoadPictureWithPlugins(PicRegistry({"alpha", "beta"}), file_, rescued.Header, rescued.Bits, {});
     ASSERT_EQ(rescued.Result, kLoadOk) << lie;
     EXPECT_EQ(rescued.Color(), kBetaColor) << lie;
 
-    file_ = caseFolder.Write("alone.pic", script);
+    file_ = caseFolder.Put("alone.pic", script);
     TLoaded alone;
     alone.Result = LoadPictureWithPlugins(PicRegistry({"alpha"}), file_, alone.Header, alone.Bits, {});
     EXPECT_EQ(alone.Result, kLoadNoReader) << lie;
@@ -159,8 +159,8 @@ TEST_F(SpiHost, FalseAnswersAreRefusedAndTheNextPluginIsTried) {
 
 TEST_F(SpiHost, FilesThatAreNoUsablePluginAreSkipped) {
   TSpiRegistry registry = PicRegistry({"infoonly"});
-  registry.push_back({"*.pic", "junk", folder_.Write("junk.spi", "not a shared object")});
-  registry.push_back({"*.pic", "missing", folder_.File("missing.spi")});
+  registry.push_back({"*.pic", "junk", folder_.Put("junk.spi", "not a shared object")});
+  registry.push_back({"*.pic", "missing", (folder_.Path() + "/missing.spi")});
   registry.push_back({"*.pic", "beta", TestPlugin("beta")});
   TLoaded p;
   Load(p, registry, "infoonly: info=0 picture=0\nbeta: info=0 picture=0\n");

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "spi_test_folder.h"
+#include "spi_test_support.h"
 
 namespace {
 
@@ -31,19 +31,19 @@ TEST(ScanSpiFolder, RegistersEveryPatternWithTheGrowingLabelInNameOrder) {
 
 TEST(ScanSpiFolder, SkipsWhatIsNoPluginAndRegistersTheSamePluginTwice) {
   TTempFolder first, second;
-  fs::copy_file(TestPlugin("beta"), first.File("Beta.SPI"));
-  fs::copy_file(TestPlugin("beta"), second.File("beta.spi"));
-  first.Write("junk.spi", "not a shared object");
-  first.Write("empty.spi", "");
-  fs::copy_file(TestPlugin("alpha"), first.File(".hidden.spi"));
-  fs::copy_file(TestPlugin("alpha"), first.File("alpha.dll"));
-  fs::create_directory(first.File("folder.spi"));
+  fs::copy_file(TestPlugin("beta"), (first.Path() + "/Beta.SPI"));
+  fs::copy_file(TestPlugin("beta"), (second.Path() + "/beta.spi"));
+  first.Put("junk.spi", "not a shared object");
+  first.Put("empty.spi", "");
+  fs::copy_file(TestPlugin("alpha"), (first.Path() + "/.hidden.spi"));
+  fs::copy_file(TestPlugin("alpha"), (first.Path() + "/alpha.dll"));
+  fs::create_directory((first.Path() + "/folder.spi"));
 
   TSpiRegistry registry;
   ScanSpiFolder(registry, first.Path() + "/");
   ScanSpiFolder(registry, second.Path());
   EXPECT_EQ(Labels(registry), (std::vector<std::string>{"*.pic Beta(*.pic) Beta.SPI", "*.pic Beta(*.pic) beta.spi"}));
-  EXPECT_EQ(registry[0].Path, first.File("Beta.SPI"));
+  EXPECT_EQ(registry[0].Path, (first.Path() + "/Beta.SPI"));
 }
 
 TEST(ScanSpiFolder, EmptyOrMissingFolderAddsNothing) {
