@@ -29,6 +29,18 @@
 extern "C" {
 #endif
 
+/* Results of GetPictureInfo, GetPicture and GetPreview. The host tests only for SPI_OK; the
+ * others tell people why a plug-in refused. */
+enum {
+  SPI_OK = 0,
+  SPI_ABORTED = 1,         /* the progress callback asked to stop */
+  SPI_UNKNOWN_FORMAT = 2,  /* not a picture this plug-in reads */
+  SPI_BROKEN_DATA = 3,     /* the plug-in's format, but damaged or beyond its limits */
+  SPI_NO_MEMORY = 4,
+  SPI_FILE_READ_ERROR = 6,
+  SPI_INTERNAL_ERROR = 8
+};
+
 /* Info numbers of GetPluginInfo. */
 enum {
   SPI_INFO_API_VERSION = 0,  /* "00IN": a picture reader */
