@@ -209,3 +209,111 @@ TRefResult RefReduce(const TRefPicture& pic, const TRefOptions& opt) {
   }
   return res;
 }
+
+TRefResult RefFastReduce(const TRefPicture& pic, int depth) {
+  const int N = 32 * 64 * 32;
+  std::vector<long> rs(N), gs(N), bs(N), cnt(N);
+  for (int y = pic.height - 1; y >= 0; --y)
+    for (int x = 0; x < pic.width; ++x) {
+      const uint8_t* p = &pic.bgr[3 * (size_t(y) * pic.width + x)];
+      int cell = (p[2] >> 3) * 2048 + (p[1] >> 2) * 32 + (p[0] >> 3);
+      rs[cell] += p[2] & 7;
+      gs[cell] += p[1] & 3;
+      bs[cell] += p[0] & 7;
+      cnt[cell] += 1;
+    }
+  std::vector<int> cr(N), cg(N), cb(N);
+  std::vector<long> idx(N);
+  std::vector<int> list;
+  for (int cell = 0; cell < N; ++cell) {
+    int r5 = cell / 2048, g6 = cell / 32 % 64, b5 = cell % 32;
+    if (cnt[cell]) {
+      cr[cell] = int(rs[cell] / cnt[cell]) + r5 * 8;
+      cg[cell] = int(gs[cell] / cnt[cell]) + g6 * 4;
+      cb[cell] = int(bs[cell] / cnt[cell]) + b5 * 8;
+      list.push_back(cell);
+      idx[cell] = cnt[cell];
+    } else {
+      cr[cell] = r5 * 8 + 4;
+      cg[cell] = g6 * 4 + 2;
+      cb[cell] = b5 * 8 + 4;
+      idx[cell] = -1;
+    }
+  }
+  TRefResult res;
+  res.palette.assign(256, RGBQUAD{0, 0, 0, 0});
+  int k = 0;
+  std::function<void(size_t, size_t, int)> cut = [&](size_t s, size_t e, int d) {
+    if (s == e) return;
+    long double w = 0, mr = 0, mg = 0, mb = 0;
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (size_t i = s; i < e; ++i) {
+      int c = list[i];
+      long double n = (long double)cnt[c];
+      w += n;
+      mr += n * cr[c];
+      mg += n * cg[c];
+      mb += n * cb[c];
+      const int v[3] = {cr[c], cg[c], cb[c]};
+      for (int ch = 0; ch < 3; ++ch) {
+        lo[ch] = std::min(lo[ch], v[ch]);
+        hi[ch] = std::max(hi[ch], v[ch]);
+      }
+    }
+    mr /= w;
+    mg /= w;
+    mb /= w;
+    if (d == depth) {
+      res.palette[k] = RGBQUAD{uint8_t(std::nearbyint(mb)), uint8_t(std::nearbyint(mg)), uint8_t(std::nearbyint(mr)), 0};
+      for (size_t i = s; i < e; ++i) idx[list[i]] = k;
+      ++k;
+      return;
+    }
+    int ch = (hi[0] - lo[0] >= hi[1] - lo[1] && hi[0] - lo[0] >= hi[2] - lo[2]) ? 0
+             : (hi[1] - lo[1] >= hi[2] - lo[2] ? 1 : 2);
+    long double t = ch == 0 ? mr : ch == 1 ? mg : mb;
+    auto val = [&](size_t i) { int c = list[i]; return ch == 0 ? cr[c] : ch == 1 ? cg[c] : cb[c]; };
+    size_t i = s, j = e;
+    do {
+      while (i < j && val(i) <= t) ++i;
+      while (i < j && val(j - 1) > t) --j;
+      if (i != j) std::swap(list[i], list[j - 1]);
+    } while (i < j);
+    cut(s, i, d + 1);
+    cut(i, e, d + 1);
+  };
+  cut(0, list.size(), 0);
+  res.clrUsed = k;
+  const int w = pic.width;
+  res.indices.assign(size_t(w) * pic.height, 0);
+  std::vector<int32_t> buf(size_t(w + 2) * 6, 0);
+  for (int row = 1; row <= pic.height; ++row) {
+    int y = pic.height - row;  // storage order: bottom row first
+    int32_t* wr = &buf[size_t(row & 1) * (w + 2) * 3];
+    const int32_t* rd = &buf[size_t((row + 1) & 1) * (w + 2) * 3];
+    for (int i = 0; i < (w + 2) * 3; ++i) wr[i] = 0;
+    int32_t acc[3] = {0, 0, 0};
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &pic.bgr[3 * (size_t(y) * w + x)];
+      const int pix[3] = {p[2], p[1], p[0]};
+      int j = x + 1;
+      for (int c = 0; c < 3; ++c) acc[c] = W32(int64_t(acc[c]) + rd[3 * j + c] + 256 * pix[c]);
+      int cell = std::clamp(acc[0] / 2048, 0, 31) * 2048 + std::clamp(acc[1] / 1024, 0, 63) * 32 +
+                 std::clamp(acc[2] / 2048, 0, 31);
+      if (idx[cell] < 0) idx[cell] = RefNearest(res.palette.data(), k, cr[cell], cg[cell], cb[cell]);
+      int q = int(idx[cell]);
+      const int pc[3] = {res.palette[q].rgbRed, res.palette[q].rgbGreen, res.palette[q].rgbBlue};
+      for (int c = 0; c < 3; ++c) {
+        int32_t e = W32(int64_t(acc[c]) - 256 * pc[c]);
+        wr[3 * j + c] = W32(int64_t(wr[3 * j + c]) + e / 8);
+        int left = j == 1 ? j : j - 1;
+        wr[3 * left + c] = W32(int64_t(wr[3 * left + c]) + e / 4);
+        int right = j == w ? j : j + 1;
+        wr[3 * right + c] = W32(int64_t(wr[3 * right + c]) + e / 8);
+        acc[c] = e / 2;
+      }
+      res.indices[size_t(y) * w + x] = uint8_t(q);
+    }
+  }
+  return res;
+}
