@@ -1,27 +1,39 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "cli/options.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: pikra-cli COMMAND [ARGS]\n"
-    "commands:\n"
-    "  info FILE            print width, height, depth and colour count of a picture file\n"
-    "  convert IN OUT       convert a picture file\n"
-    "  --help               show this help\n";
+const TCliCommand kCommands[] = {
+    {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
+    {"convert", "convert IN OUT", "convert a picture file to a 24-bit BMP file", RunConvert},
+};
+
+void PrintHelp() {
+  std::fputs("usage: pikra-cli COMMAND [ARGS]\ncommands:\n", stdout);
+  for (const TCliCommand& c : kCommands) std::printf("  %-20s %s\n", c.synopsis, c.summary);
+  std::printf("  %-20s %s\n", "--help", "show this help");
+}
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fputs("usage: pikra-cli COMMAND [ARGS] (pikra-cli --help lists the commands)\n", stderr);
-    return 2;
-  }
+int RunCli(const TCliArgList& args) {
+  if (args.empty()) return CliUsageError("no command given", "COMMAND [ARGS] (pikra-cli --help lists the commands)");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
+    PrintHelp();
     return 0;
   }
-  std::fprintf(stderr, "pikra-cli: unknown command '%s'\nusage: pikra-cli COMMAND [ARGS]\n", args[0].c_str());
-  return 2;
+  for (const TCliCommand& c : kCommands) {
+    if (args[0] != c.name) continue;
+    try {
+      return c.run(TCliArgList(args.begin() + 1, args.end()));
+    } catch (const std::exception& e) {
+      return CliFailure(c.name, e.what());
+    }
+  }
+  return CliUsageError("unknown command '" + args[0] + "'", "COMMAND [ARGS] (pikra-cli --help lists the commands)");
 }

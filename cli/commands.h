@@ -1,7 +1,20 @@
-// The commands of pikra-cli. RunCli dispatches on the first argument and returns the exit code:
-// 0 success, 1 a failure of the work, 2 a wrong argument, 130 cancelled.
+// The commands of pikra-cli. RunCli dispatches on the first argument to the command table and
+// returns the exit code: 0 success, 1 a failure of the work, 2 a wrong argument, 130 cancelled.
+// Each command lives in a file of its own (cmd_<name>.cpp) and gets the arguments after its name.
 #pragma once
 #include <string>
 #include <vector>
 
-int RunCli(const std::vector<std::string>& args);
+using TCliArgList = std::vector<std::string>;
+
+struct TCliCommand {
+  const char* name;
+  const char* synopsis;  // the arguments, as the usage line shows them
+  const char* summary;   // one line for --help
+  int (*run)(const TCliArgList& args);
+};
+
+int RunInfo(const TCliArgList& args);
+int RunConvert(const TCliArgList& args);
+
+int RunCli(const TCliArgList& args);

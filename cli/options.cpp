@@ -1,0 +1,60 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const TCliOption* FindOption(const std::vector<TCliOption>& known, const std::string& name) {
+  auto it = std::find_if(known.begin(), known.end(), [&](const TCliOption& o) { return name == o.name; });
+  return it == known.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOption>& known, size_t positionals,
+                  TCliParsed& parsed, std::string& error) {
+  parsed = TCliParsed{};
+  bool onlyPositional = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (onlyPositional || a.size() < 3 || a.compare(0, 2, "--") != 0) {
+      if (a == "--") onlyPositional = true;
+      else parsed.positional.push_back(a);
+      continue;
+    }
+    const size_t equals = a.find('=');
+    const std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const TCliOption* option = FindOption(known, name);
+    if (!option) {
+      error = "unknown option '--" + name + "'";
+      return false;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = a.substr(equals + 1);
+    } else if (option->takesValue) {
+      if (i + 1 == args.size()) {
+        error = "option '--" + name + "' needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    parsed.options[name] = value;
+  }
+  if (parsed.positional.size() != positionals) {
+    error = parsed.positional.size() < positionals ? "missing argument" : "too many arguments";
+    return false;
+  }
+  return true;
+}
+
+int CliUsageError(const std::string& what, const std::string& synopsis) {
+  std::fprintf(stderr, "pikra-cli: %s\nusage: pikra-cli %s\n", what.c_str(), synopsis.c_str());
+  return 2;
+}
+
+int CliFailure(const std::string& subject, const std::string& reason) {
+  std::fprintf(stderr, "pikra-cli: %s: %s\n", subject.c_str(), reason.c_str());
+  return 1;
+}

@@ -1,0 +1,28 @@
+// The small option parser shared by the commands of pikra-cli, and their uniform messages.
+// An argument "--name" or "--name=value" is an option, anything else (and everything after "--")
+// a positional argument. Each command states its options and how many positionals it takes.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+struct TCliOption {
+  const char* name;  // without the leading "--"
+  bool takesValue;   // "--name=value" or "--name value"
+};
+
+struct TCliParsed {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // present options; value "" for flags
+  bool Has(const std::string& name) const { return options.count(name) != 0; }
+};
+
+// False with a message when an option is unknown or lacks its value, or the count of positional
+// arguments is not `positionals`.
+bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOption>& known, size_t positionals,
+                  TCliParsed& parsed, std::string& error);
+
+// "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr; returns 2.
+int CliUsageError(const std::string& what, const std::string& synopsis);
+// "pikra-cli: <subject>: <reason>" on stderr; returns 1.
+int CliFailure(const std::string& subject, const std::string& reason);

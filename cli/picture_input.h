@@ -1,0 +1,24 @@
+// The input picture of a command: read from its file (a BMP file until the picture loader
+// exists), kept with the depth the file itself stores, and converted to 24 bits for the work.
+#pragma once
+#include <string>
+
+#include "picture/rec_picture.h"
+
+class TCliPicture {
+ public:
+  TCliPicture() = default;
+  ~TCliPicture();
+  TCliPicture(const TCliPicture&) = delete;
+  TCliPicture& operator=(const TCliPicture&) = delete;
+
+  // False with the reason when the file does not load.
+  bool Load(const std::string& fileName, std::string& reason);
+  const TrecPicture& Rgb() const { return rgb_; }
+  // Bits per pixel as the file stores them (2 for a 2-bit file, 8 for RLE8 ...).
+  int FileBits() const { return fileBits_; }
+
+ private:
+  TrecPicture own_, rgb_;
+  int fileBits_ = 0;
+};

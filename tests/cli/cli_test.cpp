@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.h"
+
+namespace {
+
+const std::string kSuite = std::string(PIKRA_TESTDATA_DIR) + "/bmpsuite/";
+
+struct TRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs pikra-cli with the arguments and collects its exit code and both outputs.
+TRun Cli(const std::vector<std::string>& args) {
+  TTempFolder temp;
+  std::string command = Quote(PIKRA_CLI);
+  for (const std::string& a : args) command += " " + Quote(a);
+  const std::string out = temp.Path() + "/out", err = temp.Path() + "/err";
+  command += " >" + Quote(out) + " 2>" + Quote(err);
+  TRun run;
+  int status = std::system(command.c_str());
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  return run;
+}
+
+TEST(PikraCliInfo, PrintsSizeOwnDepthAndColourCount) {
+  struct Case { const char* file; const char* line; };
+  const Case cases[] = {
+      {"g/pal1.bmp", "width=127 height=64 bits=1 colors=2\n"},
+      {"g/pal4rle.bmp", "width=127 height=64 bits=4 colors=12\n"},
+      {"g/pal8.bmp", "width=127 height=64 bits=8 colors=151\n"},
+      {"g/rgb16.bmp", "width=127 height=64 bits=16 colors=2551\n"},
+      {"g/rgb24.bmp", "width=127 height=64 bits=24 colors=4096\n"},
+      {"g/pal8w125.bmp", "width=125 height=62 bits=8 colors=151\n"},
+      {"q/pal2.bmp", "width=127 height=64 bits=2 colors=4\n"},
+  };
+  for (const Case& c : cases) {
+    TRun run = Cli({"info", kSuite + c.file});
+    EXPECT_EQ(run.code, 0) << c.file;
+    EXPECT_EQ(run.out, c.line) << c.file;
+    EXPECT_EQ(run.err, "") << c.file;
+  }
+}
+
+TEST(PikraCliInfo, FileThatDoesNotLoadGivesOneLineNamingIt) {
+  struct Case { std::string file; const char* reason; };
+  const Case cases[] = {
+      {kSuite + "b/shortfile.bmp", "pixel data truncated"},
+      {kSuite + "b/badrle.bmp", "pixel data damaged"},
+      {kSuite + "q/rgb24jpeg.bmp", "unsupported BMP format"},
+      {kSuite + "missing.bmp", "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    TRun run = Cli({"info", c.file});
+    EXPECT_EQ(run.code, 1) << c.file;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pikra-cli: " + c.file + ": " + c.reason + "\n");
+  }
+}
+
+TEST(PikraCliConvert, WritesA24BitBmpWithTheSameColours) {
+  TTempFolder temp;
+  const std::string out = temp.Path() + "/out.bmp";
+  for (const char* file : {"g/pal8rle.bmp", "q/rgb32-7187.bmp", "g/pal8topdown.bmp"}) {
+    TRun before = Cli({"info", kSuite + file});
+    TRun run = Cli({"convert", kSuite + file, out});
+    EXPECT_EQ(run.code, 0) << file << run.err;
+    TRun after = Cli({"info", out});
+    EXPECT_EQ(after.code, 0);
+    std::string expected = before.out;
+    expected.replace(expected.find("bits="), expected.find(" colors") - expected.find("bits="), "bits=24");
+    EXPECT_EQ(after.out, expected) << file;
+  }
+  EXPECT_EQ(std::filesystem::file_size(out), 54u + 384 * 64);  // rows of 381 pixel bytes + 3 padding
+}
+
+TEST(PikraCliConvert, FailureLeavesTheDestinationAndExitsOne) {
+  TTempFolder temp;
+  const std::string out = temp.Put("keep.bmp", "old");
+  TRun run = Cli({"convert", kSuite + "b/badrle.bmp", out});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(Slurp(out), "old");
+  TRun unwritable = Cli({"convert", kSuite + "g/pal1.bmp", temp.Path() + "/no/such/folder/x.bmp"});
+  EXPECT_EQ(unwritable.code, 1);
+  EXPECT_NE(unwritable.err.find("cannot be created"), std::string::npos) << unwritable.err;
+}
+
+TEST(PikraCli, HelpAndWrongArguments) {
+  TRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("info FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("convert IN OUT"), std::string::npos);
+  struct Case { std::vector<std::string> args; const char* usage; };
+  const Case cases[] = {
+      {{}, "usage: pikra-cli COMMAND"},
+      {{"frobnicate"}, "usage: pikra-cli COMMAND"},
+      {{"info"}, "usage: pikra-cli info FILE\n"},
+      {{"info", "a", "b"}, "usage: pikra-cli info FILE\n"},
+      {{"info", "--size=3", "a"}, "usage: pikra-cli info FILE\n"},
+      {{"convert", "a"}, "usage: pikra-cli convert IN OUT\n"},
+  };
+  for (const Case& c : cases) {
+    TRun run = Cli(c.args);
+    EXPECT_EQ(run.code, 2) << c.usage;
+    EXPECT_NE(run.err.find(c.usage), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
