@@ -22,8 +22,9 @@ TShape ShapeOf(const BITMAPINFOHEADER* header) {
   return {header->biWidth > 0 ? size_t(header->biWidth) : 0, size_t(h < 0 ? -h : h)};
 }
 
-// Writes 24-bit rows from pixel(srcRow, x) = blue | green << 8 | red << 16. All but the last pixel
-// of a row are stored as 4-byte words whose top byte the next pixel overwrites.
+// Writes 24-bit rows from pixel(srcRow, x) = blue | green << 8 | red << 16: four pixels at a time
+// as three 4-byte words, the rest but the last pixel as 4-byte words whose top byte the next pixel
+// overwrites, and the last pixel of a row as its 3 bytes.
 template <class Pixel>
 void WriteRows24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst, Pixel pixel) {
   TShape s = ShapeOf(header);
@@ -33,7 +34,15 @@ void WriteRows24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* ds
   for (size_t r = 0; r < s.height; ++r) {
     const uint8_t* in = src + r * srcStride;
     uint8_t* out = dst + r * dstStride;
-    for (size_t x = 0; x + 1 < s.width; ++x) {
+    size_t x = 0;
+    for (; x + 4 < s.width; x += 4) {
+      uint32_t a = pixel(in, x), b = pixel(in, x + 1), c = pixel(in, x + 2), d = pixel(in, x + 3);
+      uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
+      std::memcpy(out + 3 * x, &w0, 4);
+      std::memcpy(out + 3 * x + 4, &w1, 4);
+      std::memcpy(out + 3 * x + 8, &w2, 4);
+    }
+    for (; x + 1 < s.width; ++x) {
       uint32_t v = pixel(in, x);
       std::memcpy(out + 3 * x, &v, 4);
     }

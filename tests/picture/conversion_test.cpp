@@ -120,6 +120,36 @@ TEST(ConvertTo24, EightBitThroughTable) {
   EXPECT_EQ(RowBytes(dst, 2)[15], 0);
 }
 
+// Every width from 1 to 13 (whole groups of four pixels and every remainder) against the
+// per-pixel rule, for the table and the 32-bit converters.
+TEST(ConvertTo24, EveryRowLengthMatchesPixelRule) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return uint8_t(seed >> 24);
+  };
+  for (int depth : {8, 32}) {
+    for (int width = 1; width <= 13; ++width) {
+      TrecPicture src = MakePicture(width, 3, depth), dst;
+      TPictureGuard g1(src), g2(dst);
+      if (depth == 8)
+        for (int i = 0; i < 256; ++i) BmpColorTable(src.pBIHeader)[i] = {next(), next(), next(), 0};
+      for (size_t i = 0; i < RecPictureImageSize(src); ++i) src.pBits[i] = next();
+      RecPictureConvertTo24(dst, src, false);
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const uint8_t* p = BmpPixelAddress(src.pBIHeader, src.pBits, x, y);
+          RGBQUAD q = depth == 8 ? BmpColorTable(src.pBIHeader)[p[0]] : RGBQUAD{p[0], p[1], p[2], 0};
+          TBgr expected{q.rgbBlue, q.rgbGreen, q.rgbRed};
+          ASSERT_EQ(Pixel24(dst.pBIHeader, dst.pBits, x, y), expected) << depth << " " << width << " " << x;
+        }
+        std::vector<uint8_t> row = RowBytes(dst, y);
+        for (size_t i = 3 * size_t(width); i < row.size(); ++i) ASSERT_EQ(row[i], 0) << width;
+      }
+    }
+  }
+}
+
 TEST(ConvertTo24, SixteenBitMasks) {
   struct Case {
     uint32_t compression;
