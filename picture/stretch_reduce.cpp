@@ -28,9 +28,10 @@ struct TReduceNoIP {
   }
 };
 
-template <int B, class Acc>
+// FX is the horizontal factor when known at compile time (the common halving), else 0.
+template <int B, int FX, class Acc>
 void ReduceBlockMean(const TStretchArea& src, const TStretchArea& dst) {
-  const int fx = src.width / dst.width, fy = src.height / dst.height;
+  const int fx = FX ? FX : src.width / dst.width, fy = src.height / dst.height;
   const size_t bytes = size_t(dst.width) * B;
   const Acc count = Acc(fx) * Acc(fy);
   TStretchBuffer<Acc> acc(bytes);
@@ -51,8 +52,14 @@ void ReduceBlockMean(const TStretchArea& src, const TStretchArea& dst) {
 template <int B>
 struct TReduceMean {
   static void Run(const TStretchArea& src, const TStretchArea& dst) {
-    uint64_t block = uint64_t(src.width / dst.width) * uint64_t(src.height / dst.height);
-    WithAccumulator(block, [&](auto acc) { ReduceBlockMean<B, decltype(acc)>(src, dst); });
+    const int fx = src.width / dst.width;
+    uint64_t block = uint64_t(fx) * uint64_t(src.height / dst.height);
+    WithAccumulator(block, [&](auto acc) {
+      if (fx == 2)
+        ReduceBlockMean<B, 2, decltype(acc)>(src, dst);
+      else
+        ReduceBlockMean<B, 0, decltype(acc)>(src, dst);
+    });
   }
 };
 

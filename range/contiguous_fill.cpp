@@ -74,13 +74,21 @@ class TContiguousArea {
     }
   }
   // One seed for each run of unfilled pixels of the colour in row y between left and right.
+  // Whole words of filled pixels (the row the fill came from) are skipped at once.
   void SeedRuns(int y, int left, int right, std::vector<TPoint>& seeds) const {
     const uint8_t* row = Row(y);
+    const uint64_t* word = &bits_[size_t(y) * words_];
     for (int x = left; x <= right;) {
-      while (x <= right && (!Matches(row, x) || Filled(x, y))) ++x;
-      if (x > right) break;
+      if (x % 64 == 0 && right - x >= 63 && word[x / 64] == ~uint64_t(0)) {
+        x += 64;
+        continue;
+      }
+      if (Filled(x, y) || !Matches(row, x)) {
+        ++x;
+        continue;
+      }
       seeds.push_back({x, y});
-      while (x <= right && Matches(row, x) && !Filled(x, y)) ++x;
+      while (x <= right && !Filled(x, y) && Matches(row, x)) ++x;
     }
   }
 

@@ -52,6 +52,8 @@ TEST(Stretch, WholeFactorReductionTakesBlockMeanOrTopLeft) {
   EXPECT_EQ(high[1][2], 2);
   EXPECT_EQ(low[0][0], 1);
   EXPECT_EQ(low[3][3], 9);
+  // 3 × 2 blocks: 18 / 6 and 28 / 6 truncated.
+  EXPECT_EQ(Stretched({{0, 3, 6, 9, 9, 9}, {3, 3, 3, 0, 0, 1}}, 2, 1, 2, 1), (Rows{{3, 4}}));
 }
 
 TEST(Stretch, AreaAverageRoundsHalfUpOnEitherAxis) {
