@@ -1,0 +1,32 @@
+// JPEG files through libjpeg: a 24-bit picture (blue, green, red) to a baseline or progressive JPEG
+// stream at a quality 1 … 100, and a JPEG stream to a picture, reduced by 2^ScaleShift while it is
+// decoded. Grey files become 8-bit pictures whose pixels are the grey samples (identity table),
+// YCbCr and RGB files 24-bit pictures, CMYK and YCCK files 24-bit pictures by the inverted-ink
+// formula. A stream that ends early decodes without error. Codec errors raise EJPEG
+// "uLibJPeg Error #<message code>"; failed stream transfers raise the stream's exception. Progress
+// reports go to OnProgress at most every 100 ms with rising percentages; a cancelled decode leaves
+// its outputs empty, as a failed one does.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "picture/progress.h"
+#include "platform/bitmap_types.h"
+#include "platform/stream.h"
+#include "platform/user_error.h"
+
+class EJPEG : public EUserError {
+ public:
+  using EUserError::EUserError;
+};
+
+void JpegSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, uint8_t Quality,
+                      bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel);
+// Writes through a temporary file that replaces `name` only when the write completed.
+void WriteJpegFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, uint8_t Quality,
+                   bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel);
+
+void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
+                        TProgressCallback OnProgress, bool& Cancel);
+void ReadJpegFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
+                  TProgressCallback OnProgress, bool& Cancel);

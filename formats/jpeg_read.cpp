@@ -1,0 +1,118 @@
+// Decoding a JPEG stream into a picture (see jpeg_file.h).
+#include <algorithm>
+#include <vector>
+
+#include "formats/jpeg_binding.h"
+#include "picture/rec_picture.h"
+#include "platform/global_memory.h"
+
+namespace {
+
+// A file claiming more samples per byte of data than this is refused before anything is
+// allocated for it: no photograph comes near it, while a few bytes naming a huge image would
+// otherwise take gigabytes (a stream that ends early still decodes, so size alone proves nothing).
+constexpr uint64_t kMaxSamplesPerByte = 1 << 14;
+
+struct TDecompressJob {
+  j_decompress_ptr cinfo;
+  uint8_t* bits;
+  size_t stride;
+  bool cmyk;
+  const bool* cancel;
+  std::vector<uint8_t>* cmykRow;
+};
+
+void StepHeader(void* cinfo) { jpeg_read_header(static_cast<j_decompress_ptr>(cinfo), TRUE); }
+void StepStart(void* cinfo) { jpeg_start_decompress(static_cast<j_decompress_ptr>(cinfo)); }
+void StepFinish(void* cinfo) { jpeg_finish_decompress(static_cast<j_decompress_ptr>(cinfo)); }
+
+// Inverted (Adobe) C, M, Y, K samples to blue, green, red.
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    int k = cmyk[3];
+    bgr[0] = static_cast<uint8_t>(std::max(0, cmyk[2] + k - 255));
+    bgr[1] = static_cast<uint8_t>(std::max(0, cmyk[1] + k - 255));
+    bgr[2] = static_cast<uint8_t>(std::max(0, cmyk[0] + k - 255));
+  }
+}
+
+// Rows from the top row (the last in memory) down; RGB and grey reading stops at a cancel.
+void StepRows(void* context) {
+  auto& job = *static_cast<TDecompressJob*>(context);
+  j_decompress_ptr c = job.cinfo;
+  while (c->output_scanline < c->output_height && (job.cmyk || !*job.cancel)) {
+    uint8_t* row = job.bits + (c->output_height - 1 - c->output_scanline) * job.stride;
+    JSAMPROW target = job.cmyk ? job.cmykRow->data() : row;
+    jpeg_read_scanlines(c, &target, 1);
+    if (job.cmyk) CmykToBgr(target, row, c->output_width);
+  }
+}
+
+void RefuseImplausibleSize(const jpeg_decompress_struct& c, int64_t available) {
+  uint64_t samples = uint64_t(c.image_width) * c.image_height * std::max(c.num_components, 1);
+  if (samples / kMaxSamplesPerByte > static_cast<uint64_t>(std::max<int64_t>(available, 0)))
+    RaiseJpegError(JERR_IMAGE_TOO_BIG);
+}
+
+void FillHeader(BITMAPINFOHEADER* h, const jpeg_decompress_struct& c, int bitCount) {
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  h->biWidth = static_cast<int32_t>(c.output_width);
+  h->biHeight = static_cast<int32_t>(c.output_height);
+  h->biPlanes = 1;
+  h->biBitCount = static_cast<uint16_t>(bitCount);
+  size_t image = BmpImageSize(*h);
+  // The header's image-size field is 32 bits: larger pictures cannot be described.
+  if (image > UINT32_MAX) throw EUserError("メモリが足りません");
+  h->biSizeImage = static_cast<uint32_t>(image);
+  if (bitCount != 8) return;
+  RGBQUAD* table = BmpColorTable(h);
+  for (int i = 0; i < 256; ++i) table[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  h->biClrUsed = 256;
+}
+
+}  // namespace
+
+void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
+                        TProgressCallback OnProgress, bool& Cancel) {
+  Cancel = false;
+  header = nullptr;
+  bits = nullptr;
+  int64_t available = stream.Size() - stream.Position();
+  TJpegDecompressor codec;
+  if (OnProgress) codec.InstallProgress(OnProgress, Index, "JPEG 展開中");
+  codec.AttachSource(stream);
+  j_decompress_ptr c = &codec.info;
+  codec.Run(StepHeader, c);
+  RefuseImplausibleSize(*c, available);
+  c->scale_num = 1;
+  c->scale_denom = 1u << ScaleShift;
+  // Grey samples are taken as they come: through the identity table they are the grey levels
+  // (the codec's colour quantiser would map level v to index v − 1 and dither the difference).
+  if (c->out_color_space == JCS_RGB) c->out_color_space = JCS_EXT_BGR;
+  codec.Run(StepStart, c);
+
+  int bitCount = c->out_color_space == JCS_GRAYSCALE ? 8 : 24;
+  if (c->out_color_space != JCS_GRAYSCALE && c->out_color_space != JCS_EXT_BGR && c->out_color_space != JCS_CMYK)
+    throw EUserError("JpegLoadFromStream: Not Support Color Space:" + std::to_string(c->out_color_space));
+  TGlobalBlock headerBlock(BmpHeaderSizeForDepth(bitCount), GPTR);
+  auto* h = headerBlock.as<BITMAPINFOHEADER>();
+  FillHeader(h, *c, bitCount);
+  TGlobalBlock pixelBlock(h->biSizeImage);
+  std::vector<uint8_t> cmykRow;
+  bool cmyk = c->out_color_space == JCS_CMYK;
+  if (cmyk) cmykRow.resize(size_t(4) * c->output_width);
+  TDecompressJob job{c, pixelBlock.as<uint8_t>(), BmpRowStride(h->biWidth, bitCount), cmyk, codec.CancelFlag(),
+                     &cmykRow};
+  codec.Run(StepRows, &job);
+  Cancel = *job.cancel;
+  if (Cancel) return;
+  codec.Run(StepFinish, c);
+  header = static_cast<BITMAPINFOHEADER*>(headerBlock.release());
+  bits = static_cast<uint8_t*>(pixelBlock.release());
+}
+
+void ReadJpegFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
+                  TProgressCallback OnProgress, bool& Cancel) {
+  TFileStream stream(name);
+  JpegLoadFromStream(stream, header, bits, ScaleShift, Index, OnProgress, Cancel);
+}
