@@ -10,7 +10,8 @@ namespace {
 
 const TCliCommand kCommands[] = {
     {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
-    {"convert", "convert IN OUT", "convert a picture file to a 24-bit BMP file", RunConvert},
+    {"convert", "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high]",
+     "convert a picture file to a 24-bit BMP file, resampled to the size given", RunConvert},
 };
 
 void PrintHelp() {

@@ -109,6 +109,45 @@ TEST(PikraCliConvert, FailureLeavesTheDestinationAndExitsOne) {
   EXPECT_NE(unwritable.err.find("cannot be created"), std::string::npos) << unwritable.err;
 }
 
+TEST(PikraCliConvert, SizeOptionResamplesBeforeWriting) {
+  TTempFolder temp;
+  const std::string in = kSuite + "g/rgb24.bmp";  // 127 × 64
+  struct Case { std::vector<std::string> options; const char* size; };
+  const Case cases[] = {
+      {{"--size=50%"}, "width=64 height=32 "},  // 63.5 rounds away from zero
+      {{"--size", "50%x200%"}, "width=64 height=128 "},
+      {{"--size=12.5%"}, "width=16 height=8 "},
+      {{"--size=300x20"}, "width=300 height=20 "},
+      {{"--size=0.01%"}, "width=1 height=1 "},
+      {{}, "width=127 height=64 "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", in, temp.Path() + "/out.bmp"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    TRun run = Cli(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    TRun info = Cli({"info", temp.Path() + "/out.bmp"});
+    EXPECT_EQ(info.out.rfind(c.size, 0), 0u) << info.out;
+  }
+  // Each quality gives its own pixels.
+  std::vector<std::string> outputs;
+  for (std::vector<std::string> q : {std::vector<std::string>{"--size=33%", "--reduce-quality=low"},
+                                     {"--size=33%", "--reduce-quality=high"},
+                                     {"--size=250%", "--expand-quality=low"},
+                                     {"--size=250%", "--expand-quality=middle"},
+                                     {"--size=250%", "--expand-quality", "high"}}) {
+    const std::string out = temp.Path() + "/q" + std::to_string(outputs.size()) + ".bmp";
+    std::vector<std::string> args = {"convert", in, out};
+    args.insert(args.end(), q.begin(), q.end());
+    EXPECT_EQ(Cli(args).code, 0);
+    outputs.push_back(Slurp(out));
+  }
+  EXPECT_NE(outputs[0], outputs[1]);
+  EXPECT_NE(outputs[2], outputs[3]);
+  EXPECT_NE(outputs[3], outputs[4]);
+  EXPECT_NE(outputs[2], outputs[4]);
+}
+
 TEST(PikraCli, HelpAndWrongArguments) {
   TRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
@@ -121,7 +160,14 @@ TEST(PikraCli, HelpAndWrongArguments) {
       {{"info"}, "usage: pikra-cli info FILE\n"},
       {{"info", "a", "b"}, "usage: pikra-cli info FILE\n"},
       {{"info", "--size=3", "a"}, "usage: pikra-cli info FILE\n"},
-      {{"convert", "a"}, "usage: pikra-cli convert IN OUT\n"},
+      {{"convert", "a"}, "usage: pikra-cli convert IN OUT [--size"},
+      {{"convert", "a", "b", "--size=0%"}, "invalid --size '0%'"},
+      {{"convert", "a", "b", "--size=50"}, "invalid --size '50'"},
+      {{"convert", "a", "b", "--size=50%x20"}, "invalid --size"},
+      {{"convert", "a", "b", "--size=1.234%"}, "invalid --size"},
+      {{"convert", "a", "b", "--size", "-3x4"}, "invalid --size"},
+      {{"convert", "a", "b", "--reduce-quality=middle"}, "invalid --reduce-quality 'middle'"},
+      {{"convert", "a", "b", "--expand-quality=best"}, "invalid --expand-quality 'best'"},
   };
   for (const Case& c : cases) {
     TRun run = Cli(c.args);
