@@ -23,6 +23,16 @@ Qt::DropAction ActionOf(TDropEffect effect) {
   }
 }
 
+// Accepts the drag with the effect, or refuses it.
+void Answer(QDragMoveEvent* e, TDropEffect effect) {
+  if (effect == DROPEFFECT_NONE) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(ActionOf(effect));
+  e->accept();
+}
+
 }  // namespace
 
 TDropEffect DropEffectForKeys(unsigned keyState) {
@@ -81,24 +91,12 @@ bool TFileDropTarget::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter: {
       auto* e = static_cast<QDragEnterEvent*>(event);
-      TDropEffect effect = DragEnter(e->mimeData(), KeyStateOf(e->modifiers()), e->position().toPoint());
-      if (effect == DROPEFFECT_NONE) {
-        e->ignore();
-      } else {
-        e->setDropAction(ActionOf(effect));
-        e->accept();
-      }
+      Answer(e, DragEnter(e->mimeData(), KeyStateOf(e->modifiers()), e->position().toPoint()));
       return true;
     }
     case QEvent::DragMove: {
       auto* e = static_cast<QDragMoveEvent*>(event);
-      TDropEffect effect = DragOver(KeyStateOf(e->modifiers()), e->position().toPoint());
-      if (effect == DROPEFFECT_NONE) {
-        e->ignore();
-      } else {
-        e->setDropAction(ActionOf(effect));
-        e->accept();
-      }
+      Answer(e, DragOver(KeyStateOf(e->modifiers()), e->position().toPoint()));
       return true;
     }
     case QEvent::DragLeave:

@@ -424,6 +424,12 @@ void TfrmPikra::RepaintPictures() {
     if (s.shown) s.pboxkImg->update();
 }
 
+void TfrmPikra::SetCommandsEnabled(bool enabled) {
+  menuBar()->setEnabled(enabled);
+  for (QToolBar* bar : findChildren<QToolBar*>()) bar->setEnabled(enabled);
+  centralWidget()->setEnabled(enabled);
+}
+
 void TfrmPikra::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   int chrome = height() - grid_->height();

@@ -46,6 +46,8 @@ class TfrmPikra : public QMainWindow {
   void SyncZoomCombo();
   int Zoom() const { return zoom_; }
   void RepaintPictures();
+  // Menus, button bars and panels; off while a long run reports progress.
+  void SetCommandsEnabled(bool enabled);
 
  signals:
   // The zoom commands clear the engine's stop flag before zooming.
