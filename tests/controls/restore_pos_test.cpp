@@ -4,9 +4,8 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <cstdlib>
-#include <filesystem>
 
+#include "common/temp_folder.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -31,9 +30,8 @@ TEST(FormatRestoreValue, WorkAreaCoordinates) {
 }
 
 TEST(TRestorePos, LoadsOnceAValueExistsAndSavesOnDestroy) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pikra-restorepos-test";
-  std::filesystem::remove_all(dir);
-  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  TTempFolder folder;
+  TScopedEnv env("XDG_CONFIG_HOME", folder.Path());
   {
     QWidget form;
     form.setGeometry(30, 40, 200, 100);
@@ -53,7 +51,6 @@ TEST(TRestorePos, LoadsOnceAValueExistsAndSavesOnDestroy) {
   std::string stored;
   GetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "frmTest", stored);
   EXPECT_EQ(stored.substr(stored.size() - 8), ",330,250");  // four fields from the current bounds
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
