@@ -1,0 +1,90 @@
+// Pikra's clipboard against another X program (xclip): a copied picture pastes elsewhere as PNG,
+// and a PNG copied elsewhere pastes into Pikra with its pixels.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+
+#include "platform/bitmap_types.h"
+#include "platform/global_memory.h"
+#include "transfer/picture_clipboard.h"
+#include "x11/x11_env.h"
+
+namespace {
+
+QImage Letter() {
+  // A small asymmetric picture: flipped rows, mirrored columns or swapped red and blue all show.
+  QImage image(6, 5, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 255));
+  for (int y = 0; y < 5; ++y) image.setPixel(1, y, qRgb(255, 0, 0));
+  for (int x = 1; x < 5; ++x) image.setPixel(x, 0, qRgb(255, 0, 0));
+  for (int x = 1; x < 4; ++x) image.setPixel(x, 2, qRgb(255, 0, 0));
+  return image;
+}
+
+// Runs a program while the event loop serves the clipboard.
+QByteArray RunServing(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+  QProcess process;
+  process.start(program, args);
+  if (!input.isEmpty()) {
+    process.write(input);
+    process.closeWriteChannel();
+  }
+  QElapsedTimer timer;
+  timer.start();
+  while (process.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    process.waitForFinished(20);
+  }
+  return process.readAllStandardOutput();
+}
+
+bool Ready() {
+  if (!gHaveDisplay) {
+    std::puts("skipped: no X display (Xvfb missing)");
+    return false;
+  }
+  if (!HaveTool("xclip")) {
+    std::puts("skipped: xclip missing");
+    return false;
+  }
+  return true;
+}
+
+TEST(ClipboardWithXclip, CopiedPicturePastesElsewhereAsPng) {
+  if (!Ready()) GTEST_SKIP() << "no X display or xclip";
+  void* block = PackedDibFromImage(Letter());
+  PutPackedDibOnClipboard(block);
+  GlobalFreeV(block);
+  QByteArray png = RunServing("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+  QImage pasted;
+  ASSERT_TRUE(pasted.loadFromData(png, "PNG")) << png.size();
+  EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32), Letter());
+}
+
+TEST(ClipboardWithXclip, PngCopiedElsewherePastesIntoPikra) {
+  if (!Ready()) GTEST_SKIP() << "no X display or xclip";
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  Letter().save(&buffer, "PNG");
+  RunServing("xclip", {"-selection", "clipboard", "-t", "image/png", "-i"}, png);
+  void* dib = nullptr;
+  QElapsedTimer timer;
+  timer.start();
+  while (!dib && timer.elapsed() < 5000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    dib = ClipboardPackedDib();
+  }
+  ASSERT_NE(dib, nullptr);
+  void* expected = PackedDibFromImage(Letter());
+  ASSERT_EQ(GlobalSizeV(dib), GlobalSizeV(expected));
+  EXPECT_EQ(0, memcmp(dib, expected, GlobalSizeV(expected)));
+  GlobalFreeV(dib);
+  GlobalFreeV(expected);
+}
+
+}  // namespace
