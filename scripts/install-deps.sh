@@ -7,7 +7,7 @@ packages=(
   libgif-dev libtiff-dev libwebp-dev libsane-dev libsane1
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xclip netpbm giflib-tools libjpeg-turbo-progs
+  xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs
   fonts-noto-cjk
 )
 missing=()

@@ -21,14 +21,25 @@ bool OnPath(const char* program) {
   return std::system(command.c_str()) == 0;
 }
 
-pid_t StartXvfb(int display) {
+// Starts Xvfb on a display it picks itself (so parallel runs never share one); the display number
+// comes back through a pipe once the server accepts connections. -1 when it cannot start.
+pid_t StartXvfb(int& display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    std::string name = ":" + std::to_string(display);
-    freopen("/dev/null", "w", stderr);
-    execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    if (!freopen("/dev/null", "w", stderr)) _exit(127);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(fds[1]);
+  char text[16] = {};
+  ssize_t n = read(fds[0], text, sizeof text - 1);
+  close(fds[0]);
+  display = n > 0 ? std::atoi(text) : -1;
   return pid;
 }
 
@@ -41,14 +52,11 @@ int main(int argc, char** argv) {
   bool listing = ::testing::GTEST_FLAG(list_tests);
   pid_t xvfb = -1;
   if (!listing && OnPath("Xvfb")) {
-    int display = 90 + static_cast<int>(getpid() % 100);
+    int display = -1;
     xvfb = StartXvfb(display);
-    std::string name = ":" + std::to_string(display);
-    setenv("DISPLAY", name.c_str(), 1);
-    for (int i = 0; i < 50 && !gHaveDisplay; ++i) {
-      usleep(100000);
-      gHaveDisplay = std::system(("xdpyinfo -display " + name + " >/dev/null 2>&1").c_str()) == 0 ||
-                     (i > 20 && !OnPath("xdpyinfo"));
+    if (xvfb > 0 && display >= 0) {
+      setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+      gHaveDisplay = true;
     }
   }
   int result;
