@@ -11,83 +11,56 @@ struct TAxis {
 
 bool Positive(const TAxis& a) { return a.srcLen > 0 && a.dstLen > 0; }
 
-// Outer-coordinate clipping: the destination against its picture first (both axes), then the
-// source against its picture, each cut shrinking the other region by the proportional amount.
-// false when nothing is left to draw.
-bool ClipOuterAxis(TAxis& a, int64_t dstExtent) {
+// One side of an axis (the region being cut against its picture) and the other side (the region
+// shrinking with it).
+struct TSide {
+  int64_t& pos;
+  int64_t& len;
+  int64_t& otherPos;
+  int64_t& otherLen;
+};
+TSide SourceSide(TAxis& a) { return {a.srcPos, a.srcLen, a.dstPos, a.dstLen}; }
+TSide DestinationSide(TAxis& a) { return {a.dstPos, a.dstLen, a.srcPos, a.srcLen}; }
+
+// Outer-coordinate clipping of one side against an extent: the other side loses the proportional
+// amount, computed from the extents before the cut. false when nothing is left to draw.
+bool ClipOuterSide(TAxis& a, TSide s, int64_t extent) {
   if (!Positive(a)) return false;
-  if (a.dstPos < 0) {
-    int64_t k = a.srcLen * (-a.dstPos) / a.dstLen;
-    a.srcPos += k;
-    a.srcLen -= k;
-    a.dstLen += a.dstPos;
-    a.dstPos = 0;
+  if (s.pos < 0) {
+    const int64_t k = s.otherLen * (-s.pos) / s.len;
+    s.otherPos += k;
+    s.otherLen -= k;
+    s.len += s.pos;
+    s.pos = 0;
     if (!Positive(a)) return false;
   }
-  if (a.dstPos + a.dstLen > dstExtent) {
-    a.srcLen -= a.srcLen * (a.dstPos + a.dstLen - dstExtent) / a.dstLen;
-    a.dstLen = dstExtent - a.dstPos;
-    if (!Positive(a)) return false;
-  }
-  return true;
-}
-
-bool ClipOuterSourceAxis(TAxis& a, int64_t srcExtent) {
-  if (a.srcPos < 0) {
-    int64_t k = a.dstLen * (-a.srcPos) / a.srcLen;
-    a.dstPos += k;
-    a.dstLen -= k;
-    a.srcLen += a.srcPos;
-    a.srcPos = 0;
-    if (!Positive(a)) return false;
-  }
-  if (a.srcPos + a.srcLen > srcExtent) {
-    a.dstLen -= a.dstLen * (a.srcPos + a.srcLen - srcExtent) / a.srcLen;
-    a.srcLen = srcExtent - a.srcPos;
+  if (s.pos + s.len > extent) {
+    s.otherLen -= s.otherLen * (s.pos + s.len - extent) / s.len;
+    s.len = extent - s.pos;
     if (!Positive(a)) return false;
   }
   return true;
 }
 
-// Picture-coordinate clipping of StretchDIB, one step of one axis at a time; false on a division
-// by zero.
-bool ClipSourceBelowZero(TAxis& a) {
-  if (a.srcPos >= 0) return true;
-  a.srcLen += a.srcPos;
-  if (a.srcLen == 0) return false;
-  int64_t k = (-a.srcPos) * a.dstLen / a.srcLen;
-  a.dstLen -= k;
-  a.dstPos += k;
-  a.srcPos = 0;
+// Picture-coordinate clipping of StretchDIB, one step of one side at a time, dividing by the
+// extent after the cut; false on a division by zero.
+bool ClipBelowZero(TSide s) {
+  if (s.pos >= 0) return true;
+  s.len += s.pos;
+  if (s.len == 0) return false;
+  const int64_t k = (-s.pos) * s.otherLen / s.len;
+  s.otherLen -= k;
+  s.otherPos += k;
+  s.pos = 0;
   return true;
 }
 
-bool ClipDestinationBelowZero(TAxis& a) {
-  if (a.dstPos >= 0) return true;
-  a.dstLen += a.dstPos;
-  if (a.dstLen == 0) return false;
-  int64_t k = (-a.dstPos) * a.srcLen / a.dstLen;
-  a.srcLen -= k;
-  a.srcPos += k;
-  a.dstPos = 0;
-  return true;
-}
-
-bool ClipSourcePast(TAxis& a, int64_t extent) {
-  int64_t e = a.srcPos + a.srcLen - extent;
+bool ClipPast(TSide s, int64_t extent) {
+  const int64_t e = s.pos + s.len - extent;
   if (e <= 0) return true;
-  a.srcLen -= e;
-  if (a.srcLen == 0) return false;
-  a.dstLen -= e * a.dstLen / a.srcLen;
-  return true;
-}
-
-bool ClipDestinationPast(TAxis& a, int64_t extent) {
-  int64_t e = a.dstPos + a.dstLen - extent;
-  if (e <= 0) return true;
-  a.dstLen -= e;
-  if (a.dstLen == 0) return false;
-  a.srcLen -= e * a.srcLen / a.dstLen;
+  s.len -= e;
+  if (s.len == 0) return false;
+  s.otherLen -= e * s.otherLen / s.len;
   return true;
 }
 
@@ -99,10 +72,11 @@ bool Inside(const TAxis& a, int64_t srcExtent, int64_t dstExtent) {
 }
 
 bool ClipPictureAxes(TAxis& x, TAxis& y, const BITMAPINFOHEADER& src, const BITMAPINFOHEADER& dst) {
-  return ClipSourceBelowZero(x) && ClipSourceBelowZero(y) && ClipDestinationBelowZero(x) &&
-         ClipDestinationBelowZero(y) && ClipSourcePast(x, src.biWidth) && ClipSourcePast(y, src.biHeight) &&
-         ClipDestinationPast(x, dst.biWidth) && ClipDestinationPast(y, dst.biHeight) &&
-         Inside(x, src.biWidth, dst.biWidth) && Inside(y, src.biHeight, dst.biHeight);
+  return ClipBelowZero(SourceSide(x)) && ClipBelowZero(SourceSide(y)) && ClipBelowZero(DestinationSide(x)) &&
+         ClipBelowZero(DestinationSide(y)) && ClipPast(SourceSide(x), src.biWidth) &&
+         ClipPast(SourceSide(y), src.biHeight) && ClipPast(DestinationSide(x), dst.biWidth) &&
+         ClipPast(DestinationSide(y), dst.biHeight) && Inside(x, src.biWidth, dst.biWidth) &&
+         Inside(y, src.biHeight, dst.biHeight);
 }
 
 TStretchArea AreaOf(const BITMAPINFOHEADER& h, uint8_t* topLeft, int width, int height) {
@@ -189,10 +163,11 @@ void RecPictureStretch(TrecPicture& dst, int xDst, int yDst, int wDst, int hDst,
                        int ySrc, int wSrc, int hSrc, int iExpand, int iReduce) {
   TAxis x{int64_t(xSrc) - src.ptOrigin.X, wSrc, int64_t(xDst) - dst.ptOrigin.X, wDst};
   TAxis y{int64_t(ySrc) - src.ptOrigin.Y, hSrc, int64_t(yDst) - dst.ptOrigin.Y, hDst};
-  if (!ClipOuterAxis(x, RecPictureWidth(dst))) return;
-  if (!ClipOuterAxis(y, RecPictureHeight(dst))) return;
-  if (!ClipOuterSourceAxis(x, RecPictureWidth(src))) return;
-  if (!ClipOuterSourceAxis(y, RecPictureHeight(src))) return;
+  // The destination against its picture on both axes first, then the source.
+  if (!ClipOuterSide(x, DestinationSide(x), RecPictureWidth(dst)) ||
+      !ClipOuterSide(y, DestinationSide(y), RecPictureHeight(dst)) ||
+      !ClipOuterSide(x, SourceSide(x), RecPictureWidth(src)) || !ClipOuterSide(y, SourceSide(y), RecPictureHeight(src)))
+    return;
   if (x.dstPos >= RecPictureWidth(dst) || y.dstPos >= RecPictureHeight(dst) || x.srcPos >= RecPictureWidth(src) ||
       y.srcPos >= RecPictureHeight(src))
     return;

@@ -26,12 +26,16 @@ void TRangeEditor::Setup(const TrecPicture& workPicture, const TrecPicture& mask
   DrawRangeFrame(model_.View, selection_.Range);
 }
 
-bool TRangeEditor::ApplyRange(const TRect& range) {
-  if (range == selection_.Range) return false;
-  DrawRangeFrame(model_.View, selection_.Range);
+void TRangeEditor::StoreRange(const TRect& range) {
+  DrawRangeFrame(model_.View, selection_.Range);  // removes the old frame
   selection_.Range = range;
   selection_.Rebuild(zoom_);
   DrawRangeFrame(model_.View, selection_.Range);
+}
+
+bool TRangeEditor::ApplyRange(const TRect& range) {
+  if (range == selection_.Range) return false;
+  StoreRange(range);
   return true;
 }
 
@@ -62,10 +66,7 @@ void TRangeEditor::ClearTransparency() {
 bool TRangeEditor::AdjustRange() {
   TRect range = selection_.Range;
   if (!AutoAdjustRange(model_.Mask, range)) return false;
-  DrawRangeFrame(model_.View, selection_.Range);
-  selection_.Range = range;
-  selection_.Rebuild(zoom_);
-  DrawRangeFrame(model_.View, selection_.Range);
+  StoreRange(range);
   return true;
 }
 

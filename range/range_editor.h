@@ -47,6 +47,8 @@ class TRangeEditor {
 
  private:
   void Recompose();
+  // Moves the frame to the range and rebuilds the handles.
+  void StoreRange(const TRect& range);
 
   TRangeModel model_;
   TSelectedObjects selection_;
