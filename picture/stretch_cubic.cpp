@@ -70,9 +70,12 @@ struct TCubic {
       CubicRow<B>(StretchRow(src, k), columns.data(), dst.width, slot(k));
       for (; j < dst.height && rows[j].start == k - 3; ++j) {
         const uint8_t *r0 = slot(k - 3), *r1 = slot(k - 2), *r2 = slot(k - 1), *r3 = slot(k);
-        const int* w = rows[j].w;
+        // Weights lie within ±2200 and samples within 0 … 255: 16-bit factors, 32-bit sums.
+        const int16_t w0 = int16_t(rows[j].w[0]), w1 = int16_t(rows[j].w[1]), w2 = int16_t(rows[j].w[2]),
+                      w3 = int16_t(rows[j].w[3]);
         uint8_t* out = StretchRow(dst, j);
-        for (size_t i = 0; i < bytes; ++i) out[i] = CubicByte(w[0] * r0[i] + w[1] * r1[i] + w[2] * r2[i] + w[3] * r3[i]);
+        for (size_t i = 0; i < bytes; ++i)
+          out[i] = CubicByte(w0 * int16_t(r0[i]) + w1 * int16_t(r1[i]) + w2 * int16_t(r2[i]) + w3 * int16_t(r3[i]));
       }
     }
   }

@@ -108,8 +108,10 @@ struct TLinear {
         continue;
       }
       const uint8_t* lower = interpolated(k + 1);
+      // 16-bit factors (weights up to 1024, samples up to 255), 32-bit sums.
+      const int16_t wu = int16_t(1024 - f), wl = int16_t(f);
       for (size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<uint8_t>((upper[i] * (1024 - f) + lower[i] * f) >> 10);
+        out[i] = static_cast<uint8_t>((wu * int16_t(upper[i]) + wl * int16_t(lower[i])) >> 10);
     }
   }
 };

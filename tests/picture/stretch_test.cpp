@@ -82,6 +82,8 @@ TEST(Stretch, LinearUsesTruncatedFractionsInUnitsOf1024) {
   for (const auto& row : out) EXPECT_EQ(row, (std::vector<int>{0, 50, 101, 152, 203, 255}));
   Rows column = Stretched({{0}, {255}}, 1, 6, 1, 1);
   EXPECT_EQ(column, Column({0, 50, 101, 152, 203, 255}));
+  Rows wide = Stretched({std::vector<int>(40, 0), std::vector<int>(40, 255)}, 40, 6, 1, 1);
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(wide[j], std::vector<int>(40, column[j][0])) << j;
 }
 
 TEST(Stretch, CubicLagrangeWeightsWindowsAndClamping) {
@@ -94,10 +96,11 @@ TEST(Stretch, CubicLagrangeWeightsWindowsAndClamping) {
                         Case{{255, 255, 0, 0}, {255, 255, 255, 128, 0, 0, 0}}}) {
     Rows out = Stretched(Rows(4, c.row), 7, 7, 2, 1);
     for (const auto& row : out) EXPECT_EQ(row, c.expected);
+    // Vertically, on rows wide enough for the vectorised loops.
     Rows columns;
-    for (int v : c.row) columns.push_back(std::vector<int>(4, v));
-    Rows column = Stretched(columns, 4, 7, 2, 1);
-    for (int j = 0; j < 7; ++j) EXPECT_EQ(column[j][0], c.expected[j]) << j;
+    for (int v : c.row) columns.push_back(std::vector<int>(40, v));
+    Rows column = Stretched(columns, 40, 7, 2, 1);
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(column[j], std::vector<int>(40, c.expected[j])) << j;
   }
 }
 
