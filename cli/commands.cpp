@@ -12,6 +12,7 @@ const TCliCommand kCommands[] = {
     {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
     {"convert", "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high]",
      "convert a picture file to a 24-bit BMP file, resampled to the size given", RunConvert},
+    {"formats", "formats", "list the plug-ins' picture types and the file masks of the batch search", RunFormats},
 };
 
 void PrintHelp() {

@@ -16,5 +16,6 @@ struct TCliCommand {
 
 int RunInfo(const TCliArgList& args);
 int RunConvert(const TCliArgList& args);
+int RunFormats(const TCliArgList& args);
 
 int RunCli(const TCliArgList& args);

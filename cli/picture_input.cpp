@@ -1,7 +1,35 @@
 #include "cli/picture_input.h"
 
+#include <fstream>
+
+#include "formats/picture_loader.h"
+#include "formats/spi_file_mask.h"
 #include "picture/bmp_file.h"
 #include "picture/conversion.h"
+
+namespace {
+
+// The depth a ".bmp" file stores (2 for a 2-bit file, which is read as 4 bits); 0 for other files.
+int BmpFileBits(const std::string& fileName) {
+  if (AsciiLowerCase(FileNameExtension(fileName)) != ".bmp") return 0;
+  uint8_t head[sizeof(BITMAPFILEHEADER) + 124] = {};
+  std::ifstream in(fileName, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  size_t n = static_cast<size_t>(in.gcount());
+  TBmpLayout layout;
+  if (n <= sizeof(BITMAPFILEHEADER)) return 0;
+  return BmpParseInfoHeader(head + sizeof(BITMAPFILEHEADER), n - sizeof(BITMAPFILEHEADER), layout) == kBmpOk
+             ? layout.sourceBitCount
+             : 0;
+}
+
+std::string LoadFailureText(int code) {
+  if (code == kLoadRefusedByPlugin) return "refused by the plug-in for its type";
+  if (code == kLoadNoReader) return "no reader could read it";
+  return BmpResultText(code);
+}
+
+}  // namespace
 
 TCliPicture::~TCliPicture() {
   if (rgb_.pBIHeader == own_.pBIHeader) rgb_ = TrecPicture{};  // one picture under two names
@@ -10,13 +38,13 @@ TCliPicture::~TCliPicture() {
 }
 
 bool TCliPicture::Load(const std::string& fileName, std::string& reason) {
-  TBmpLayout source;
-  const int code = ReadBmpFile(fileName, own_.pBIHeader, own_.pBits, &source);
-  if (code != kBmpOk) {
-    reason = BmpResultText(code);
+  const int code = LoadPictureFile(fileName, own_.pBIHeader, own_.pBits);
+  if (code != kLoadOk) {
+    reason = LoadFailureText(code);
     return false;
   }
-  fileBits_ = source.sourceBitCount;
+  const int fileBits = BmpFileBits(fileName);
+  fileBits_ = fileBits ? fileBits : RecPictureBitCount(own_);
   RecPictureConvertTo24(rgb_, own_, false);
   return true;
 }

@@ -1,5 +1,6 @@
-// The input picture of a command: read from its file (a BMP file until the picture loader
-// exists), kept with the depth the file itself stores, and converted to 24 bits for the work.
+// The input picture of a command: read from its file through the picture loader (built-in BMP,
+// PNG and JPEG readers, plug-ins for every other type), kept with the depth the file itself stores,
+// and converted to 24 bits for the work.
 #pragma once
 #include <string>
 
@@ -15,7 +16,8 @@ class TCliPicture {
   // False with the reason when the file does not load.
   bool Load(const std::string& fileName, std::string& reason);
   const TrecPicture& Rgb() const { return rgb_; }
-  // Bits per pixel as the file stores them (2 for a 2-bit file, 8 for RLE8 ...).
+  // Bits per pixel as the file stores them (2 for a 2-bit BMP, 8 for RLE8 ...); for types other
+  // than BMP the depth of the picture read.
   int FileBits() const { return fileBits_; }
 
  private:

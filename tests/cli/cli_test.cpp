@@ -176,4 +176,45 @@ TEST(PikraCli, HelpAndWrongArguments) {
   }
 }
 
+// Types other than BMP, PNG and JPEG come through the plug-ins beside the program. The settings are
+// pointed at an empty folder so that no user's plug-in folder takes part.
+class PikraCliPlugins : public testing::Test {
+ protected:
+  TTempFolder home_;
+  TScopedEnv config_{"XDG_CONFIG_HOME", home_.Path() + "/config"};
+  TScopedEnv data_{"XDG_DATA_HOME", home_.Path() + "/data"};
+};
+
+TEST_F(PikraCliPlugins, FormatsListsTheShippedPluginsAndTheMasks) {
+  TRun run = Cli({"formats"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.rfind("GIF(*.gif)\t*.gif\nTIFF(*.tif)\t*.tif\nTIFF(*.tif)(*.tiff)\t*.tiff\nWebP(*.webp)\t*.webp\n", 0), 0u)
+      << run.out;
+  EXPECT_NE(run.out.find("masks=*.bmp;*.png;*.jpeg;*.jpg;*.gif;*.tif;*.tiff;*.webp"), std::string::npos) << run.out;
+  EXPECT_EQ(Cli({"formats", "x"}).code, 2);
+}
+
+TEST_F(PikraCliPlugins, InfoAndConvertReadEveryType) {
+  const std::string data = PIKRA_TEST_FIXTURES;
+  struct Case { std::string file; const char* line; };
+  const Case cases[] = {
+      {std::string(PIKRA_TESTDATA_DIR) + "/gif/giflib/porsche.gif", "width=320 height=200 bits=8 colors=30\n"},
+      {data + "/plugins/rgb.tif", "width=6 height=4 bits=24 colors=24\n"},
+      {data + "/plugins/rgb.webp", "width=6 height=4 bits=24 colors=24\n"},
+      {std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.png", "width=227 height=149 bits=8 colors=219\n"},
+      {std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg", "width=227 height=149 bits=24 colors=4096\n"},
+  };
+  for (const Case& c : cases) {
+    TRun run = Cli({"info", c.file});
+    EXPECT_EQ(run.code, 0) << c.file << run.err;
+    EXPECT_EQ(run.out, c.line) << c.file;
+    const std::string bmp = home_.Path() + "/out.bmp";
+    EXPECT_EQ(Cli({"convert", c.file, bmp}).code, 0) << c.file;
+    EXPECT_EQ(Cli({"info", bmp}).out.substr(0, 20), std::string(c.line).substr(0, 20)) << c.file;
+  }
+  TRun unknown = Cli({"info", home_.Put("picture.xyz", "nothing")});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_NE(unknown.err.find("no reader could read it"), std::string::npos) << unknown.err;
+}
+
 }  // namespace

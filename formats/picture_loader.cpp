@@ -1,0 +1,111 @@
+#include "formats/picture_loader.h"
+
+#include <span>
+
+#include "formats/jpeg_file.h"
+#include "formats/png_file.h"
+#include "formats/spi_file_mask.h"
+#include "formats/spi_registries.h"
+#include "picture/bmp_file.h"
+#include "platform/global_memory.h"
+
+namespace {
+
+enum class TReader { Bmp, Png, Jpeg };
+
+struct TBuiltIn {
+  const char* Extension;
+  TReader Reader;
+};
+
+constexpr TBuiltIn kMainReaders[] = {
+    {".bmp", TReader::Bmp}, {".png", TReader::Png}, {".jpeg", TReader::Jpeg}, {".jpg", TReader::Jpeg}};
+constexpr TBuiltIn kPreviewReaders[] = {{".bmp", TReader::Bmp},   {".png", TReader::Png}, {".jpeg", TReader::Jpeg},
+                                        {".jpg", TReader::Jpeg}, {".rtk", TReader::Jpeg}};
+
+constexpr const char* kBuiltInMasks = "*.bmp;*.png;*.jpeg;*.jpg";
+constexpr const char* kAllPictures = "全ての画像|";
+constexpr const char* kBuiltInFilter = "ﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)|*.bmp|PNG(*.png)|*.png|JPEG|*.jpeg;*.jpg";
+// JPEG previews are decoded at 1 / 2^3 of their size.
+constexpr int kQuickScaleShift = 3;
+
+const TBuiltIn* FindReader(std::span<const TBuiltIn> readers, const std::string& fileName) {
+  std::string extension = AsciiLowerCase(FileNameExtension(fileName));
+  for (const TBuiltIn& reader : readers) {
+    if (extension == reader.Extension) return &reader;
+  }
+  return nullptr;
+}
+
+// The built-in reader's result; any exception of a reader is a failed load.
+int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BITMAPINFOHEADER*& header,
+                uint8_t*& bits) {
+  BITMAPINFOHEADER* h = nullptr;
+  uint8_t* b = nullptr;
+  int result = kLoadNoReader;
+  try {
+    bool cancel = false;
+    switch (reader) {
+      case TReader::Bmp: result = ReadBmpFile(fileName, h, b); break;
+      case TReader::Png: ReadPngFile(fileName, h, b, cancel); break;
+      case TReader::Jpeg: ReadJpegFile(fileName, h, b, scaleShift, 0, {}, cancel); break;
+    }
+    if (reader != TReader::Bmp && h && b) result = kLoadOk;
+  } catch (...) {
+    result = kLoadNoReader;
+  }
+  if (result != kLoadOk) {
+    GlobalFreeV(h);
+    GlobalFreeV(b);
+    return result;
+  }
+  header = h;
+  bits = b;
+  return kLoadOk;
+}
+
+}  // namespace
+
+int LoadPictureFileWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
+                        uint8_t*& bits) {
+  if (const TBuiltIn* builtIn = FindReader(kMainReaders, fileName)) {
+    return ReadBuiltIn(builtIn->Reader, fileName, 0, header, bits);
+  }
+  return LoadPictureWithPlugins(registry, fileName, header, bits, {});
+}
+
+int LoadPreviewPictureWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
+                           uint8_t*& bits, const TSpiLoadOptions& options) {
+  int result = kLoadNoReader;
+  if (const TBuiltIn* builtIn = FindReader(kPreviewReaders, fileName)) {
+    result = ReadBuiltIn(builtIn->Reader, fileName, options.Quick ? kQuickScaleShift : 0, header, bits);
+    if (result == kLoadOk) return result;
+  }
+  return LoadPictureWithPlugins(registry, fileName, header, bits, options, result);
+}
+
+std::string SpiMasksOf(const TSpiRegistry& registry) {
+  std::string masks = kBuiltInMasks;
+  for (const TSpiEntry& entry : registry) masks += ";" + entry.Pattern;
+  return masks;
+}
+
+std::string SpiFilterOf(const TSpiRegistry& registry) {
+  std::string filter = std::string(kAllPictures) + SpiMasksOf(registry) + "|" + kBuiltInFilter;
+  for (const TSpiEntry& entry : registry) filter += "|" + entry.Label + "|" + entry.Pattern;
+  return filter;
+}
+
+int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+  return LoadPictureFileWith(MainSpiRegistry(), fileName, header, bits);
+}
+
+std::string GetSpiMasks() { return SpiMasksOf(MainSpiRegistry()); }
+
+int LoadPreviewPicture(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits, bool Quick,
+                       SpiProgress progress, intptr_t data) {
+  return LoadPreviewPictureWith(PreviewSpiRegistry().Registry, fileName, header, bits,
+                                {.Quick = Quick, .Progress = progress, .Data = data});
+}
+
+std::string GetSpiFilter() { return SpiFilterOf(PreviewSpiRegistry().Registry); }

@@ -1,0 +1,38 @@
+// The picture loaders. Every picture file the program opens goes through one of them: the file
+// name's extension (lower-cased) picks a built-in reader — ".bmp" BMP, ".png" PNG, ".jpeg" and
+// ".jpg" JPEG, and for the preview loader also ".rtk" as JPEG — and every other file goes to the
+// plug-ins of the loader's registry (see spi_host.h). The loaders never raise: the result is
+// kLoadOk with header and bits set to new global blocks, or a failure code with both untouched
+// (the BMP reader's own codes, kLoadRefusedByPlugin, kLoadNoReader).
+//   Main loader: a built-in reader's failure is the result; no plug-in is asked.
+//   Preview loader: a built-in reader's failure falls through to the plug-ins; Quick decodes JPEG
+//   at one eighth of its size and asks plug-ins for their preview first.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "formats/spi_host.h"
+#include "formats/spi_registry.h"
+#include "platform/bitmap_types.h"
+
+// Opening a file and the batch conversion: the main registry, no preview, no progress.
+int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits);
+// The file masks of the batch search: "*.bmp;*.png;*.jpeg;*.jpg", then ";" and each pattern of the
+// main registry in order.
+std::string GetSpiMasks();
+
+// The open dialog's preview: the preview registry; progress (which must not throw) and data are
+// handed to the plug-ins.
+int LoadPreviewPicture(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits, bool Quick,
+                       SpiProgress progress, intptr_t data);
+// The open dialog's filter: "全ての画像|" + all masks + "|" + the built-in types, then "|" + label +
+// "|" + pattern for each entry of the preview registry.
+std::string GetSpiFilter();
+
+// The same over a given registry.
+int LoadPictureFileWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
+                        uint8_t*& bits);
+int LoadPreviewPictureWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
+                           uint8_t*& bits, const TSpiLoadOptions& options);
+std::string SpiMasksOf(const TSpiRegistry& registry);
+std::string SpiFilterOf(const TSpiRegistry& registry);

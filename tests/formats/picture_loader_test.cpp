@@ -1,0 +1,175 @@
+#include "formats/picture_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/global_memory.h"
+#include "spi_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kJpeg = std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg";  // 227 × 149
+const std::string kBmp = std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testimg.bmp";
+const std::string kPng = std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.png";
+
+struct TLoaded {
+  int Result = 1;
+  BITMAPINFOHEADER* Header = nullptr;
+  uint8_t* Bits = nullptr;
+  ~TLoaded() {
+    GlobalFreeV(Header);
+    GlobalFreeV(Bits);
+  }
+  int Width() const { return Header ? Header->biWidth : 0; }
+  int Height() const { return Header ? Header->biHeight : 0; }
+};
+
+// A registry with the scripted plug-in "png" for "*.png" and "alpha" for every other pattern.
+TSpiRegistry Plugins() {
+  return {{"*.png", "FakePng(*.png)", TestPlugin("png")},
+          {"*.jpe", "Alpha(*.jpe)", TestPlugin("alpha")},
+          {"*.jpg", "Alpha(*.jpe)(*.jpg)", TestPlugin("alpha")},
+          {"*.rtk", "Alpha(*.rtk)", TestPlugin("alpha")}};
+}
+
+class PictureLoader : public testing::Test {
+ protected:
+  // A copy of source named name, with script lines appended for the plug-ins.
+  std::string Copy(const std::string& source, const std::string& name, const std::string& script = {}) {
+    return folder_.Put(name, ReadText(source) + script);
+  }
+  void Main(TLoaded& p, const std::string& file) { p.Result = LoadPictureFileWith(Plugins(), file, p.Header, p.Bits); }
+  void Preview(TLoaded& p, const std::string& file, bool quick = false) {
+    p.Result = LoadPreviewPictureWith(Plugins(), file, p.Header, p.Bits, {.Quick = quick});
+  }
+  std::string Log(const std::string& file) const { return ReadText(file + ".log"); }
+
+  TTempFolder folder_;
+};
+
+TEST_F(PictureLoader, UpperCaseJpgIsReadByTheBuiltInReaderInBothLoaders) {
+  std::string photo = Copy(kJpeg, "photo.JPG", "\nalpha: info=0 picture=0\n");
+  TLoaded main, preview;
+  Main(main, photo);
+  Preview(preview, photo);
+  for (const TLoaded* p : {&main, &preview}) {
+    ASSERT_EQ(p->Result, kLoadOk);
+    EXPECT_EQ(p->Width(), 227);
+    EXPECT_EQ(p->Height(), 149);
+    EXPECT_EQ(p->Header->biBitCount, 24);
+  }
+  EXPECT_EQ(Log(photo), "");
+}
+
+TEST_F(PictureLoader, JpeGoesToThePlugins) {
+  std::string photo = Copy(kJpeg, "photo.jpe");
+  TLoaded main, preview;
+  Main(main, photo);
+  EXPECT_EQ(main.Result, kLoadRefusedByPlugin);
+  Preview(preview, photo);
+  EXPECT_EQ(preview.Result, kLoadRefusedByPlugin);
+  EXPECT_EQ(Log(photo), "alpha info@0\nalpha info@128\nalpha info@0\nalpha info@128\n");
+  TLoaded none;
+  none.Result = LoadPictureFileWith({}, photo, none.Header, none.Bits);
+  EXPECT_EQ(none.Result, kLoadNoReader);
+}
+
+TEST_F(PictureLoader, PngThatIsAJpegFailsInTheMainLoaderButAPluginReadsItForThePreview) {
+  std::string fake = Copy(kJpeg, "fake.png", "\npng: info=0 picture=0\n");
+  TLoaded main, preview;
+  Main(main, fake);
+  EXPECT_EQ(main.Result, kLoadNoReader);
+  EXPECT_EQ(main.Header, nullptr);
+  EXPECT_EQ(Log(fake), "");
+  Preview(preview, fake);
+  ASSERT_EQ(preview.Result, kLoadOk);
+  EXPECT_EQ(preview.Width(), 4);  // the scripted plug-in's picture
+  EXPECT_EQ(Log(fake), "png info@0\npng picture@0\n");
+}
+
+TEST_F(PictureLoader, BuiltInReadersOfBothLoaders) {
+  struct TCase {
+    std::string File;
+    int Width;
+  } cases[] = {{Copy(kBmp, "a.bmp"), 227}, {Copy(kPng, "a.Png"), 227}, {Copy(kJpeg, "a.jpeg"), 227}};
+  for (const TCase& c : cases) {
+    TLoaded main, preview;
+    Main(main, c.File);
+    Preview(preview, c.File);
+    EXPECT_EQ(main.Result, kLoadOk) << c.File;
+    EXPECT_EQ(preview.Result, kLoadOk) << c.File;
+    EXPECT_EQ(main.Width(), c.Width) << c.File;
+    EXPECT_EQ(preview.Width(), c.Width) << c.File;
+  }
+  TLoaded missing;
+  Main(missing, folder_.Path() + "/missing.bmp");
+  EXPECT_EQ(missing.Result, -1);
+}
+
+TEST_F(PictureLoader, RtkIsAJpegForThePreviewOnly) {
+  std::string rtk = Copy(kJpeg, "a.rtk");
+  TLoaded main, preview;
+  Main(main, rtk);
+  EXPECT_EQ(main.Result, kLoadRefusedByPlugin);
+  Preview(preview, rtk);
+  ASSERT_EQ(preview.Result, kLoadOk);
+  EXPECT_EQ(preview.Width(), 227);
+}
+
+TEST_F(PictureLoader, QuickPreviewDecodesJpegAtOneEighth) {
+  std::string photo = Copy(kJpeg, "photo.jpg");
+  TLoaded quick, full;
+  Preview(quick, photo, true);
+  Preview(full, photo, false);
+  ASSERT_EQ(quick.Result, kLoadOk);
+  EXPECT_EQ(quick.Width(), 29);
+  EXPECT_EQ(quick.Height(), 19);
+  EXPECT_EQ(full.Width(), 227);
+}
+
+TEST_F(PictureLoader, ABrokenBuiltInFileFallsThroughToThePluginsInThePreviewOnly) {
+  std::string broken = folder_.Put("broken.jpg", "not a JPEG\nalpha: info=0 picture=0\n");
+  TLoaded main, preview;
+  Main(main, broken);
+  EXPECT_EQ(main.Result, kLoadNoReader);
+  Preview(preview, broken);
+  EXPECT_EQ(preview.Result, kLoadOk);
+  EXPECT_EQ(Log(broken), "alpha info@0\nalpha picture@0\n");
+}
+
+TEST(SpiMasksAndFilter, WithoutPlugins) {
+  EXPECT_EQ(SpiMasksOf({}), "*.bmp;*.png;*.jpeg;*.jpg");
+  EXPECT_EQ(SpiFilterOf({}),
+            "全ての画像|*.bmp;*.png;*.jpeg;*.jpg|ﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)|*.bmp|PNG(*.png)|*.png|JPEG|*.jpeg;*.jpg");
+}
+
+TEST(SpiMasksAndFilter, WithPluginsInRegistryOrder) {
+  TSpiRegistry registry;
+  ScanSpiFolder(registry, PIKRA_TEST_SPI_DIR);
+  EXPECT_EQ(SpiMasksOf(registry), "*.bmp;*.png;*.jpeg;*.jpg;*.pic;*.alp;*.pic;*.pic;*.png");
+  EXPECT_EQ(SpiFilterOf(registry),
+            "全ての画像|*.bmp;*.png;*.jpeg;*.jpg;*.pic;*.alp;*.pic;*.pic;*.png|"
+            "ﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)|*.bmp|PNG(*.png)|*.png|JPEG|*.jpeg;*.jpg"
+            "|Alpha(*.pic)|*.pic|Alpha(*.pic)(*.alp)|*.alp|Beta(*.pic)|*.pic|InfoOnly(*.pic)|*.pic|FakePng(*.png)|*.png");
+}
+
+// The program's own registries: the shipped plug-ins beside the program come first. The settings
+// are pointed at empty folders so that no user setting takes part.
+TEST(ProgramRegistries, FindTheShippedPluginsBesideTheProgram) {
+  TTempFolder home;
+  TScopedEnv config("XDG_CONFIG_HOME", home.Path() + "/config");
+  TScopedEnv data("XDG_DATA_HOME", home.Path() + "/data");
+  EXPECT_EQ(GetSpiMasks().rfind("*.bmp;*.png;*.jpeg;*.jpg;*.gif;*.tif;*.tiff;*.webp", 0), 0u) << GetSpiMasks();
+  EXPECT_NE(GetSpiFilter().find("|GIF(*.gif)|*.gif|TIFF(*.tif)|*.tif|TIFF(*.tif)(*.tiff)|*.tiff|WebP(*.webp)|*.webp"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(home.Path() + "/data/Quillo/CommSet.ini"));
+  TLoaded gif;
+  gif.Result = LoadPictureFile(std::string(PIKRA_TESTDATA_DIR) + "/gif/giflib/porsche.gif", gif.Header, gif.Bits);
+  EXPECT_EQ(gif.Result, kLoadOk);
+  EXPECT_EQ(gif.Width(), 320);
+}
+
+}  // namespace
