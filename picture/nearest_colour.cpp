@@ -6,47 +6,75 @@
 
 namespace {
 
-// Smallest and largest squared distance from value v to the 8 values of cell channel range
-// [lo, lo + 7].
-inline int NearSq(int v, int lo) {
-  int d = v < lo ? lo - v : (v > lo + 7 ? v - lo - 7 : 0);
+// Smallest and largest squared distance from value v to the values lo .. lo + width - 1.
+inline int NearSq(int v, int lo, int width) {
+  int hi = lo + width - 1;
+  int d = v < lo ? lo - v : (v > hi ? v - hi : 0);
   return d * d;
 }
-inline int FarSq(int v, int lo) {
-  int d = std::max(std::abs(v - lo), std::abs(v - lo - 7));
+inline int FarSq(int v, int lo, int width) {
+  int d = std::max(std::abs(v - lo), std::abs(v - lo - width + 1));
   return d * d;
 }
 
 }  // namespace
 
 TNearestPalette::TNearestPalette(const RGBQUAD* entries, int count)
-    : count_(std::clamp(count, 0, 256)), cellFirst_(kCells, kUnknown) {
+    : count_(std::clamp(count, 0, 256)), coarseFirst_(32 * 32 * 32, kUnknown), fineFirst_(64 * 64 * 64, kUnknown),
+      memo_(kMemoSlots) {
+  // Each slot starts with a colour that does not belong to it, so it answers nothing.
+  for (uint32_t r = 0; r < 32; ++r)
+    for (uint32_t g = 0; g < 32; ++g)
+      for (uint32_t b = 0; b < 32; ++b) {
+        uint32_t colour = r << 16 | g << 8 | b;
+        memo_[MemoSlot(colour)] = colour ^ 1;
+      }
   for (int i = 0; i < count_; ++i) {
     red_[i] = entries[i].rgbRed;
     green_[i] = entries[i].rgbGreen;
     blue_[i] = entries[i].rgbBlue;
+    all_[i] = uint16_t(i);
   }
   if (count_ == 0) {
     // Every cell lists entry 0 alone.
-    listed_ = {1, 0};
-    std::fill(cellFirst_.begin(), cellFirst_.end(), 0);
+    fine_ = {1, 0};
+    std::fill(fineFirst_.begin(), fineFirst_.end(), 0);
   }
 }
 
-uint32_t TNearestPalette::ListCell(uint32_t cell) {
-  int r0 = int(cell >> 10) * 8, g0 = int(cell >> 5 & 31) * 8, b0 = int(cell & 31) * 8;
+uint32_t TNearestPalette::ListCell(std::vector<uint16_t>& out, const uint16_t* candidates, int count, int r0,
+                                   int g0, int b0, int width) const {
   int near[256];
   int bound = INT32_MAX;
-  for (int i = 0; i < count_; ++i) {
-    near[i] = NearSq(red_[i], r0) + NearSq(green_[i], g0) + NearSq(blue_[i], b0);
-    bound = std::min(bound, FarSq(red_[i], r0) + FarSq(green_[i], g0) + FarSq(blue_[i], b0));
+  for (int k = 0; k < count; ++k) {
+    int i = candidates[k];
+    near[k] = NearSq(red_[i], r0, width) + NearSq(green_[i], g0, width) + NearSq(blue_[i], b0, width);
+    bound = std::min(bound, FarSq(red_[i], r0, width) + FarSq(green_[i], g0, width) + FarSq(blue_[i], b0, width));
   }
-  uint32_t first = uint32_t(listed_.size());
-  listed_.push_back(0);
-  for (int i = 0; i < count_; ++i)
-    if (near[i] <= bound) listed_.push_back(uint16_t(i));
-  listed_[first] = uint16_t(listed_.size() - first - 1);
-  cellFirst_[cell] = first;
+  uint32_t first = uint32_t(out.size());
+  out.push_back(0);
+  for (int k = 0; k < count; ++k)
+    if (near[k] <= bound) out.push_back(candidates[k]);
+  out[first] = uint16_t(out.size() - first - 1);
+  return first;
+}
+
+uint32_t TNearestPalette::CoarseList(uint32_t cell) {
+  uint32_t& first = coarseFirst_[cell];
+  if (first == kUnknown)
+    first = ListCell(coarse_, all_, count_, int(cell >> 10) * 8, int(cell >> 5 & 31) * 8, int(cell & 31) * 8, 8);
+  return first;
+}
+
+uint32_t TNearestPalette::ListFineCell(uint32_t cell) {
+  const int r = int(cell >> 12), g = int(cell >> 6 & 63), b = int(cell & 63);
+  const uint32_t coarse = CoarseList(uint32_t(r >> 1) << 10 | uint32_t(g >> 1) << 5 | uint32_t(b >> 1));
+  // The coarse list is copied: listing the fine cell may grow the vectors.
+  uint16_t candidates[256];
+  const int count = coarse_[coarse];
+  std::copy(&coarse_[coarse + 1], &coarse_[coarse + 1] + count, candidates);
+  uint32_t first = ListCell(fine_, candidates, count, r * 4, g * 4, b * 4, 4);
+  fineFirst_[cell] = first;
   return first;
 }
 

@@ -2,11 +2,13 @@
 // distance (red, green and blue differences squared and summed), the lowest index on ties. An
 // empty palette answers 0.
 //
-// The colour cube is cut into 32 x 32 x 32 cells of 8 values per channel. For each cell, on first
-// use, the entries that can be nearest to some colour of the cell are listed in index order: an
-// entry is dropped only when its smallest distance to the cell exceeds the largest distance of
-// some other entry, so the list always holds every nearest entry and scanning it gives exactly the
-// rule's answer.
+// The colour cube is cut into cells. For a cell, on first use, the entries that can be nearest to
+// some colour of the cell are listed in index order: an entry is dropped only when its smallest
+// distance to the cell exceeds the largest distance of some other listed entry, so the list holds
+// every nearest entry of every colour in the cell, and scanning it gives exactly the rule's answer.
+// Cells of 8 values per channel are listed from the whole palette; cells of 4 values from the list
+// of the 8-value cell that contains them. Answers are remembered per colour in a small table
+// indexed by the low 5 bits of each channel, so neighbouring colours never push each other out.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -20,23 +22,44 @@ class TNearestPalette {
   TNearestPalette& operator=(const TNearestPalette&) = delete;
 
   int Index(int red, int green, int blue) {
-    uint32_t cell = uint32_t(red >> 3) << 10 | uint32_t(green >> 3) << 5 | uint32_t(blue >> 3);
-    uint32_t first = cellFirst_[cell];
-    if (first == kUnknown) first = ListCell(cell);
-    uint32_t count = listed_[first];
-    if (count == 1) return listed_[first + 1];
-    return Scan(&listed_[first + 1], count, red, green, blue);
+    const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+    uint32_t& memo = memo_[MemoSlot(key)];
+    if ((memo & 0xFFFFFF) == key) return int(memo >> 24);
+    int index = Lookup(red, green, blue);
+    memo = key | uint32_t(index) << 24;
+    return index;
   }
 
  private:
   static constexpr uint32_t kUnknown = UINT32_MAX;
-  static constexpr int kCells = 32 * 32 * 32;
+  static constexpr int kMemoSlots = 32 * 32 * 32;
 
-  uint32_t ListCell(uint32_t cell);
+  static uint32_t MemoSlot(uint32_t key) {
+    return (key >> 6 & 0x7C00) | (key >> 3 & 0x3E0) | (key & 0x1F);
+  }
+  int Lookup(int red, int green, int blue) {
+    uint32_t cell = uint32_t(red >> 2) << 12 | uint32_t(green >> 2) << 6 | uint32_t(blue >> 2);
+    uint32_t first = fineFirst_[cell];
+    if (first == kUnknown) first = ListFineCell(cell);
+    const uint16_t* list = &fine_[first];
+    if (list[0] == 1) return list[1];
+    return Scan(list + 1, list[0], red, green, blue);
+  }
+
+  uint32_t ListFineCell(uint32_t cell);
+  uint32_t CoarseList(uint32_t cell);
+  // Appends to `out` a count and the entries of `candidates` that can be nearest in the cell of
+  // `width` values per channel starting at (r0, g0, b0); returns where the list starts.
+  uint32_t ListCell(std::vector<uint16_t>& out, const uint16_t* candidates, int count, int r0, int g0, int b0,
+                    int width) const;
   int Scan(const uint16_t* list, uint32_t count, int red, int green, int blue) const;
 
   int count_;
   int red_[256], green_[256], blue_[256];
-  std::vector<uint32_t> cellFirst_;  // per cell: position of its list in listed_, or kUnknown
-  std::vector<uint16_t> listed_;     // per listed cell: count, then the entry indices
+  uint16_t all_[256];
+  std::vector<uint32_t> coarseFirst_;  // per 8-value cell: start of its list in coarse_, or kUnknown
+  std::vector<uint16_t> coarse_;
+  std::vector<uint32_t> fineFirst_;  // per 4-value cell: start of its list in fine_, or kUnknown
+  std::vector<uint16_t> fine_;       // per listed cell: count, then the entry indices
+  std::vector<uint32_t> memo_;       // per slot: colour in the low 24 bits, its index above
 };

@@ -1,5 +1,6 @@
 #include "picture/palette_construction.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -7,12 +8,35 @@
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
 
+// A box's statistics, its split and its palette entry depend only on which colours the box holds
+// and how many pixels have each, never on their order. So when a picture has few distinct colours
+// compared with its pixels (photographs do), the split works on the list of distinct colours with
+// their pixel counts, found through a bitmap of the 2^24 colours; otherwise it works on the
+// pixels themselves. Both give the same palette and tree.
+
 namespace {
 
 const std::string kPalettePhase = "パレット作成中";
 
-// Byte of a channel (0 red, 1 green, 2 blue) inside an item stored blue, green, red.
-constexpr int kItemByte[3] = {2, 1, 0};
+// A pixel as gathered: blue, green, red; weight 1.
+struct TItem {
+  uint8_t b, g, r;
+  uint32_t Weight() const { return 1; }
+};
+static_assert(sizeof(TItem) == 3);
+
+// A distinct colour and its number of pixels.
+struct TWeighted {
+  uint8_t b, g, r, unused;
+  uint32_t count;
+  uint32_t Weight() const { return count; }
+};
+
+// Channel c (0 red, 1 green, 2 blue) of an entry.
+template <class T>
+inline int Channel(const T& e, int c) {
+  return c == 0 ? e.r : (c == 1 ? e.g : e.b);
+}
 
 // The statistics of a box, per channel in the order red, green, blue.
 struct TBoxStats {
@@ -23,8 +47,9 @@ struct TBoxStats {
   int hi[3] = {0, 0, 0};
 };
 
+template <class T>
 struct TCutState {
-  uint8_t* items;
+  T* items;
   RGBQUAD* palette;
   int nColors;
   TPaletteTree* tree;
@@ -37,17 +62,19 @@ struct TCutState {
   bool* bCancel;
 };
 
-TBoxStats BoxStats(const uint8_t* items, size_t start, size_t end) {
+template <class T>
+TBoxStats BoxStats(const T* items, size_t start, size_t end) {
   TBoxStats s;
-  s.count = end - start;
   for (size_t i = start; i < end; ++i) {
-    const uint8_t* p = items + 3 * i;
+    const T& e = items[i];
+    const uint64_t w = e.Weight();
+    const int v[3] = {e.r, e.g, e.b};
+    s.count += w;
     for (int c = 0; c < 3; ++c) {
-      int v = p[kItemByte[c]];
-      s.sum[c] += unsigned(v);
-      s.sumSq[c] += unsigned(v * v);
-      if (v < s.lo[c]) s.lo[c] = v;
-      if (v > s.hi[c]) s.hi[c] = v;
+      s.sum[c] += w * unsigned(v[c]);
+      s.sumSq[c] += w * unsigned(v[c] * v[c]);
+      if (v[c] < s.lo[c]) s.lo[c] = v[c];
+      if (v[c] > s.hi[c]) s.hi[c] = v[c];
     }
   }
   return s;
@@ -68,29 +95,27 @@ void Spreads(const TBoxStats& s, uint8_t cpType, double spread[3]) {
   }
 }
 
-// Items [start, end) ordered so that those whose channel byte is <= threshold come first;
-// returns the first item above the threshold.
-size_t Partition(uint8_t* items, size_t start, size_t end, int byte, int threshold) {
+// Entries [start, end) ordered so that those whose channel c is <= threshold come first;
+// returns the first entry above the threshold.
+template <class T>
+size_t Partition(T* items, size_t start, size_t end, int c, int threshold) {
   size_t i = start, j = end;
   do {
-    while (i < j && items[3 * i + byte] <= threshold) ++i;
-    while (i < j && items[3 * (j - 1) + byte] > threshold) --j;
-    if (i != j) {
-      uint8_t t[3];
-      std::memcpy(t, items + 3 * i, 3);
-      std::memcpy(items + 3 * i, items + 3 * (j - 1), 3);
-      std::memcpy(items + 3 * (j - 1), t, 3);
-    }
+    while (i < j && Channel(items[i], c) <= threshold) ++i;
+    while (i < j && Channel(items[j - 1], c) > threshold) --j;
+    if (i != j) std::swap(items[i], items[j - 1]);
   } while (i < j);
   return i;
 }
 
-void ReportLeaf(TCutState& s) {
+template <class T>
+void ReportLeaf(TCutState<T>& s) {
   ++s.nLeaves;
   if (s.callback) s.callback(s.iProgressIndex, s.nLeaves * 100 / (1 << s.maxDepth), kPalettePhase, *s.bCancel);
 }
 
-void CutPixels(TCutState& s, size_t iStart, size_t iEnd, int iDepth, int iNode, double dKey) {
+template <class T>
+void CutPixels(TCutState<T>& s, size_t iStart, size_t iEnd, int iDepth, int iNode, double dKey) {
   if (*s.bCancel) return;
   if (iStart == iEnd) {
     if (iDepth == s.maxDepth) {
@@ -120,7 +145,7 @@ void CutPixels(TCutState& s, size_t iStart, size_t iEnd, int iDepth, int iNode, 
   int c = (r >= g && r >= b) ? 0 : (g >= r && g >= b) ? 1 : 2;
   const double key = c == 0 ? r : c == 1 ? g : b;
   int threshold = int(stats.sum[c] / stats.count);
-  size_t split = Partition(s.items, iStart, iEnd, kItemByte[c], threshold);
+  size_t split = Partition(s.items, iStart, iEnd, c, threshold);
   if (split == iEnd) threshold = 256;
   if (split == iStart) threshold = -1;
   node.DivideID = uint8_t(c);
@@ -132,28 +157,73 @@ void CutPixels(TCutState& s, size_t iStart, size_t iEnd, int iDepth, int iNode, 
   CutPixels(s, iStart, split, iDepth + 1, node.LowChild, key);
 }
 
-// Copies the opaque pixels, 3 bytes each, into items; returns their number.
-size_t GatherItems(const BITMAPINFOHEADER* header, const uint8_t* bits, bool bTrans, const uint8_t* pMask,
-                   ptrdiff_t iMaskStride, uint8_t* items) {
+// Calls visit(pixel) for every opaque pixel (3 bytes blue, green, red): with a mask from the top
+// row down, otherwise every row in storage order.
+template <class Visit>
+void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                     ptrdiff_t iMaskStride, Visit&& visit) {
   const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
   const size_t stride = BmpRowStride(header->biWidth, 24);
-  if (!(bTrans && pMask)) {
-    for (size_t y = 0; y < height; ++y) std::memcpy(items + y * width * 3, bits + y * stride, width * 3);
-    return width * height;
-  }
-  size_t n = 0;
   for (size_t y = 0; y < height; ++y) {
-    const uint8_t* row = bits + (height - 1 - y) * stride;
-    const uint8_t* mask = pMask - ptrdiff_t(y) * iMaskStride;
-    for (size_t x = 0; x < width; ++x)
-      if (mask[x] == 0) std::memcpy(items + 3 * n++, row + 3 * x, 3);
+    if (pMask) {
+      const uint8_t* row = bits + (height - 1 - y) * stride;
+      const uint8_t* mask = pMask - ptrdiff_t(y) * iMaskStride;
+      for (size_t x = 0; x < width; ++x)
+        if (mask[x] == 0) visit(row + 3 * x);
+    } else {
+      const uint8_t* row = bits + y * stride;
+      for (size_t x = 0; x < width; ++x) visit(row + 3 * x);
+    }
   }
-  return n;
 }
+
+inline uint32_t Key(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+
+// The distinct opaque colours of a picture as a bitmap of the 2^24 colours with the number of set
+// bits before each word, so that a colour's position in the ascending list is one lookup.
+class TColourSet {
+ public:
+  static constexpr size_t kWords = (size_t(1) << 24) / 64;
+  static constexpr size_t kBytes = kWords * (sizeof(uint64_t) + sizeof(uint32_t));
+
+  TColourSet() : block_(kBytes, GPTR) {}
+  void Add(const uint8_t* p) {
+    uint32_t k = Key(p);
+    Words()[k >> 6] |= uint64_t(1) << (k & 63);
+  }
+  // Ranks the words; returns the number of distinct colours.
+  size_t Rank() {
+    size_t n = 0;
+    for (size_t w = 0; w < kWords; ++w) {
+      Ranks()[w] = uint32_t(n);
+      n += size_t(std::popcount(Words()[w]));
+    }
+    return n;
+  }
+  size_t Position(const uint8_t* p) const {
+    uint32_t k = Key(p);
+    uint64_t below = Words()[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
+    return Ranks()[k >> 6] + size_t(std::popcount(below));
+  }
+  // Writes the colours in ascending order with count 0.
+  void List(TWeighted* out) const {
+    for (size_t w = 0; w < kWords; ++w)
+      for (uint64_t bitsLeft = Words()[w]; bitsLeft; bitsLeft &= bitsLeft - 1) {
+        uint32_t k = uint32_t(w * 64 + size_t(std::countr_zero(bitsLeft)));
+        *out++ = TWeighted{uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), 0, 0};
+      }
+  }
+
+ private:
+  uint64_t* Words() const { return block_.as<uint64_t>(); }
+  uint32_t* Ranks() const { return reinterpret_cast<uint32_t*>(block_.as<uint8_t>() + kWords * sizeof(uint64_t)); }
+  TGlobalBlock block_;
+};
 
 // The picture colours fill every slot: merge the two entries split on the smallest spread, move
 // the last entry into the freed slot and give the last slot to the transparent colour.
-void MakeTransparentSlot(TCutState& s, int slots, TColorRef colTrans) {
+template <class T>
+void MakeTransparentSlot(TCutState<T>& s, int slots, TColorRef colTrans) {
   RGBQUAD* pal = s.palette;
   if (s.nColors < slots) {
     pal[s.nColors] = RGBQUAD{uint8_t(colTrans >> 16), uint8_t(colTrans >> 8), uint8_t(colTrans), 0};
@@ -184,17 +254,12 @@ void MakeTransparentSlot(TCutState& s, int slots, TColorRef colTrans) {
   s.nColors = slots - 1;
 }
 
-}  // namespace
-
-void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, int& nColors, RGBQUAD* palette,
-                          TPaletteTree& tree, int iDepth, TProgressCallback callback, uint8_t cpType, bool bTrans,
-                          const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, int iProgressIndex,
-                          bool& bCancel) {
-  std::memset(palette, 0, 256 * sizeof(RGBQUAD));
-  const size_t pixels = size_t(header->biWidth) * size_t(header->biHeight);
-  TGlobalBlock items(pixels * 3 + 4);
-  TCutState s{};
-  s.items = items.as<uint8_t>();
+template <class T>
+void BuildPalette(T* items, size_t n, int& nColors, RGBQUAD* palette, TPaletteTree& tree, int iDepth,
+                  TProgressCallback callback, uint8_t cpType, bool bTrans, TColorRef colTrans, int iProgressIndex,
+                  bool& bCancel) {
+  TCutState<T> s{};
+  s.items = items;
   s.palette = palette;
   s.tree = &tree;
   s.callback = callback;
@@ -202,11 +267,41 @@ void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, i
   s.maxDepth = iDepth;
   s.iProgressIndex = iProgressIndex;
   s.bCancel = &bCancel;
-  size_t n = GatherItems(header, bits, bTrans, pMask, iMaskStride, s.items);
   tree.Count = 1;
   CutPixels(s, 0, n, 0, 0, 0.0);
   nColors = s.nColors;
   if (bCancel) return;
   if (bTrans) MakeTransparentSlot(s, 1 << iDepth, colTrans);
   nColors = s.nColors;
+}
+
+}  // namespace
+
+void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, int& nColors, RGBQUAD* palette,
+                          TPaletteTree& tree, int iDepth, TProgressCallback callback, uint8_t cpType, bool bTrans,
+                          const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, int iProgressIndex,
+                          bool& bCancel) {
+  std::memset(palette, 0, 256 * sizeof(RGBQUAD));
+  const uint8_t* mask = bTrans ? pMask : nullptr;
+  const size_t pixels = size_t(header->biWidth) * size_t(header->biHeight);
+  const size_t itemBytes = pixels * 3 + 4;
+  if (TColourSet::kBytes < itemBytes) {
+    TColourSet set;
+    ForOpaquePixels(header, bits, mask, iMaskStride, [&set](const uint8_t* p) { set.Add(p); });
+    const size_t distinct = set.Rank();
+    if (TColourSet::kBytes + distinct * sizeof(TWeighted) <= itemBytes) {
+      TGlobalBlock list(distinct * sizeof(TWeighted) + 4);
+      TWeighted* colours = list.as<TWeighted>();
+      set.List(colours);
+      ForOpaquePixels(header, bits, mask, iMaskStride, [&](const uint8_t* p) { ++colours[set.Position(p)].count; });
+      BuildPalette(colours, distinct, nColors, palette, tree, iDepth, callback, cpType, bTrans, colTrans,
+                   iProgressIndex, bCancel);
+      return;
+    }
+  }
+  TGlobalBlock block(itemBytes);
+  TItem* items = block.as<TItem>();
+  size_t n = 0;
+  ForOpaquePixels(header, bits, mask, iMaskStride, [&](const uint8_t* p) { std::memcpy(&items[n++], p, 3); });
+  BuildPalette(items, n, nColors, palette, tree, iDepth, callback, cpType, bTrans, colTrans, iProgressIndex, bCancel);
 }

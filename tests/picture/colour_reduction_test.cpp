@@ -387,3 +387,25 @@ TEST(BmpConv24toNHigh, ParameterErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of more than a million pixels with few distinct colours: the palette is built from the
+// list of distinct colours and their counts, and must equal the plain model's.
+TEST(BmpConv24toNHigh, LargePictureThroughTheColourList) {
+  std::mt19937 rng(77);
+  TRefPicture pic = RandomPicture(rng, 1100, 1000, 3000);
+  for (int cp : {0, 1}) {
+    TRefOptions opt;
+    opt.cpType = cp;
+    opt.nColors = cp ? 256 : 64;
+    opt.trans = cp == 1;
+    if (opt.trans) RandomMask(rng, pic, 20);
+    TRefResult want = RefReduce(pic, opt), got;
+    ASSERT_TRUE(EngineReduce(pic, opt, got));
+    std::string why;
+    EXPECT_TRUE(SameResult(want, got, why)) << cp << ": " << why;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The colour reductions on a 12-megapixel photograph-like picture, to compare with the memcpy
+// yardstick: the full reduction to 256 and 16 colours with and without diffusion (tree mapping),
+// 256 colours with nearest-colour mapping, and the fast 256-colour reduction.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "bench/bench_pictures.h"
+#include "picture/colour_reduction.h"
+#include "picture/fast_reduce.h"
+#include "picture/palette_construction.h"
+#include "platform/global_memory.h"
+
+namespace {
+
+const TrecPicture& Photo() {
+  static TrecPicture photo = bench::MakePhotoPicture();
+  return photo;
+}
+
+void BM_Reduce(benchmark::State& state) {
+  const int colours = int(state.range(0));
+  const bool dither = state.range(1) != 0, nearest = state.range(2) != 0;
+  const uint8_t cpType = state.range(3) ? kCutRange : kCutVariance;
+  const TrecPicture& photo = Photo();
+  for (auto _ : state) {
+    BITMAPINFOHEADER* header = nullptr;
+    uint8_t* bits = nullptr;
+    BmpConv24toNHigh(header, bits, photo.pBIHeader, photo.pBits, colours, cpType, dither, nearest, false, nullptr, 0,
+                     0, nullptr, 0, 0, TProgressCallback{});
+    benchmark::DoNotOptimize(bits);
+    GlobalFreeV(header);
+    GlobalFreeV(bits);
+  }
+}
+// colours, diffusion, nearest, criterion (1 range, 0 variance)
+BENCHMARK(BM_Reduce)
+    ->ArgNames({"colours", "dither", "nearest", "range"})
+    ->Args({256, 1, 0, 1})
+    ->Args({256, 0, 0, 1})
+    ->Args({16, 1, 0, 1})
+    ->Args({16, 0, 0, 1})
+    ->Args({256, 0, 1, 1})
+    ->Args({256, 1, 1, 1})
+    ->Args({256, 1, 0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FastReduce(benchmark::State& state) {
+  const TrecPicture& photo = Photo();
+  const size_t size = RecPictureImageSize(photo);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalAllocV(GPTR, sizeof(BITMAPINFOHEADER)));
+    std::memcpy(header, photo.pBIHeader, sizeof(BITMAPINFOHEADER));
+    auto* bits = static_cast<uint8_t*>(GlobalAllocV(GMEM_FIXED, size));
+    std::memcpy(bits, photo.pBits, size);
+    state.ResumeTiming();
+    if (state.range(0) == 8)
+      BmpConv24to8C(header, bits);
+    else
+      BmpConv24to4B(header, bits);
+    benchmark::DoNotOptimize(bits);
+    GlobalFreeV(header);
+    GlobalFreeV(bits);
+  }
+}
+BENCHMARK(BM_FastReduce)->ArgName("depth")->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
