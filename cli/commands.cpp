@@ -10,8 +10,11 @@ namespace {
 
 const TCliCommand kCommands[] = {
     {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
-    {"convert", "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high]",
-     "convert a picture file to a 24-bit BMP file, resampled to the size given", RunConvert},
+    {"convert",
+     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
+     "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress]",
+     "convert a picture file to a BMP file, resampled to the size given and reduced to the colours given",
+     RunConvert},
     {"formats", "formats", "list the plug-ins' picture types and the file masks of the batch search", RunFormats},
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -215,6 +216,92 @@ TEST_F(PikraCliPlugins, InfoAndConvertReadEveryType) {
   TRun unknown = Cli({"info", home_.Put("picture.xyz", "nothing")});
   EXPECT_EQ(unknown.code, 1);
   EXPECT_NE(unknown.err.find("no reader could read it"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit BMP file of a smooth picture with a little noise, large enough for a reduction to take
+// a noticeable time.
+void WritePhotoBmp(const std::string& path, int width, int height) {
+  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+  std::string data(54 + stride * size_t(height), '\0');
+  auto put32 = [&data](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) data[at + size_t(i)] = char(v >> (8 * i));
+  };
+  data[0] = 'B';
+  data[1] = 'M';
+  put32(2, uint32_t(data.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  data[26] = 1;
+  data[28] = 24;
+  uint32_t state = 1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state = state * 1103515245u + 12345u;
+      const int noise = int(state >> 28) - 8;
+      char* p = &data[54 + size_t(y) * stride + 3 * size_t(x)];
+      p[0] = char(std::clamp(x * 255 / width + noise, 0, 255));
+      p[1] = char(std::clamp(y * 255 / height + noise, 0, 255));
+      p[2] = char(std::clamp((x + y) * 127 / (width + height) + 64 + noise, 0, 255));
+    }
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+TEST(PikraCliConvert, ReducesAndPacksAsTheSaveCommand) {
+  TTempFolder temp;
+  const std::string out = temp.Path() + "/out.bmp";
+  struct Case { std::vector<std::string> options; const char* bits; int maxColours; };
+  const Case cases[] = {
+      {{"--colors", "2"}, "bits=4", 2},
+      {{"--colors=16", "--dither"}, "bits=4", 16},
+      {{"--colors", "32", "--criterion", "variance", "--nearest"}, "bits=8", 32},
+      {{"--colors", "256", "--dither", "--progress"}, "bits=8", 256},
+      {{"--colors", "16M"}, "bits=24", 4096},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", kSuite + "g/rgb24.bmp", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    TRun run = Cli(args);
+    ASSERT_EQ(run.code, 0) << c.options[0] << run.err;
+    TRun info = Cli({"info", out});
+    EXPECT_NE(info.out.find(c.bits), std::string::npos) << info.out;
+    int colours = std::stoi(info.out.substr(info.out.find("colors=") + 7));
+    EXPECT_LE(colours, c.maxColours) << info.out;
+    EXPECT_GE(colours, 2) << info.out;
+  }
+  // 12 listed colours to 16: exactly the picture's own colours.
+  ASSERT_EQ(Cli({"convert", kSuite + "g/pal4.bmp", out, "--colors", "16"}).code, 0);
+  EXPECT_EQ(Cli({"info", out}).out, "width=127 height=64 bits=4 colors=12\n");
+}
+
+TEST(PikraCliConvert, WrongReductionOptionsAreUsageErrors) {
+  for (std::vector<std::string> options :
+       {std::vector<std::string>{"--colors", "3"}, {"--colors", "512"}, {"--colors", "1"}, {"--criterion", "median"},
+        {"--colors"}}) {
+    std::vector<std::string> args = {"convert", kSuite + "g/rgb24.bmp", "/nonexistent/x.bmp"};
+    args.insert(args.end(), options.begin(), options.end());
+    TRun run = Cli(args);
+    EXPECT_EQ(run.code, 2) << options[0];
+    EXPECT_NE(run.err.find("usage: pikra-cli convert IN OUT"), std::string::npos) << run.err;
+  }
+}
+
+// Ctrl-C during the reduction cancels it: exit code 130 and no file.
+TEST(PikraCliConvert, InterruptCancelsWithoutOutput) {
+  TTempFolder temp;
+  const std::string in = temp.Path() + "/big.bmp", out = temp.Path() + "/out.bmp";
+  WritePhotoBmp(in, 3000, 3000);
+  const std::string command = "timeout --preserve-status -s INT 0.3 " + Quote(PIKRA_CLI) + " convert " + Quote(in) + " " + Quote(out) +
+                              " --colors 256 --dither --nearest >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
