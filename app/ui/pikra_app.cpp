@@ -5,10 +5,12 @@
 #include "app/settings_layout.h"
 #include "app/ui/frm_pikra.h"
 #include "app/variant_catalog.h"
+#include "formats/spi_registries.h"
 
 int RunPikra(QApplication& app) {
   app.setApplicationName(QStringLiteral("Pikra"));
   app.setApplicationDisplayName(QStringLiteral("Pikra"));
+  MainSpiRegistry();  // the plug-ins for opening files are found once, at start
   TfrmPikra window;
   TPanelAssignment panels = AssignPanels(ReadSelectionSetting());
   for (int i = 0; i < 8; ++i) {

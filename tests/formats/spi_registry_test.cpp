@@ -46,6 +46,17 @@ TEST(ScanSpiFolder, SkipsWhatIsNoPluginAndRegistersTheSamePluginTwice) {
   EXPECT_EQ(registry[0].Path, (first.Path() + "/Beta.SPI"));
 }
 
+TEST(ScanSpiFolder, TextsAreBoundedByTheBufferAndEmptyPatternsSkipped) {
+  TSpiRegistry registry;
+  ScanSpiFolder(registry, PIKRA_TEST_ODD_SPI_DIR);
+  std::string name(260, 'W');
+  ASSERT_EQ(registry.size(), 2u);
+  EXPECT_EQ(registry[0].Pattern, "*.w1");
+  EXPECT_EQ(registry[0].Label, name + "(*.w1)");
+  EXPECT_EQ(registry[1].Pattern, "*.w2");
+  EXPECT_EQ(registry[1].Label, name + "(*.w1)(*.w2)");
+}
+
 TEST(ScanSpiFolder, EmptyOrMissingFolderAddsNothing) {
   TSpiRegistry registry;
   ScanSpiFolder(registry, "");

@@ -7,7 +7,8 @@
 // Without a line it refuses everything. Every call is appended to the file name + ".log" as
 // "<id> <call>@<offset>". A delivered picture is 4 × 2 pixels of 8 bits with two colours:
 // entry 0 = SPI_COLOR (0x00BBGGRR), entry 1 = white, index (x + y) mod 2; biXPelsPerMeter holds the offset and
-// biYPelsPerMeter is 1 for a preview. Built with SPI_INFO_ONLY it exports GetPluginInfo alone.
+// biYPelsPerMeter is 1 for a preview. Built with SPI_INFO_ONLY it exports GetPluginInfo alone;
+// with SPI_UNTERMINATED its type name fills the whole text buffer without a terminator.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -156,7 +157,13 @@ SPI_EXPORT int GetPluginInfo(int infono, char* buf, int buflen) {
       std::replace(patterns.begin(), patterns.end(), ',', ';');
       return CopyText(patterns.c_str(), buf, buflen);
     }
+#ifdef SPI_UNTERMINATED
+    case SPI_INFO_TYPE_NAME:  // fills the whole buffer and leaves out the terminator
+      std::memset(buf, 'W', buflen);
+      return buflen;
+#else
     case SPI_INFO_TYPE_NAME: return CopyText(SPI_NAME, buf, buflen);
+#endif
     default: return 0;
   }
 }
