@@ -16,6 +16,8 @@ const TCliCommand kCommands[] = {
      "convert a picture file to a BMP file, resampled to the size given and reduced to the colours given",
      RunConvert},
     {"formats", "formats", "list the plug-ins' picture types and the file masks of the batch search", RunFormats},
+    {"variants", "variants IN", "the variants of a picture with their byte sizes, one line per panel", RunVariants},
+    {"batch", "batch SRC", "convert every picture file of a folder with one variant's settings", RunBatch},
 };
 
 void PrintHelp() {

@@ -17,5 +17,7 @@ struct TCliCommand {
 int RunInfo(const TCliArgList& args);
 int RunConvert(const TCliArgList& args);
 int RunFormats(const TCliArgList& args);
+int RunVariants(const TCliArgList& args);
+int RunBatch(const TCliArgList& args);
 
 int RunCli(const TCliArgList& args);

@@ -48,3 +48,11 @@ bool TCliPicture::Load(const std::string& fileName, std::string& reason) {
   RecPictureConvertTo24(rgb_, own_, false);
   return true;
 }
+
+std::string CliPictureMasks() { return "*.bmp"; }
+
+TPictureLoader CliPictureLoader() {
+  return [](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+    return ReadBmpFile(name, header, bits);
+  };
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "app/batch_convert.h"
 #include "picture/rec_picture.h"
 
 class TCliPicture {
@@ -24,3 +25,8 @@ class TCliPicture {
   TrecPicture own_, rgb_;
   int fileBits_ = 0;
 };
+
+// The file masks of the pictures the commands read, for the batch search, and the batch's loader,
+// which reads them the same way (callable from several threads at once).
+std::string CliPictureMasks();
+TPictureLoader CliPictureLoader();

@@ -1,0 +1,196 @@
+#include "app/batch_convert.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/variant_catalog.h"
+#include "app/variant_maker.h"
+#include "app/work_picture.h"
+#include "formats/gif_file.h"
+#include "formats/jpeg_file.h"
+#include "formats/png_file.h"
+#include "picture/bmp_file.h"
+#include "picture/conversion.h"
+
+namespace {
+
+std::string ProcessingText(const std::string& source) { return source + "を処理中"; }
+std::string FailedText(const std::string& source) { return source + " 変換に失敗しました。"; }
+
+// The loaded picture at 24 bits and the condition's size.
+TrecPicture LoadResized(const std::string& source, const TBatchCondition& condition, const TPictureLoader& loader,
+                        bool& loaded) {
+  TrecPicture picture{};
+  TPictureGuard guardPicture(picture);
+  loaded = loader(source, picture.pBIHeader, picture.pBits) == 0 && picture.pBIHeader && picture.pBits;
+  if (!loaded) return TrecPicture{};
+  TrecPicture full{};
+  TPictureGuard guardFull(full);
+  if (RecPictureBitCount(picture) == 24) {
+    full = picture;
+    guardPicture.Release();
+  } else {
+    RecPictureConvertTo24(full, picture, false);
+  }
+  TrecPicture resized{};
+  MakeWorkPicture(resized, full, condition.Size);
+  return resized;
+}
+
+// Writes a palette or full-colour variant in the format of the destination's kind; false when the
+// file could not be created.
+bool WriteVariant(const std::string& destination, const TrecPicture& variant, uint8_t kind, bool fullColour,
+                  bool interlace) {
+  bool cancel = false;
+  switch (kind) {
+    case gkPng:
+      WritePngFile(destination, variant.pBIHeader, variant.pBits, -1, interlace, 0, TProgressCallback{}, cancel);
+      return true;
+    case gkGif:
+      WriteGifFile(destination, variant.pBIHeader, variant.pBits, -1, interlace);
+      return true;
+    default:
+      break;
+  }
+  if (fullColour || variant.pBIHeader->biClrUsed > 16)
+    return SaveBmpFile(destination, variant.pBIHeader, variant.pBits, false);
+  TrecPicture packed{};
+  TPictureGuard guard(packed);
+  RecPictureCopy(packed, variant, false);
+  ConvBmpTo4(packed.pBIHeader, packed.pBits);
+  return SaveBmpFile(destination, packed.pBIHeader, packed.pBits, false);
+}
+
+std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
+                                       const TrecConvert& conv, const TBatchCondition& condition,
+                                       const TPictureLoader& loader) {
+  bool loaded = false;
+  TrecPicture resized = LoadResized(source, condition, loader, loaded);
+  if (!loaded) return {source + " の読み込みに失敗しました。"};
+  TPictureGuard guardResized(resized);
+  const TVariantKind kind = VariantKind(condition.Tag);
+  if (kind == TVariantKind::Jpeg) {
+    bool cancel = false;
+    WriteJpegFile(destination, resized.pBIHeader, resized.pBits, static_cast<uint8_t>(JpegQuality(condition.Tag)),
+                  condition.Progressive, 0, TProgressCallback{}, cancel);
+    return {};
+  }
+  const bool fullColour = kind == TVariantKind::FullColour;
+  if (!fullColour && kind != TVariantKind::Palette) throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iCompIndex");
+  if (fullColour && conv.GrphKind == gkGif) return {kFullColourGifText};
+  TrecPicture variant{};
+  TPictureGuard guardVariant(variant);
+  if (fullColour) {
+    variant = resized;
+    guardResized.Release();
+  } else {
+    TReduceOptions options;
+    options.colours = PaletteColours(condition.Tag);
+    options.dither = condition.Dither;
+    variant = ReduceColours(resized, options, 0, TProgressCallback{});
+  }
+  if (!WriteVariant(destination, variant, conv.GrphKind, fullColour, condition.Interlace)) return {FailedText(source)};
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
+                                          const TrecConvert& conv, const TBatchCondition& condition,
+                                          const TPictureLoader& loader) {
+  std::vector<std::string> errors;
+  if (conv.UseDstDir) {
+    const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec || !std::filesystem::is_directory(folder, ec))
+        errors.push_back("フォルダ " + folder.string() + " の作成に失敗しました。");
+    }
+  }
+  try {
+    std::vector<std::string> more = ConvertLoaded(source, destination, conv, condition, loader);
+    errors.insert(errors.end(), more.begin(), more.end());
+  } catch (const std::exception&) {
+    errors.push_back(FailedText(source));
+  }
+  return errors;
+}
+
+namespace {
+
+// Reports file i of n and answers whether the user cancelled.
+bool ReportFile(TProgressCallback callback, const std::string& source, size_t i, size_t n) {
+  if (!callback) return false;
+  bool cancel = false;
+  callback(0, static_cast<int>((i * 200 + n) / (2 * n)), ProcessingText(source), cancel);
+  return cancel;
+}
+
+TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                            const TPictureLoader& loader, TProgressCallback callback) {
+  TBatchOutcome outcome;
+  const size_t n = plan.sources.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (ReportFile(callback, plan.sources[i], i, n)) {
+      outcome.Cancelled = true;
+      break;
+    }
+    std::vector<std::string> errors = ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader);
+    outcome.Errors.insert(outcome.Errors.end(), errors.begin(), errors.end());
+    ++outcome.Converted;
+  }
+  return outcome;
+}
+
+// Workers take the next file in order; this thread reports progress and passes the cancel on.
+TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                          const TPictureLoader& loader, TProgressCallback callback, int jobs) {
+  const size_t n = plan.sources.size();
+  std::vector<std::vector<std::string>> errors(n);
+  std::vector<char> done(n, 0);
+  std::atomic<size_t> next{0}, finished{0};
+  std::atomic<bool> stop{false};
+  auto work = [&] {
+    for (;;) {
+      if (stop.load()) return;
+      size_t i = next.fetch_add(1);
+      if (i >= n) return;
+      errors[i] = ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader);
+      done[i] = 1;
+      finished.fetch_add(1);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+  while (finished.load() < n && !stop.load()) {
+    if (ReportFile(callback, plan.sources[std::min(next.load(), n - 1)], finished.load(), n)) stop = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (std::thread& worker : workers) worker.join();
+  TBatchOutcome outcome;
+  outcome.Cancelled = stop.load();
+  for (size_t i = 0; i < n; ++i) {
+    if (!done[i]) continue;
+    outcome.Errors.insert(outcome.Errors.end(), errors[i].begin(), errors[i].end());
+    ++outcome.Converted;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                       const TPictureLoader& loader, TProgressHost* progress, int jobs) {
+  TBatchOutcome outcome;
+  if (plan.sources.empty()) return outcome;
+  if (VariantKind(condition.Tag) == TVariantKind::FullColour && conv.GrphKind == gkGif) {
+    outcome.Errors.push_back(kFullColourGifText);
+    return outcome;
+  }
+  TProgressRun run(progress);
+  run.Begin(TProgressRunMode::Batch, 1, false);
+  if (jobs < 2 || plan.sources.size() < 2) return RunSequential(plan, conv, condition, loader, run.Callback());
+  return RunParallel(plan, conv, condition, loader, run.Callback(), jobs);
+}

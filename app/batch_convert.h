@@ -1,0 +1,46 @@
+// The batch conversion: every source of a plan is loaded, resampled to the condition's size, made
+// into the condition's variant and written to its destination in the chosen format. A file that
+// fails adds its lines to the error list and the run goes on; a cancel stops before the next file.
+// Every destination is written to a temporary file beside it and renamed into place when complete,
+// so a failed or cancelled file never damages what was there, and existing destinations are only
+// replaced, never deleted beforehand. Files are independent of each other: with several jobs they
+// are converted in parallel, each worker with its own pictures, and the written files and the error
+// list are the same as with one job.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/batch_plan.h"
+#include "app/progress_host.h"
+#include "app/size_setting.h"
+#include "platform/bitmap_types.h"
+
+// What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
+struct TBatchCondition {
+  int Tag = 0;
+  TSizeSetting Size;
+  bool Dither = false;
+  bool Interlace = false;
+  bool Progressive = false;
+};
+
+// Reads a picture file into new header and pixel blocks; 0 on success. Must be callable from
+// several threads at once when the run has several jobs.
+using TPictureLoader = std::function<int(const std::string&, BITMAPINFOHEADER*&, uint8_t*&)>;
+
+struct TBatchOutcome {
+  bool Cancelled = false;
+  std::vector<std::string> Errors;  // the error list, in file order
+  int Converted = 0;                // files handled (written or failed) before the end
+};
+
+// Converts one file; the error lines it adds (none when it was written).
+std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
+                                          const TrecConvert& conv, const TBatchCondition& condition,
+                                          const TPictureLoader& loader);
+
+// The whole run. Progress in mode 5: one report per file with the source path + "を処理中"; the
+// host's cancel stops the run before the next file. jobs < 2 converts one file after the other.
+TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                       const TPictureLoader& loader, TProgressHost* progress, int jobs);

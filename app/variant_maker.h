@@ -1,0 +1,43 @@
+// Making one variant picture from a 24-bit source, shared by the main window's engine and the batch
+// conversion: the reduction to a palette, the JPEG round trip through memory with its byte size, and
+// the byte size of a picture as PNG. Each returns no picture when cancelled and releases everything
+// it made before an exception leaves it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "picture/list_vex.h"
+#include "picture/progress.h"
+#include "picture/rec_picture.h"
+
+// Transparency of a reduction: mask is the mask byte paired with the source's top-left pixel, rows
+// `stride` bytes apart; masked pixels get palette entry 0 in `colour`.
+struct TReduceTransparency {
+  bool enabled = false;
+  const uint8_t* mask = nullptr;
+  ptrdiff_t stride = 0;
+  uint32_t colour = 0;
+};
+
+struct TReduceOptions {
+  int colours = 256;
+  uint8_t cpType = 1;    // 0 largest variance, 1 largest range
+  bool nearest = false;  // nearest palette colour instead of the palette tree
+  bool dither = false;
+  TReduceTransparency transparency;
+  const TListPtrVex* fixedColours = nullptr;  // the source's own sorted colours, used when they fit
+};
+
+// A new 8-bit picture with its palette (origin of the source), or an empty one when cancelled.
+TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& options, int index,
+                          TProgressCallback progress);
+
+// Compresses the source into memory at a quality and decodes it back: `decoded` is the picture as the
+// JPEG file shows it and `size` the file's byte length. cancel is the run's cancel flag; false when
+// cancelled (nothing is left in decoded). Codec errors raise.
+bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
+                   bool& cancel, TrecPicture& decoded, int32_t& size);
+
+// The byte length of the picture written as PNG, or −1 when cancelled.
+int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
+                    bool& cancel);

@@ -1,0 +1,133 @@
+// pikra-cli variants IN: the variants the main window shows for a picture, one line per panel with
+// its label and its byte size ("(未計算)" where it is not computed), or the same as a JSON array;
+// with --save-dir each variant is also written as the save command writes it.
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "app/settings_layout.h"
+#include "app/variant_engine.h"
+#include "cli/commands.h"
+#include "cli/size_option.h"
+#include "cli/picture_input.h"
+#include "cli/terminal_progress.h"
+#include "formats/jpeg_file.h"
+#include "formats/png_file.h"
+
+namespace {
+
+constexpr const char* kSynopsis =
+    "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
+    "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR]";
+
+std::vector<TCliOption> Options() {
+  std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
+                                     {"progressive", false}, {"interlace", false}, {"png-size", false},
+                                     {"json", false},     {"save-dir", true},  {"size", true},
+                                     {"reduce-quality", true}, {"expand-quality", true}};
+  return options;
+}
+
+// A comma-separated list of one to eight selectable tag numbers.
+bool ParseTags(const std::string& list, TVariantSelection& selection) {
+  TVariantSelection chosen;
+  for (int tag : chosen.CheckedTags()) chosen.SetChecked(tag, false);
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    auto tag = ParseVariantTag("t" + item);
+    if (!tag) return false;
+    chosen.SetChecked(*tag, true);
+  }
+  const size_t count = chosen.CheckedTags().size();
+  if (count < 1 || count > kMaxSelected) return false;
+  chosen.dither = selection.dither;
+  chosen.progressive = selection.progressive;
+  selection = chosen;
+  return true;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void PrintPanels(const TVariantEngine& engine, bool json) {
+  const std::vector<int>& tags = engine.Panels().tags;
+  if (json) std::fputs("[", stdout);
+  for (size_t panel = 0; panel < tags.size(); ++panel) {
+    const int tag = tags[panel];
+    const int32_t size = engine.VariantSizes[tag];
+    const std::string sizeText = size < 0 ? std::string(json ? "null" : kNotComputedText) : std::to_string(size);
+    if (json)
+      std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s}", panel ? "," : "", panel, tag,
+                  JsonString(PanelLabel(tag)).c_str(), sizeText.c_str());
+    else
+      std::printf("%s\t%s\n", PanelLabel(tag).c_str(), sizeText.c_str());
+  }
+  if (json) std::fputs("]\n", stdout);
+}
+
+// The input's base name, "_", the label without ":", and ".jpg" or ".png".
+std::string SaveName(const std::string& input, int tag) {
+  std::string label = PanelLabel(tag);
+  std::erase(label, ':');
+  const bool jpeg = VariantKind(tag) == TVariantKind::Jpeg;
+  return std::filesystem::path(input).stem().string() + "_" + label + (jpeg ? ".jpg" : ".png");
+}
+
+// Palette and full-colour variants as PNG, JPEG variants as JPEG from the trimmed picture.
+void SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  for (int tag : engine.Panels().tags) {
+    const std::string name = (std::filesystem::path(folder) / SaveName(input, tag)).string();
+    bool cancel = false;
+    if (VariantKind(tag) == TVariantKind::Jpeg) {
+      WriteJpegFile(name, engine.TrimmedPicture.pBIHeader, engine.TrimmedPicture.pBits,
+                    static_cast<uint8_t>(JpegQuality(tag)), engine.Selection.progressive, 0, TProgressCallback{},
+                    cancel);
+    } else {
+      const TrecPicture& v = engine.VariantPictures[tag];
+      const int trans = VariantKind(tag) == TVariantKind::FullColour || !engine.HasTrans ? -1 : 0;
+      WritePngFile(name, v.pBIHeader, v.pBits, trans, engine.Interlace, 0, TProgressCallback{}, cancel);
+    }
+  }
+}
+
+}  // namespace
+
+int RunVariants(const TCliArgList& args) {
+  TCliParsed parsed;
+  std::string error;
+  if (!ParseCliArgs(args, Options(), 1, parsed, error)) return CliUsageError(error, kSynopsis);
+  TVariantEngine engine;
+  engine.Selection = ReadSelectionSetting();
+  engine.DefaultSize = ReadDefaultSizeSetting();
+  if (!ReadSizeOptions(parsed, engine.DefaultSize, error)) return CliUsageError(error, kSynopsis);
+  if (parsed.Has("select")) engine.Selection = TVariantSelection::FromString(parsed.options.at("select"));
+  if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), engine.Selection))
+    return CliUsageError("--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37", kSynopsis);
+  engine.Selection.dither |= parsed.Has("dither");
+  engine.Selection.progressive |= parsed.Has("progressive");
+  engine.Interlace = parsed.Has("interlace");
+  engine.CalcPNGSize = parsed.Has("png-size");
+
+  const std::string& input = parsed.positional[0];
+  TCliPicture picture;
+  if (!picture.Load(input, error)) return CliFailure(input, error);
+  TrecPicture loaded{};
+  RecPictureCopy(loaded, picture.Rgb(), false);
+  TTerminalProgress progress;
+  engine.Progress = &progress;
+  engine.ShowMessage = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+  engine.LayoutVariants();
+  engine.TakeLoadedPicture(loaded);
+  PrintPanels(engine, parsed.Has("json"));
+  if (engine.StopFlag) return CliFailure(input, "not every variant could be made");
+  if (parsed.Has("save-dir")) SaveVariants(engine, input, parsed.options.at("save-dir"));
+  return 0;
+}

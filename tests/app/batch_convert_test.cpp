@@ -1,0 +1,224 @@
+#include "app/batch_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/variant_catalog.h"
+#include "common/temp_folder.h"
+#include "formats/jpeg_file.h"
+#include "formats/png_file.h"
+#include "picture/bmp_file.h"
+#include "picture/rec_picture.h"
+#include "platform/global_memory.h"
+#include "platform/stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A w × h gradient written as a 24-bit BMP file.
+std::string PutPicture(const TTempFolder& dir, const std::string& relative, int w, int h, int seed = 0) {
+  std::string path = dir.Put(relative);
+  TrecPicture p{};
+  RecPictureCreate(p, TPoint{}, w, h, 24, false);
+  std::memset(p.pBits, 0, RecPictureImageSize(p));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = BmpPixelAddress(p.pBIHeader, p.pBits, x, y);
+      px[0] = static_cast<uint8_t>(x * 9 + seed);
+      px[1] = static_cast<uint8_t>(y * 7);
+      px[2] = static_cast<uint8_t>(x * y + seed * 3);
+    }
+  EXPECT_TRUE(SaveBmpFile(path, p.pBIHeader, p.pBits, false));
+  RecPictureFree(p);
+  return path;
+}
+
+int LoadBmp(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+  return ReadBmpFile(name, header, bits);
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+BITMAPINFOHEADER PngHeader(const std::string& path) {
+  BITMAPINFOHEADER* header = nullptr;
+  uint8_t* bits = nullptr;
+  bool cancel = false;
+  ReadPngFile(path, header, bits, cancel);
+  BITMAPINFOHEADER copy = *header;
+  GlobalFreeV(header);
+  GlobalFreeV(bits);
+  return copy;
+}
+
+TBatchCondition Condition(int tag) {
+  TBatchCondition c;
+  c.Tag = tag;
+  return c;
+}
+
+class TCancelAt : public TProgressHost {
+ public:
+  explicit TCancelAt(int report) : cancelAt_(report) {}
+  void BeginRun(TProgressRunMode mode, int total, bool) override {
+    this->mode = mode;
+    this->total = total;
+  }
+  void SetMode(TProgressRunMode) override {}
+  TProgressCallback Callback() override { return TProgressCallback::Of<TCancelAt, &TCancelAt::Report>(*this); }
+  void EndRun() override {}
+  void Report(int, int percent, const std::string& phase, bool& cancel) {
+    phases.push_back(phase);
+    percents.push_back(percent);
+    if (static_cast<int>(phases.size()) == cancelAt_) cancel = true;
+  }
+  TProgressRunMode mode{};
+  int total = 0;
+  std::vector<std::string> phases;
+  std::vector<int> percents;
+
+ private:
+  int cancelAt_;
+};
+
+// "f" + i + ext, built step by step (GCC 12 warns falsely about chained string sums).
+std::string Numbered(const char* stem, int i, const char* ext) {
+  std::string name = stem;
+  name += std::to_string(i);
+  name += ext;
+  return name;
+}
+
+TBatchPlan Plan(const TrecConvert& conv, const std::vector<std::string>& sources) {
+  return PlanBatch(conv, sources, false, false);
+}
+
+}  // namespace
+
+TEST(BatchConvert, PaletteFilesGoBesideTheSourcesUnderTheNamingRules) {
+  TTempFolder dir;
+  std::string a = PutPicture(dir, "photo.bmp", 20, 10), b = PutPicture(dir, "sub/b.bmp", 8, 8);
+  TrecConvert conv{dir.Path(), true, false, "", false, gkPng, "s_", "_x"};
+  TBatchCondition condition = Condition(4);
+  condition.Size = TSizeSetting{5000, 5000, 0, 1, 2};
+  TCancelAt host(0);
+  TBatchOutcome outcome = RunBatchConversion(Plan(conv, {a, b}), conv, condition, LoadBmp, &host, 1);
+  EXPECT_FALSE(outcome.Cancelled);
+  EXPECT_TRUE(outcome.Errors.empty());
+  EXPECT_EQ(outcome.Converted, 2);
+  BITMAPINFOHEADER h = PngHeader(dir.Path() + "/s_photo_x.png");
+  EXPECT_EQ(h.biWidth, 10);
+  EXPECT_EQ(h.biHeight, 5);
+  EXPECT_LE(h.biClrUsed, 16u);
+  EXPECT_TRUE(fs::exists(dir.Path() + "/s_b_x.png"));  // a sub-folder's file in the source folder
+  EXPECT_EQ(host.mode, TProgressRunMode::Batch);
+  EXPECT_EQ(host.total, 1);
+  EXPECT_EQ(host.phases, (std::vector<std::string>{a + "を処理中", b + "を処理中"}));
+  EXPECT_EQ(host.percents, (std::vector<int>{0, 50}));
+}
+
+TEST(BatchConvert, JpegIsWrittenStraightFromTheResampledPicture) {
+  TTempFolder dir;
+  std::string a = PutPicture(dir, "in/a.bmp", 16, 12);
+  TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/new/deep", false, gkJpeg, "", ""};
+  TBatchCondition condition = Condition(34);
+  EXPECT_TRUE(RunBatchConversion(Plan(conv, {a}), conv, condition, LoadBmp, nullptr, 1).Errors.empty());
+  // The same bytes as compressing the picture at quality 80 into memory.
+  BITMAPINFOHEADER* header = nullptr;
+  uint8_t* bits = nullptr;
+  ASSERT_EQ(ReadBmpFile(a, header, bits), 0);
+  TMemoryStream stream;
+  bool cancel = false;
+  JpegSaveToStream(stream, header, bits, 80, false, 0, TProgressCallback{}, cancel);
+  GlobalFreeV(header);
+  GlobalFreeV(bits);
+  const std::vector<uint8_t>& expected = stream.Data();
+  EXPECT_EQ(Bytes(dir.Path() + "/new/deep/a.jpg"), std::string(expected.begin(), expected.end()));
+}
+
+TEST(BatchConvert, BmpDepthFollowsTheColourCount) {
+  struct Case { int tag; int depth; };
+  for (Case c : {Case{2, 4}, Case{4, 4}, Case{5, 8}, Case{8, 8}, Case{9, 24}}) {
+    TTempFolder dir;
+    std::string a = PutPicture(dir, "a.png.bmp", 40, 30);
+    TrecConvert conv{dir.Path(), true, true, dir.Path() + "/out", false, gkBmp, "", ""};
+    ASSERT_TRUE(RunBatchConversion(Plan(conv, {a}), conv, Condition(c.tag), LoadBmp, nullptr, 1).Errors.empty());
+    std::string bytes = Bytes(dir.Path() + "/out/a.png.bmp");
+    ASSERT_GE(bytes.size(), 54u);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, bytes.data() + 14, sizeof h);
+    EXPECT_EQ(h.biBitCount, c.depth) << c.tag;
+  }
+}
+
+TEST(BatchConvert, FailuresGoIntoTheErrorListAndLeaveDestinationsAlone) {
+  TTempFolder dir;
+  std::string bad = dir.Put("in/bad.bmp", "not a picture");
+  std::string good = PutPicture(dir, "in/good.bmp", 4, 4);
+  std::string old = dir.Put("out/bad.gif", "old content");
+  dir.Put("blocker", "a file where a folder should be");
+  TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/out", false, gkGif, "", ""};
+  TBatchOutcome outcome = RunBatchConversion(Plan(conv, {bad, good}), conv, Condition(3), LoadBmp, nullptr, 1);
+  EXPECT_EQ(outcome.Errors, std::vector<std::string>{bad + " の読み込みに失敗しました。"});
+  EXPECT_EQ(Bytes(old), "old content");
+  EXPECT_TRUE(fs::exists(dir.Path() + "/out/good.gif"));
+
+  TrecConvert blocked{dir.Path() + "/in", true, true, dir.Path() + "/blocker/sub", false, gkPng, "", ""};
+  outcome = RunBatchConversion(Plan(blocked, {good}), blocked, Condition(3), LoadBmp, nullptr, 1);
+  EXPECT_EQ(outcome.Errors, (std::vector<std::string>{"フォルダ " + dir.Path() + "/blocker/sub の作成に失敗しました。",
+                                                      good + " 変換に失敗しました。"}));
+  for (const auto& entry : fs::directory_iterator(dir.Path() + "/out"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(BatchConvert, FullColourToGifIsRefused) {
+  TTempFolder dir;
+  std::string a = PutPicture(dir, "a.bmp", 4, 4);
+  TrecConvert conv{dir.Path(), true, false, "", false, gkGif, "", ""};
+  TBatchOutcome outcome = RunBatchConversion(Plan(conv, {a}), conv, Condition(9), LoadBmp, nullptr, 1);
+  EXPECT_EQ(outcome.Errors, std::vector<std::string>{kFullColourGifText});
+  EXPECT_FALSE(fs::exists(dir.Path() + "/a.gif"));
+}
+
+TEST(BatchConvert, CancelStopsBeforeTheNextFile) {
+  TTempFolder dir;
+  std::vector<std::string> sources;
+  for (int i = 0; i < 3; ++i) sources.push_back(PutPicture(dir, Numbered("f", i, ".bmp"), 6, 6, i));
+  TrecConvert conv{dir.Path(), true, false, "", false, gkPng, "", ""};
+  TCancelAt host(2);
+  TBatchOutcome outcome = RunBatchConversion(Plan(conv, sources), conv, Condition(1), LoadBmp, &host, 1);
+  EXPECT_TRUE(outcome.Cancelled);
+  EXPECT_TRUE(outcome.Errors.empty());
+  EXPECT_EQ(outcome.Converted, 1);
+  EXPECT_TRUE(fs::exists(dir.Path() + "/f0.png"));
+  EXPECT_FALSE(fs::exists(dir.Path() + "/f1.png"));
+}
+
+TEST(BatchConvert, ParallelRunWritesTheSameBytes) {
+  TTempFolder dir;
+  std::vector<std::string> sources;
+  for (int i = 0; i < 7; ++i) sources.push_back(PutPicture(dir, Numbered("in/p", i, ".bmp"), 30 + i, 20, i));
+  sources.push_back(dir.Put("in/broken.bmp", "BM"));
+  std::vector<std::string> errors[2];
+  for (int run = 0; run < 2; ++run) {
+    TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + Numbered("/out", run, ""), false, gkPng, "", ""};
+    TBatchCondition condition = Condition(6);
+    condition.Dither = true;
+    errors[run] = RunBatchConversion(Plan(conv, sources), conv, condition, LoadBmp, nullptr, run == 0 ? 1 : 4).Errors;
+  }
+  EXPECT_EQ(errors[0], errors[1]);
+  EXPECT_EQ(errors[0].size(), 1u);
+  for (int i = 0; i < 7; ++i) {
+    std::string name = Numbered("/p", i, ".png");
+    std::string one = Bytes(dir.Path() + "/out0" + name);
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(one, Bytes(dir.Path() + "/out1" + name)) << name;
+  }
+}

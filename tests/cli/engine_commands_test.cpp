@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cli/cli_run.h"
+#include "common/temp_folder.h"
+#include "picture/bmp_file.h"
+#include "picture/rec_picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PutBmp(const TTempFolder& dir, const std::string& relative, int w, int h, int seed = 0) {
+  std::string path = dir.Put(relative);
+  TrecPicture p{};
+  RecPictureCreate(p, TPoint{}, w, h, 24, false);
+  std::memset(p.pBits, 0, RecPictureImageSize(p));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = BmpPixelAddress(p.pBIHeader, p.pBits, x, y);
+      px[0] = static_cast<uint8_t>(x * 11 + seed);
+      px[1] = static_cast<uint8_t>(y * 13 + seed);
+      px[2] = static_cast<uint8_t>(x * y);
+    }
+  SaveBmpFile(path, p.pBIHeader, p.pBits, false);
+  RecPictureFree(p);
+  return path;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+class CliEngine : public ::testing::Test {
+ protected:
+  TCliResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+    return RunCli(args, config_.Path(), input);
+  }
+  TTempFolder dir_, config_;
+};
+
+}  // namespace
+
+TEST_F(CliEngine, VariantsPrintOneLinePerPanel) {
+  std::string in = PutBmp(dir_, "photo.bmp", 40, 30);
+  TCliResult r = Run({"variants", in});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "16色\t(未計算)");
+  EXPECT_EQ(lines[3], "128色\t(未計算)");
+  EXPECT_EQ(lines[4].rfind("JPEG:80%\t", 0), 0u);
+  EXPECT_NE(lines[7].find_first_of("0123456789"), std::string::npos);
+
+  r = Run({"variants", in, "--tags", "4,9,34", "--png-size", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("[{\"panel\":0,\"tag\":4,\"label\":\"16色\",\"size\":"), 0u) << r.out;
+  EXPECT_EQ(r.out.find("null"), std::string::npos);
+
+  r = Run({"variants", in, "--select", "00000001", "--size", "10%", "--save-dir", dir_.Path() + "/saved"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"パターン１\t(未計算)", "パターン２\t(未計算)",
+                                                    "パターン３\t(未計算)", "パターン４\t(未計算)"}));
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/saved/photo_パターン４.png"));
+
+  EXPECT_EQ(Run({"variants", in, "--tags", "4,5,6,7,8,9,20,21,22"}).code, 2);  // a ninth
+  EXPECT_EQ(Run({"variants", dir_.Path() + "/missing.bmp"}).code, 1);
+}
+
+TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
+  TCliResult r = Run({"batch", dir_.Path()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "指定されたフォルダに画像ファイルが１つも見つかりませんでした。\n");
+
+  std::string a = PutBmp(dir_, "a.bmp", 10, 8), b = PutBmp(dir_, "sub/a.bmp", 6, 6);
+  r = Run({"batch", dir_.Path(), "--condition", "jpeg80", "--dry-run"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("    " + a + "\t-> " + dir_.Path() + "/a.jpg\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    " + b + "\t-> " + dir_.Path() + "/a0000.jpg\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_.Path() + "/a.jpg"));
+
+  // The same folder and format without prefix or suffix would overwrite the sources.
+  r = Run({"batch", dir_.Path(), "--condition", "16", "--format", "bmp", "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "現在の設定では、以下の変換元ファイルが上書きされます。実行できません。\n" + a + "\n");
+
+  EXPECT_EQ(Run({"batch", dir_.Path(), "--condition", "16M", "--format", "gif", "--yes"}).code, 1);
+  EXPECT_EQ(Run({"batch", dir_.Path(), "--condition", "jpeg80", "--format", "png", "--yes"}).code, 2);
+
+  // Answering no converts nothing; yes converts.
+  EXPECT_EQ(Run({"batch", dir_.Path(), "--condition", "16", "--prefix", "s_"}, "n").code, 0);
+  EXPECT_FALSE(fs::exists(dir_.Path() + "/s_a.png"));
+  r = Run({"batch", dir_.Path(), "--condition", "16", "--prefix", "s_", "--suffix", "_x"}, "y");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/s_a_x.png"));
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/s_a0000_x.png"));
+
+  dir_.Put("sub/broken.bmp", "BM");
+  r = Run({"batch", dir_.Path() + "/sub", "--condition", "16", "--dst", dir_.Path() + "/out", "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("エラーが発生しました。\n" + dir_.Path() + "/sub/broken.bmp の読み込みに失敗しました。\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/out/a.png"));
+}
+
+TEST_F(CliEngine, ParallelBatchWritesTheSameFiles) {
+  for (int i = 0; i < 9; ++i) PutBmp(dir_, "in/d" + std::to_string(i) + "/p.bmp", 20 + i, 16, i);
+  for (const char* jobs : {"1", "5"}) {
+    TCliResult r = Run({"batch", dir_.Path() + "/in", "--condition", "64", "--dither", "--keep-tree", "--dst",
+                        dir_.Path() + "/out" + jobs, "--yes", "--jobs", jobs});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  for (int i = 0; i < 9; ++i) {
+    std::string name = "/d" + std::to_string(i) + "/p.png";
+    std::string one = Bytes(dir_.Path() + "/out1" + name);
+    EXPECT_FALSE(one.empty()) << name;
+    EXPECT_EQ(one, Bytes(dir_.Path() + "/out5" + name)) << name;
+  }
+}
