@@ -6,11 +6,9 @@
 
 #include "app/variant_catalog.h"
 #include "app/variant_maker.h"
+#include "app/variant_save.h"
 #include "app/work_picture.h"
-#include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
-#include "formats/png_file.h"
-#include "picture/bmp_file.h"
 #include "picture/conversion.h"
 
 namespace {
@@ -38,30 +36,6 @@ TrecPicture LoadResized(const std::string& source, const TBatchCondition& condit
   return resized;
 }
 
-// Writes a palette or full-colour variant in the format of the destination's kind; false when the
-// file could not be created.
-bool WriteVariant(const std::string& destination, const TrecPicture& variant, uint8_t kind, bool fullColour,
-                  bool interlace) {
-  bool cancel = false;
-  switch (kind) {
-    case gkPng:
-      WritePngFile(destination, variant.pBIHeader, variant.pBits, -1, interlace, 0, TProgressCallback{}, cancel);
-      return true;
-    case gkGif:
-      WriteGifFile(destination, variant.pBIHeader, variant.pBits, -1, interlace);
-      return true;
-    default:
-      break;
-  }
-  if (fullColour || variant.pBIHeader->biClrUsed > 16)
-    return SaveBmpFile(destination, variant.pBIHeader, variant.pBits, false);
-  TrecPicture packed{};
-  TPictureGuard guard(packed);
-  RecPictureCopy(packed, variant, false);
-  ConvBmpTo4(packed.pBIHeader, packed.pBits);
-  return SaveBmpFile(destination, packed.pBIHeader, packed.pBits, false);
-}
-
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
                                        const TrecConvert& conv, const TBatchCondition& condition,
                                        const TPictureLoader& loader) {
@@ -78,7 +52,7 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
   }
   const bool fullColour = kind == TVariantKind::FullColour;
   if (!fullColour && kind != TVariantKind::Palette) throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iCompIndex");
-  if (fullColour && conv.GrphKind == gkGif) return {kFullColourGifText};
+  if (fullColour && conv.GrphKind == gkGif) return {kGifFullColourText};
   TrecPicture variant{};
   TPictureGuard guardVariant(variant);
   if (fullColour) {
@@ -90,7 +64,12 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
     options.dither = condition.Dither;
     variant = ReduceColours(resized, options, 0, TProgressCallback{});
   }
-  if (!WriteVariant(destination, variant, conv.GrphKind, fullColour, condition.Interlace)) return {FailedText(source)};
+  TSaveRequest request;
+  request.tag = condition.Tag;
+  request.variant = &variant;
+  request.interlace = condition.Interlace;
+  std::string refused = SaveVariantFile(destination, request);
+  if (!refused.empty()) return {refused};
   return {};
 }
 
@@ -186,7 +165,7 @@ TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv
   TBatchOutcome outcome;
   if (plan.sources.empty()) return outcome;
   if (VariantKind(condition.Tag) == TVariantKind::FullColour && conv.GrphKind == gkGif) {
-    outcome.Errors.push_back(kFullColourGifText);
+    outcome.Errors.push_back(kGifFullColourText);
     return outcome;
   }
   TProgressRun run(progress);

@@ -21,7 +21,6 @@ enum TGrphKind : uint8_t { gkJpeg = 0, gkPng = 1, gkBmp = 2, gkGif = 3 };
 
 constexpr const char* kBatchMasks = "*.bmp;*.png;*.jpeg;*.jpg";
 constexpr const char* kNoImageFilesText = "指定されたフォルダに画像ファイルが１つも見つかりませんでした。";
-constexpr const char* kFullColourGifText = "1600万色画像は、GIF 形式では保存できません。";
 constexpr const char* kConfirmTitle = "変換内容の確認";
 constexpr const char* kRefusedTitle = "現在の設定では、以下の変換元ファイルが上書きされます。実行できません。";
 constexpr const char* kErrorsTitle = "エラーが発生しました。";

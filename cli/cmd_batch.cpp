@@ -12,6 +12,7 @@
 #include "app/file_search.h"
 #include "app/settings_layout.h"
 #include "app/variant_catalog.h"
+#include "app/variant_save.h"
 #include "cli/commands.h"
 #include "cli/size_option.h"
 #include "cli/picture_input.h"
@@ -89,7 +90,7 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
     if (!ParseFormat(parsed.options.at("format"), kind)) return CliUsageError("--format is jpg, png, bmp or gif", kSynopsis);
     if (!OfferedFormats(r.condition.Tag)[kind]) {
       if (VariantKind(r.condition.Tag) == TVariantKind::FullColour && kind == gkGif)
-        return CliFailure(kFormats[kind], kFullColourGifText);
+        return CliFailure(kFormats[kind], kGifFullColourText);
       return CliUsageError(std::string("the condition ") + ConditionKindText(r.condition.Tag) + " cannot be written as " +
                                kFormats[kind],
                            kSynopsis);

@@ -7,12 +7,11 @@
 
 #include "app/settings_layout.h"
 #include "app/variant_engine.h"
+#include "app/variant_save.h"
 #include "cli/commands.h"
 #include "cli/size_option.h"
 #include "cli/picture_input.h"
 #include "cli/terminal_progress.h"
-#include "formats/jpeg_file.h"
-#include "formats/png_file.h"
 
 namespace {
 
@@ -80,21 +79,19 @@ std::string SaveName(const std::string& input, int tag) {
   return std::filesystem::path(input).stem().string() + "_" + label + (jpeg ? ".jpg" : ".png");
 }
 
-// Palette and full-colour variants as PNG, JPEG variants as JPEG from the trimmed picture.
+// Palette and full-colour variants as PNG, JPEG variants as JPEG, as the save command writes them.
 void SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder) {
   std::filesystem::create_directories(folder);
   for (int tag : engine.Panels().tags) {
-    const std::string name = (std::filesystem::path(folder) / SaveName(input, tag)).string();
-    bool cancel = false;
-    if (VariantKind(tag) == TVariantKind::Jpeg) {
-      WriteJpegFile(name, engine.TrimmedPicture.pBIHeader, engine.TrimmedPicture.pBits,
-                    static_cast<uint8_t>(JpegQuality(tag)), engine.Selection.progressive, 0, TProgressCallback{},
-                    cancel);
-    } else {
-      const TrecPicture& v = engine.VariantPictures[tag];
-      const int trans = VariantKind(tag) == TVariantKind::FullColour || !engine.HasTrans ? -1 : 0;
-      WritePngFile(name, v.pBIHeader, v.pBits, trans, engine.Interlace, 0, TProgressCallback{}, cancel);
-    }
+    TSaveRequest request;
+    request.tag = tag;
+    request.variant = &engine.VariantPictures[tag];
+    request.trimmed = &engine.TrimmedPicture;
+    request.interlace = engine.Interlace;
+    request.progressive = engine.Selection.progressive;
+    request.hasTrans = engine.HasTrans;
+    request.patternBits = engine.PatternBits;
+    SaveVariantFile((std::filesystem::path(folder) / SaveName(input, tag)).string(), request);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "app/variant_catalog.h"
+#include "app/variant_save.h"
 #include "common/temp_folder.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
@@ -183,7 +184,7 @@ TEST(BatchConvert, FullColourToGifIsRefused) {
   std::string a = PutPicture(dir, "a.bmp", 4, 4);
   TrecConvert conv{dir.Path(), true, false, "", false, gkGif, "", ""};
   TBatchOutcome outcome = RunBatchConversion(Plan(conv, {a}), conv, Condition(9), LoadBmp, nullptr, 1);
-  EXPECT_EQ(outcome.Errors, std::vector<std::string>{kFullColourGifText});
+  EXPECT_EQ(outcome.Errors, std::vector<std::string>{kGifFullColourText});
   EXPECT_FALSE(fs::exists(dir.Path() + "/a.gif"));
 }
 
