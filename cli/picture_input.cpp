@@ -49,10 +49,10 @@ bool TCliPicture::Load(const std::string& fileName, std::string& reason) {
   return true;
 }
 
-std::string CliPictureMasks() { return "*.bmp"; }
+std::string CliPictureMasks() { return GetSpiMasks(); }
 
 TPictureLoader CliPictureLoader() {
   return [](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
-    return ReadBmpFile(name, header, bits);
+    return LoadPictureFile(name, header, bits);
   };
 }
