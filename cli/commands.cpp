@@ -12,8 +12,10 @@ const TCliCommand kCommands[] = {
     {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
     {"convert",
      "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
-     "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress]",
-     "convert a picture file to a BMP file, resampled to the size given and reduced to the colours given",
+     "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
+     "[--interlace] [--quality Q] [--progressive]",
+     "write a picture file as BMP, PNG, GIF or JPEG by OUT's extension, resampled to the size given and "
+     "reduced to the colours given",
      RunConvert},
     {"formats", "formats", "list the plug-ins' picture types and the file masks of the batch search", RunFormats},
     {"variants", "variants IN", "the variants of a picture with their byte sizes, one line per panel", RunVariants},

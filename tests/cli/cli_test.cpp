@@ -304,4 +304,69 @@ TEST(PikraCliConvert, InterruptCancelsWithoutOutput) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+const std::string kCorpus = std::string(PIKRA_TESTDATA_DIR) + "/";
+
+TEST(PikraCliInfo, ReadsPngAndJpegFiles) {
+  struct Case { const char* file; const char* line; };
+  const Case cases[] = {
+      {"pngsuite/basn3p08.png", "width=32 height=32 bits=8 colors=256\n"},
+      {"pngsuite/basn2c08.png", "width=32 height=32 bits=24 colors=1021\n"},
+      {"jpeg/libjpeg-turbo/testimggray.jpg", "width=227 height=149 bits=8 colors=219\n"},
+  };
+  for (const Case& c : cases) {
+    TRun run = Cli({"info", kCorpus + c.file});
+    EXPECT_EQ(run.code, 0) << c.file << run.err;
+    EXPECT_EQ(run.out, c.line) << c.file;
+  }
+}
+
+// The format follows OUT's extension: PNG keeps the colours of a palette or full-colour picture,
+// GIF takes palette pictures, JPEG the full-colour picture whatever --colors says.
+TEST(PikraCliConvert, WritesByExtension) {
+  TTempFolder temp;
+  struct Case { const char* in; const char* out; std::vector<std::string> options; const char* magic; const char* info; };
+  const Case cases[] = {
+      {"bmpsuite/g/rgb24.bmp", "a.png", {}, "\x89PNG", "width=127 height=64 bits=24 colors=4096\n"},
+      {"bmpsuite/g/rgb24.bmp", "b.png", {"--colors", "16", "--interlace"}, "\x89PNG", "width=127 height=64 bits=4 colors=16\n"},
+      {"bmpsuite/g/pal8.bmp", "c.png", {"--colors", "256"}, "\x89PNG", "width=127 height=64 bits=8 colors=151\n"},
+      {"bmpsuite/g/pal8.bmp", "d.gif", {"--colors", "256"}, "GIF87a", nullptr},
+      {"bmpsuite/g/rgb24.bmp", "e.JPG", {"--quality", "50", "--colors", "4"}, "\xFF\xD8\xFF\xE0", nullptr},
+      {"jpeg/libjpeg-turbo/testorig.png", "f.jpeg", {"--progressive"}, "\xFF\xD8\xFF\xE0", nullptr},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "g.bmp", {}, "BM", "width=227 height=149 bits=24 colors=4096\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const std::string out = temp.Path() + "/" + c.out;
+    std::vector<std::string> args = {"convert", kCorpus + c.in, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    TRun run = Cli(args);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Slurp(out).rfind(c.magic, 0), 0u);
+    if (c.info) {
+      EXPECT_EQ(Cli({"info", out}).out, c.info);
+    }
+  }
+  EXPECT_EQ(Slurp(temp.Path() + "/b.png")[28], 1);  // IHDR interlace method
+  EXPECT_NE(Slurp(temp.Path() + "/f.jpeg").find("\xFF\xC2"), std::string::npos);
+  TRun jpeg = Cli({"info", temp.Path() + "/e.JPG"});
+  EXPECT_EQ(jpeg.out.rfind("width=127 height=64 bits=24 colors=", 0), 0u);
+  EXPECT_GT(std::stoi(jpeg.out.substr(jpeg.out.find("colors=") + 7)), 4);
+}
+
+TEST(PikraCliConvert, GifRefusesFullColourAndFormatOptionsAreChecked) {
+  TTempFolder temp;
+  const std::string out = temp.Put("keep.gif", "old");
+  TRun run = Cli({"convert", kCorpus + "bmpsuite/g/pal8.bmp", out});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "pikra-cli: " + out + ": 1600万色画像は、GIF 形式では保存できません。\n");
+  EXPECT_EQ(Slurp(out), "old");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"convert", "a.bmp", "b.tif"}, {"convert", "a.bmp", "b.jpg", "--quality=0"},
+        {"convert", "a.bmp", "b.jpg", "--quality=101"}, {"convert", "a.bmp", "b.jpg", "--quality", "high"}}) {
+    TRun wrong = Cli(args);
+    EXPECT_EQ(wrong.code, 2) << args.back();
+    EXPECT_NE(wrong.err.find("usage: pikra-cli convert IN OUT"), std::string::npos) << wrong.err;
+  }
+}
+
 }  // namespace

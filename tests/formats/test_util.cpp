@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/temp_folder.h"
 #include "platform/global_memory.h"
 
 namespace testutil {
@@ -32,9 +33,8 @@ std::vector<std::filesystem::path> CorpusFiles(const std::string& folder, const 
 }
 
 std::string TempFile(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("pikra-formats-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  static const TTempFolder folder;
+  return folder.Path() + "/" + name;
 }
 
 bool HaveTool(const std::string& program) {

@@ -15,7 +15,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // The files of a corpus folder with the extension, sorted by name.
 std::vector<std::filesystem::path> CorpusFiles(const std::string& folder, const std::string& extension);
-// A fresh temporary path for this test process.
+// A path in this test process's temporary folder (removed at its end).
 std::string TempFile(const std::string& name);
 
 // True when the program is on PATH.

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/, clang, build-fuzz/) and runs each of them for FUZZ_SECONDS
+# seconds (default 60), all at once, seeded from the shared corpora and tests/data. Crashing inputs
+# are kept in build-fuzz/crashes/<target>/; the script fails when any target found one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${FUZZ_SECONDS:-60}"
+testdata="../shared/testdata"
+out=build-fuzz
+
+cmake -S fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$out" -j "$(nproc)"
+
+# Seeds: the corpora of each format and our own fixtures; clipboard blocks are BMP files without
+# their 14-byte file header.
+seed() {  # seed TARGET FILES...
+  local dir="$out/seeds/$1"
+  shift
+  mkdir -p "$dir"
+  for f in "$@"; do [ -f "$f" ] && cp "$f" "$dir/"; done
+  return 0
+}
+shopt -s nullglob globstar
+seed png "$testdata"/pngsuite/*.png tests/data/**/*.png
+seed jpeg "$testdata"/jpeg/**/*.jpg tests/data/**/*.jpg
+seed bmp "$testdata"/bmpsuite/**/*.bmp tests/data/**/*.bmp
+mkdir -p "$out/seeds/clipboard"
+for f in "$testdata"/bmpsuite/**/*.bmp; do
+  tail -c +15 "$f" > "$out/seeds/clipboard/$(basename "$f" .bmp).dib"
+done
+
+# Input length limits keep the largest picture a few bytes can name within the memory limit.
+declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536)
+pids=()
+for target in png jpeg bmp clipboard; do
+  mkdir -p "$out/corpus/$target" "$out/crashes/$target"
+  "$out/fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" \
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
+    -timeout=60 -print_final_stats=1 -artifact_prefix="$out/crashes/$target/" \
+    > "$out/fuzz_$target.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+  target=$(echo png jpeg bmp clipboard | cut -d' ' -f$((i + 1)))
+  if wait "${pids[$i]}"; then
+    echo "fuzz_$target: no crash ($(grep -m1 'stat::number_of_executed_units' "$out/fuzz_$target.log" || true))"
+  else
+    echo "fuzz_$target: FAILED, see $out/fuzz_$target.log and $out/crashes/$target/"
+    status=1
+  fi
+done
+exit $status
