@@ -170,6 +170,7 @@ void TVariantEngine::LayoutVariants() {
   buttonsEnabled_.fill(false);
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
     buttonsEnabled_[panel] = VariantPictures[panels_.tags[panel]].pBits != nullptr;
+  if (LayoutChanged) LayoutChanged();
   GenerateVariants();
 }
 

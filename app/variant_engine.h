@@ -35,6 +35,8 @@ class TVariantEngine {
   TProgressHost* Progress = nullptr;
   std::function<void(const std::string&)> ShowMessage;
   std::function<void(int panel)> PanelChanged;
+  // The panels were assigned anew (before the missing variants are made).
+  std::function<void()> LayoutChanged;
 
   // Selection with the diffusion and progressive options, and the two other options.
   TVariantSelection Selection;

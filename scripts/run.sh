@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -x build/bin/pikra ]; then
+  # Without a file of the user's own, Pikra opens the sample picture that ships with it.
+  [ $# -eq 0 ] && set -- data/sample.png
   exec build/bin/pikra "$@"
 fi
 exec build/bin/pikra-cli --help

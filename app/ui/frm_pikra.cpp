@@ -93,7 +93,9 @@ TfrmPikra::TfrmPikra(QWidget* parent) : QMainWindow(parent) {
   grid_->installEventFilter(this);
   CreateSlots();
 
-  resize(762, 412 + menuBar()->sizeHint().height() + 2 * 30);
+  // Wider than the design size, so that the labels of four panels in a row stay readable in the
+  // platform's fonts.
+  resize(1040, 600);
   connect(Action("actZoomIn"), &QAction::triggered, this, [this] { mitemZoomInClick(); });
   connect(Action("actZoomOut"), &QAction::triggered, this, [this] { mitemZoomOutClick(); });
   connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);

@@ -1,23 +1,49 @@
 #include "app/ui/pikra_app.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
-#include "app/settings_layout.h"
 #include "app/ui/frm_pikra.h"
-#include "app/variant_catalog.h"
-#include "formats/spi_registries.h"
+#include "app/ui/pikra_controller.h"
+#include "controls/window_services.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Warning,
+                                        QMessageBox::Information};
+
+// Messages of the layers below the windows appear as message boxes owned by the main window.
+void ShowBox(const std::string& text, const std::string& caption, TMessageIcon icon) {
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->property("pikraMainWindow").toBool()) owner = w;
+  QMessageBox box(kIcons[static_cast<int>(icon)], QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok, owner);
+  box.exec();
+}
+
+}  // namespace
 
 int RunPikra(QApplication& app) {
   app.setApplicationName(QStringLiteral("Pikra"));
   app.setApplicationDisplayName(QStringLiteral("Pikra"));
-  MainSpiRegistry();  // the plug-ins for opening files are found once, at start
-  TfrmPikra window;
-  TPanelAssignment panels = AssignPanels(ReadSelectionSetting());
-  for (int i = 0; i < 8; ++i) {
-    int tag = i < int(panels.tags.size()) ? panels.tags[i] : 0;
-    window.AssignSlot(i, tag, QString::fromStdString(PanelLabel(tag)));
+  QFont font = QApplication::font();
+  font.setFamily(DialogFontFamily());
+  QApplication::setFont(font);
+  SetMessageBoxHook(ShowBox);
+  QStringList arguments = app.arguments();
+  arguments.removeFirst();
+  int result;
+  {
+    TfrmPikra window;
+    TPikraController controller(window, arguments);
+    controller.InitMainForm();
+    window.show();
+    controller.FormShow();
+    result = app.exec();
+    controller.FormDestroy();
   }
-  window.show();
-  window.FormResize();
-  return app.exec();
+  SetMessageBoxHook(nullptr);
+  return result;
 }

@@ -1,0 +1,373 @@
+#include "app/ui/pikra_controller.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "app/settings_layout.h"
+#include "app/ui/frm_about.h"
+#include "app/ui/frm_pikra.h"
+#include "app/ui/frm_progress.h"
+#include "app/variant_catalog.h"
+#include "app/variant_save.h"
+#include "controls/restore_pos.h"
+#include "controls/window_services.h"
+#include "formats/picture_loader.h"
+#include "picture/conversion.h"
+#include "picture/numeric_text.h"
+#include "picture/placement.h"
+#include "picture/rec_picture_clipboard.h"
+#include "platform/global_memory.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "platform/user_error.h"
+#include "transfer/clip_detector.h"
+#include "transfer/drop_target.h"
+#include "transfer/picture_clipboard.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+std::string ReadValue(const char* name) {
+  std::string value;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
+  return value;
+}
+
+// The Qt filter of a "description|pattern|description|pattern" filter.
+QString QtFilter(const std::string& filter) {
+  QStringList parts = Q(filter).split('|', Qt::SkipEmptyParts);
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    if (!description.contains('(')) description += QStringLiteral(" (%1)").arg(parts[i + 1]);
+    entries << description.replace(';', ' ');
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
+}  // namespace
+
+TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
+    : window_(window), arguments_(std::move(arguments)) {
+  window_.SetModel(this);
+  engine_.Progress = this;
+  engine_.PanelChanged = [this](int panel) { UpdatePanel(panel); };
+  engine_.LayoutChanged = [this] { SyncPanels(); };
+  AskOpenName = [this](const QString& title, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(&window_, title, folder, filter);
+  };
+  AskSaveName = [this](const QString& title, const QString& proposed, const QString& filter) {
+    return QFileDialog::getSaveFileName(&window_, title, proposed, filter);
+  };
+  ConnectActions();
+}
+
+TPikraController::~TPikraController() { window_.SetModel(nullptr); }
+
+const TrecPicture* TPikraController::Trimmed() const {
+  return engine_.TrimmedPicture.pBits ? &engine_.TrimmedPicture : nullptr;
+}
+
+const TrecPicture* TPikraController::Variant(int tag) const {
+  if (tag < 0 || tag >= kVariantSlots) return nullptr;
+  return engine_.VariantPictures[tag].pBits ? &engine_.VariantPictures[tag] : nullptr;
+}
+
+void TPikraController::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ShowAppErrorBox(QString::fromUtf8(e.what()));
+  }
+}
+
+void TPikraController::ConnectActions() {
+  auto on = [this](const char* name, std::function<void()> command) {
+    connect(window_.Action(QString::fromUtf8(name)), &QAction::triggered, this, [this, command] { Guarded(command); });
+  };
+  on("actOpen", [this] { mitemOpenClick(); });
+  on("actPaste", [this] { mitemPasteClick(); });
+  on("actDither", [this] { engine_.ToggleDither(); });
+  on("actProgressive", [this] { engine_.ToggleProgressive(); });
+  on("actInterlace", [this] { engine_.ToggleInterlace(); });
+  on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
+  on("actAbout", [this] {
+    TfrmAbout about(&window_);
+    about.exec();
+  });
+  for (int tag : SelectableTags()) {
+    QAction* action = nullptr;
+    for (QAction* a : window_.Actions())
+      if (a->data().toInt() == tag) action = a;
+    connect(action, &QAction::triggered, this, [this, action] { Guarded([this, action] { mitemDispClick(action); }); });
+  }
+  connect(&window_, &TfrmPikra::ZoomCommand, this, [this] { engine_.StopFlag = false; });
+  for (int i = 0; i < 8; ++i) {
+    TPanelSlot& slot = window_.Slot(i);
+    connect(slot.btnSave, &QPushButton::clicked, this, [this, i] { Guarded([this, i] { btnSaveClick(window_.Slot(i).tag); }); });
+    connect(slot.btnCopy, &QPushButton::clicked, this, [this, i] { Guarded([this, i] { btnCopyClick(window_.Slot(i).tag); }); });
+  }
+}
+
+void TPikraController::InitMainForm() {
+  window_.setWindowTitle(QStringLiteral("Pikra"));
+  std::string path = S(QCoreApplication::applicationFilePath());
+  if (ReadValue("path") != path) SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "path", path);
+  window_.SetZoom(100);
+  window_.SyncZoomCombo();
+  convert_ = ReadConvertSettings();
+  engine_.DefaultSize = ReadDefaultSizeSetting();
+  std::string flags = ReadValue("Flags");
+  if (!flags.empty()) {
+    int position = 1;
+    int32_t f1 = NextIntToken(flags, position, ',', 0);
+    int32_t f2 = NextIntToken(flags, position, ',', 0);
+    previewQuality_ = NextIntToken(flags, position, ',', 1) != 0;
+    engine_.CalcPNGSize = NextIntToken(flags, position, ',', 0) != 0;
+    flagFields_ = std::to_string(f1) + "," + std::to_string(f2);
+  }
+  engine_.Selection = ReadSelectionSetting();
+  SyncActions();
+  engine_.LayoutVariants();
+  SyncPanels();
+  drop_ = std::make_unique<TFileDropTarget>(
+      [](unsigned, QPoint&, TDropEffect& effect) { effect = DROPEFFECT_COPY; }, nullptr, nullptr,
+      [this](const QStringList& files, unsigned, TDropEffect&, QPoint&) { DropFiles(files); });
+  drop_->Install(&window_);
+  restorePos_ = new TRestorePos(&window_);
+  restorePos_->SetRegistryKey(kPikraKey);
+  restorePos_->SetRegistryName("frmPik");
+  engine_.ResetSizeToDefault();
+  clip_ = std::make_unique<TQxClipDetector>();
+  clip_->IgnoreFirst = false;
+  clip_->SetOnClipChange([this](TQxClipDetector*) { window_.Action("actPaste")->setEnabled(ClipboardHasPicture()); });
+  for (const char* name : {"actSetRange", "actSetSize"}) window_.Action(name)->setEnabled(false);
+  for (const char* name : {"actSelectTwain", "actInputTwain", "actConvertFiles", "actOption", "actHelpContents", "actH1"})
+    window_.Action(name)->setEnabled(false);
+}
+
+void TPikraController::FormShow() {
+  recent_.Load();
+  RebuildRecentMenu();
+  if (arguments_.size() == 1 && arguments_[0].toLower() == QStringLiteral("/c") &&
+      window_.Action("actPaste")->isEnabled()) {
+    Guarded([this] { mitemPasteClick(); });
+    return;
+  }
+  if (!arguments_.isEmpty()) Guarded([this] { OpenPictureFile(arguments_[0]); });
+}
+
+void TPikraController::FormDestroy() {
+  try {
+    recent_.Save();
+    if (restorePos_) restorePos_->Save();
+    WriteConvertSettings(convert_);
+    WriteSelectionSetting(engine_.Selection);
+    SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags",
+                   flagFields_ + "," + (previewQuality_ ? "1" : "0") + "," + (engine_.CalcPNGSize ? "1" : "0"));
+  } catch (const ERegistryError& e) {
+    // A refused write ends the remaining ones; the previous run's values stay.
+    std::fprintf(stderr, "pikra: %s\n", e.what());
+  }
+}
+
+void TPikraController::SyncActions() {
+  for (QAction* action : window_.Actions()) {
+    int tag = action->data().toInt();
+    if (tag > 0) action->setChecked(engine_.Selection.IsChecked(tag));
+  }
+  window_.Action("actDither")->setChecked(engine_.Selection.dither);
+  window_.Action("actProgressive")->setChecked(engine_.Selection.progressive);
+  window_.Action("actCalcPNGSize")->setChecked(engine_.CalcPNGSize);
+  window_.Action("actInterlace")->setChecked(engine_.Interlace);
+}
+
+void TPikraController::SyncPanels() {
+  const TPanelAssignment& panels = engine_.Panels();
+  for (int i = 0; i < 8; ++i) {
+    int tag = i < static_cast<int>(panels.tags.size()) ? panels.tags[i] : 0;
+    window_.AssignSlot(i, tag, Q(PanelLabel(tag)));
+  }
+  window_.FormResize();
+  for (int i = 0; i < static_cast<int>(panels.tags.size()); ++i) UpdatePanel(i);
+}
+
+void TPikraController::UpdatePanel(int panel) {
+  if (panel < 0 || panel >= 8) return;
+  TPanelSlot& slot = window_.Slot(panel);
+  if (slot.tag != (panel < static_cast<int>(engine_.Panels().tags.size()) ? engine_.Panels().tags[panel] : 0)) {
+    SyncPanels();
+    return;
+  }
+  slot.lblSize->setText(engine_.TrimmedPicture.pBits ? Q(engine_.SizeLabel(panel))
+                                                     : (panel == 0 ? QStringLiteral("(不明)") : QStringLiteral("(未計算)")));
+  slot.lblSize->adjustSize();
+  bool enabled = engine_.PanelButtonsEnabled(panel);
+  slot.btnCopy->setEnabled(enabled);
+  slot.btnSave->setEnabled(enabled);
+  window_.SetPboxRect(panel);
+  slot.pboxkImg->update();
+  window_.lblOrgColNum()->setText(Q(engine_.ConditionLine));
+  window_.lblOrgColNum()->adjustSize();
+}
+
+void TPikraController::mitemDispClick(QAction* action) {
+  int tag = action->data().toInt();
+  switch (engine_.ToggleVariant(tag)) {
+    case TToggleResult::RefusedFull:
+      Beep();
+      action->setChecked(false);
+      break;
+    case TToggleResult::Unchanged:
+      action->setChecked(true);
+      break;
+    case TToggleResult::Changed:
+      break;
+  }
+}
+
+void TPikraController::mitemOpenClick() {
+  engine_.StopFlag = false;
+  QString folder = Q(ReadValue("InitData"));
+  QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder, QtFilter(GetSpiFilter()));
+  if (name.isEmpty()) return;
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "InitData", S(QFileInfo(name).absolutePath()));
+  recent_.Add(S(name));
+  RebuildRecentMenu();
+  OpenPictureFile(name);
+}
+
+bool TPikraController::OpenPictureFile(const QString& name) {
+  engine_.StopFlag = false;
+  TrecPicture loaded{};
+  if (LoadPictureFile(S(name), loaded.pBIHeader, loaded.pBits) != 0 || !loaded.pBIHeader) {
+    RecPictureFree(loaded);
+    ShowErrorBox(&window_, QStringLiteral("ファイルの読込みに失敗しました"));
+    return false;
+  }
+  TakePicture(loaded);
+  SetFileTitle(name);
+  return true;
+}
+
+void TPikraController::TakePicture(TrecPicture& picture) {
+  TPictureGuard guardSource(picture);
+  TrecPicture converted{};
+  RecPictureConvertTo24(converted, picture, true);
+  if (converted.pBIHeader == picture.pBIHeader) {
+    guardSource.Release();
+    picture = TrecPicture{};
+    RecPictureMakeSection(converted);
+  }
+  TPictureGuard guardConverted(converted);
+  engine_.TakeLoadedPicture(converted);
+  guardConverted.Release();
+  for (const char* action : {"actSetRange", "actSetSize"}) window_.Action(action)->setEnabled(true);
+  SyncPanels();
+}
+
+void TPikraController::mitemPasteClick() {
+  engine_.StopFlag = false;
+  void* dib = ClipboardPackedDib();
+  if (!dib) return;
+  std::unique_ptr<void, void (*)(void*)> release(dib, [](void* p) { GlobalFreeV(p); });
+  TrecPicture picture{};
+  RecPictureLoadFromClipboardFormat(picture, CF_DIB, dib, true);
+  if (!picture.pBIHeader) return;
+  TakePicture(picture);
+  SetFileTitle(QString());
+}
+
+void TPikraController::DropFiles(const QStringList& files) {
+  if (!files.isEmpty()) Guarded([this, &files] { OpenPictureFile(files.first()); });
+  window_.raise();
+  window_.activateWindow();
+}
+
+void TPikraController::SetFileTitle(const QString& name) {
+  currentFileName_ = name;
+  QString title = name.isEmpty() ? QStringLiteral("Pikra") : QFileInfo(name).fileName() + QStringLiteral(" - Pikra");
+  window_.setWindowTitle(title);
+}
+
+void TPikraController::RebuildRecentMenu() {
+  QMenu* menu = window_.RecentFilesMenu();
+  if (!menu) return;
+  QList<QAction*> actions = menu->actions();
+  int start = -1, end = -1;
+  for (int i = 0; i < actions.size(); ++i) {
+    if (actions[i]->objectName() == QStringLiteral("recentStart")) start = i;
+    else if (start >= 0 && end < 0 && actions[i]->isSeparator()) end = i;
+  }
+  for (int i = start + 1; i < end; ++i) menu->removeAction(actions[i]);
+  QAction* before = end >= 0 ? actions[end] : nullptr;
+  int number = 1;
+  for (const std::string& file : recent_.Items()) {
+    auto* entry = new QAction(QStringLiteral("&%1 %2").arg(number++).arg(Q(file)), menu);
+    QString name = Q(file);
+    connect(entry, &QAction::triggered, this, [this, name] { Guarded([this, name] { OpenPictureFile(name); }); });
+    menu->insertAction(before, entry);
+  }
+}
+
+void TPikraController::btnSaveClick(int tag) {
+  const TrecPicture* variant = Variant(tag);
+  if (!variant) return;
+  TSaveRequest request{tag, variant, &engine_.TrimmedPicture, engine_.Interlace, engine_.Selection.progressive,
+                       engine_.HasTrans, engine_.PatternBits};
+  QString folder = Q(ReadValue("InitData"));
+  QString proposed = Q(SaveProposedName(tag, S(currentFileName_)));
+  if (proposed.isEmpty()) proposed = folder;
+  QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits)), proposed, QtFilter(SaveDialogFilter(tag)));
+  if (name.isEmpty()) return;
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "InitData", S(QFileInfo(name).absolutePath()));
+  std::string message = SaveVariantFile(S(name), request);
+  if (!message.empty()) ShowMessageBoxV(message, "Pikra", TMessageIcon::None);
+}
+
+void TPikraController::btnCopyClick(int tag) {
+  const TrecPicture* variant = Variant(tag);
+  if (!variant) return;
+  unsigned format = 0;
+  void* block = nullptr;
+  RecPictureSaveToClipboardFormat(*variant, format, block);
+  PutPackedDibOnClipboard(block);
+  GlobalFreeV(block);
+}
+
+void TPikraController::BeginRun(TProgressRunMode mode, int total, bool showNow) {
+  delete progress_;
+  progress_ = new TfrmProgress(&window_);
+  progress_->Total = total;
+  progress_->Mode = static_cast<uint8_t>(mode);
+  TPoint at = CentreOwnedForm(ToTRect(window_.frameGeometry()), ToTRect(progress_->frameGeometry()));
+  progress_->move(at.X, at.Y);
+  window_.SetCommandsEnabled(false);
+  if (showNow) progress_->show();
+}
+
+void TPikraController::SetMode(TProgressRunMode mode) {
+  if (progress_) progress_->Mode = static_cast<uint8_t>(mode);
+}
+
+TProgressCallback TPikraController::Callback() {
+  return TProgressCallback::Of<TPikraController, &TPikraController::ReportProgress>(*this);
+}
+
+void TPikraController::ReportProgress(int index, int percent, const std::string& phase, bool& cancel) {
+  if (progress_) progress_->ReportProgress(index, percent, phase, cancel);
+}
+
+void TPikraController::EndRun() {
+  window_.SetCommandsEnabled(true);
+  delete progress_;
+  progress_ = nullptr;
+}

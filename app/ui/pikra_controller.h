@@ -1,0 +1,84 @@
+// The main window's commands over the engine: start-up and shut-down with the stored settings,
+// loading (open dialog, recent files, command line, drop, paste), the variant and option toggles,
+// save and copy, and the progress window for long runs. It is the window's model (what the panels
+// show) and the engine's progress host.
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/batch_plan.h"
+#include "app/recent_files.h"
+#include "app/ui/preview_model.h"
+#include "app/variant_engine.h"
+
+class TfrmPikra;
+class TfrmProgress;
+class TQxClipDetector;
+class TFileDropTarget;
+class TRestorePos;
+class QAction;
+
+class TPikraController : public QObject, public TPreviewModel, public TProgressHost {
+  Q_OBJECT
+ public:
+  TPikraController(TfrmPikra& window, QStringList arguments);
+  ~TPikraController() override;
+
+  // Seams for the dialogs: the chosen file name or "" when cancelled.
+  std::function<QString(const QString& title, const QString& folder, const QString& filter)> AskOpenName;
+  std::function<QString(const QString& title, const QString& proposed, const QString& filter)> AskSaveName;
+
+  void InitMainForm();
+  void FormShow();
+  void FormDestroy();
+
+  void mitemOpenClick();
+  bool OpenPictureFile(const QString& name);
+  void mitemPasteClick();
+  void DropFiles(const QStringList& files);
+  void btnSaveClick(int tag);
+  void btnCopyClick(int tag);
+
+  TVariantEngine& Engine() { return engine_; }
+  const QString& CurrentFileName() const { return currentFileName_; }
+  const TRecentFiles& RecentFiles() const { return recent_; }
+
+  // TPreviewModel
+  const TrecPicture* Trimmed() const override;
+  const TrecPicture* Variant(int tag) const override;
+
+  // TProgressHost
+  void BeginRun(TProgressRunMode mode, int total, bool showNow) override;
+  void SetMode(TProgressRunMode mode) override;
+  TProgressCallback Callback() override;
+  void EndRun() override;
+
+ private:
+  void ConnectActions();
+  void TakePicture(TrecPicture& picture);
+  void SetFileTitle(const QString& name);
+  void SyncActions();
+  void SyncPanels();
+  void UpdatePanel(int panel);
+  void RebuildRecentMenu();
+  void mitemDispClick(QAction* action);
+  void ReportProgress(int index, int percent, const std::string& phase, bool& cancel);
+  // Runs a command, showing an error the way the application's error display does.
+  void Guarded(const std::function<void()>& command);
+
+  TfrmPikra& window_;
+  QStringList arguments_;
+  TVariantEngine engine_;
+  TRecentFiles recent_;
+  TrecConvert convert_;
+  std::string flagFields_ = "0,0";
+  bool previewQuality_ = true;
+  QString currentFileName_;
+  std::unique_ptr<TQxClipDetector> clip_;
+  std::unique_ptr<TFileDropTarget> drop_;
+  TRestorePos* restorePos_ = nullptr;
+  TfrmProgress* progress_ = nullptr;
+};
