@@ -67,3 +67,22 @@ void BM_FastReduce(benchmark::State& state) {
 BENCHMARK(BM_FastReduce)->ArgName("depth")->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The palette stage alone (256 colours, range criterion).
+void BM_PaletteStage(benchmark::State& state) {
+  const TrecPicture& photo = Photo();
+  for (auto _ : state) {
+    RGBQUAD palette[256];
+    TPaletteTree tree;
+    int n = 0;
+    bool cancel = false;
+    GetReducedColorsHigh(photo.pBIHeader, photo.pBits, n, palette, tree, 8, TProgressCallback{}, kCutRange, false,
+                         nullptr, 0, 0, 0, cancel);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PaletteStage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

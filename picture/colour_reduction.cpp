@@ -43,32 +43,43 @@ inline uint8_t Written(int index, const TMapping& m) {
   return uint8_t(index == 0 ? m.nColors : (index == m.nColors ? 0 : index));
 }
 
-// Maps the rows from the top down; returns false when cancelled.
+// Maps the rows from the top down, two at a time with diffusion; reports after every row and
+// returns false when cancelled.
 template <class Lookup>
 bool MapPixels(const TMapping& m, Lookup& lookup) {
   const size_t width = size_t(m.src->biWidth), height = size_t(m.src->biHeight);
   const size_t stride24 = BmpRowStride(m.src->biWidth, 24), stride8 = BmpRowStride(m.src->biWidth, 8);
+  auto src = [&](size_t y) { return m.srcBits + (height - 1 - y) * stride24; };
+  auto dst = [&](size_t y) { return m.dstBits + (height - 1 - y) * stride8; };
+  auto mask = [&](size_t y) { return m.bTrans ? m.pMask - ptrdiff_t(y) * m.iMaskStride : nullptr; };
   std::unique_ptr<TDiffusionRows> rows;
-  if (m.bDither) rows = std::make_unique<TDiffusionRows>(width);
+  if (m.bDither) rows = std::make_unique<TDiffusionRows>(width, m.palette, 256);
   bool cancel = false;
-  for (size_t y = 0; y < height; ++y) {
-    const uint8_t* src = m.srcBits + (height - 1 - y) * stride24;
-    uint8_t* dst = m.dstBits + (height - 1 - y) * stride8;
-    const uint8_t* mask = m.bTrans ? m.pMask - ptrdiff_t(y) * m.iMaskStride : nullptr;
+  for (size_t y = 0; y < height;) {
+    const size_t count = m.bDither && y + 1 < height ? 2 : 1;
     if (m.bDither) {
-      rows->DiffuseRow(y + 1, src, m.palette, [&](size_t x, int32_t r, int32_t g, int32_t b) {
-        int index = (mask && mask[x]) ? m.nColors : lookup.Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
-        dst[x] = Written(index, m);
+      const uint8_t* pixels[2] = {src(y), count == 2 ? src(y + 1) : nullptr};
+      uint8_t* out[2] = {dst(y), count == 2 ? dst(y + 1) : nullptr};
+      const uint8_t* masks[2] = {mask(y), count == 2 ? mask(y + 1) : nullptr};
+      rows->DiffuseRows(y + 1, int(count), pixels, [&](int k, size_t x, int32_t r, int32_t g, int32_t b) {
+        int index = (masks[k] && masks[k][x]) ? m.nColors
+                                              : lookup.Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
+        out[k][x] = Written(index, m);
         return index;
       });
     } else {
+      const uint8_t* s = src(y);
+      const uint8_t* mk = mask(y);
+      uint8_t* d = dst(y);
       for (size_t x = 0; x < width; ++x) {
-        const uint8_t* p = src + 3 * x;
-        dst[x] = (mask && mask[x]) ? 0 : Written(lookup.Index(p[2], p[1], p[0]), m);
+        const uint8_t* p = s + 3 * x;
+        d[x] = (mk && mk[x]) ? 0 : Written(lookup.Index(p[2], p[1], p[0]), m);
       }
     }
-    if (m.OnProgress) m.OnProgress(m.iProgressIndex, int((y + 1) * 100 / height), kMappingPhase, cancel);
-    if (cancel) return false;
+    for (size_t end = y + count; y < end; ++y) {
+      if (m.OnProgress) m.OnProgress(m.iProgressIndex, int((y + 1) * 100 / height), kMappingPhase, cancel);
+      if (cancel) return false;
+    }
   }
   if (m.OnProgress) m.OnProgress(m.iProgressIndex, 100, kMappingPhase, cancel);
   return true;

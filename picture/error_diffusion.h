@@ -4,6 +4,10 @@
 // half goes to the next row: 1/4 below-left, 1/8 below, 1/8 below-right, every share truncated
 // toward zero, the shares that would leave the row folded onto the pixel's own column. What the
 // last pixel of a row passes to the right is dropped.
+//
+// A row needs of the row above only the errors of the columns up to one past its own, so two rows
+// run together, the lower one two pixels behind: their chains of dependent steps overlap in the
+// processor, and the result is that of one row after the other.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,50 +18,85 @@
 
 inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
-// The next-row error buffer: two halves of (width + 2) entries of three channels (red, green,
-// blue). Row r (counted from 1) reads half (r + 1) and 1 and writes half r and 1; entries 1 to
-// width belong to the columns, entries 0 and width + 1 collect the edge shares until the row ends.
+// The red, green and blue errors of one pixel (and an unused lane), added with 32-bit wrapping and
+// shared out with divisions truncated toward zero, lane by lane.
+using TErrorLanes = int32_t __attribute__((vector_size(16)));
+using TErrorLanesU = uint32_t __attribute__((vector_size(16)));
+inline TErrorLanes WrapAdd(TErrorLanes a, TErrorLanes b) {
+  return reinterpret_cast<TErrorLanes>(reinterpret_cast<TErrorLanesU>(a) + reinterpret_cast<TErrorLanesU>(b));
+}
+inline TErrorLanes WrapSub(TErrorLanes a, TErrorLanes b) {
+  return reinterpret_cast<TErrorLanes>(reinterpret_cast<TErrorLanesU>(a) - reinterpret_cast<TErrorLanesU>(b));
+}
+
+// The error rows: three of (width + 2) entries of four lanes (red, green, blue, unused). Row r
+// (counted from 1) reads row (r - 1) mod 3, which the row above wrote, and writes row r mod 3;
+// entries 1 to width belong to the columns, entries 0 and width + 1 collect the edge shares until
+// they are folded onto the edge columns. The palette must be complete when the rows are made.
 class TDiffusionRows {
  public:
-  explicit TDiffusionRows(size_t width) : width_(width), block_((width + 2) * 6 * sizeof(int32_t), GPTR) {}
-
-  // Runs one row: for every column x (0-based), the accumulators are advanced by the incoming
-  // error and the pixel, choose(x, accRed, accGreen, accBlue) names the palette entry taken, and
-  // the error against that entry is passed on. pixels are blue, green, red per column.
-  template <class Choose>
-  void DiffuseRow(size_t r, const uint8_t* pixels, const RGBQUAD* palette, Choose&& choose) {
-    int32_t* base = block_.as<int32_t>();
-    int32_t* write = base + (r & 1) * (width_ + 2) * 3;
-    const int32_t* read = base + ((r + 1) & 1) * (width_ + 2) * 3;
-    std::memset(write, 0, (width_ + 2) * 3 * sizeof(int32_t));
-    int32_t acc[3] = {0, 0, 0};
-    for (size_t x = 0; x < width_; ++x) {
-      const uint8_t* p = pixels + 3 * x;
-      const int32_t* in = read + 3 * (x + 1);
-      int32_t* out = write + 3 * (x + 1);
-      acc[0] = Wrap32(int64_t(acc[0]) + in[0] + 256 * p[2]);
-      acc[1] = Wrap32(int64_t(acc[1]) + in[1] + 256 * p[1]);
-      acc[2] = Wrap32(int64_t(acc[2]) + in[2] + 256 * p[0]);
-      const RGBQUAD& q = palette[choose(x, acc[0], acc[1], acc[2])];
-      const int32_t err[3] = {Wrap32(int64_t(acc[0]) - 256 * q.rgbRed), Wrap32(int64_t(acc[1]) - 256 * q.rgbGreen),
-                              Wrap32(int64_t(acc[2]) - 256 * q.rgbBlue)};
-      for (int c = 0; c < 3; ++c) {
-        out[c] = Wrap32(int64_t(out[c]) + err[c] / 8);
-        out[c - 3] = Wrap32(int64_t(out[c - 3]) + err[c] / 4);
-        out[c + 3] = Wrap32(int64_t(out[c + 3]) + err[c] / 8);
-        acc[c] = err[c] / 2;
-      }
+  TDiffusionRows(size_t width, const RGBQUAD* palette, int entries)
+      : width_(width), block_(3 * (width + 2) * sizeof(TErrorLanes), GPTR) {
+    for (int i = 0; i < 256; ++i) {
+      const RGBQUAD& q = palette[i < entries ? i : 0];
+      scaled_[i] = TErrorLanes{256 * q.rgbRed, 256 * q.rgbGreen, 256 * q.rgbBlue, 0};
     }
-    // Fold the shares meant for the columns outside the row onto the edge columns.
-    for (int c = 0; c < 3; ++c) {
-      write[3 + c] = Wrap32(int64_t(write[3 + c]) + write[c]);
-      write[3 * width_ + c] = Wrap32(int64_t(write[3 * width_ + c]) + write[3 * (width_ + 1) + c]);
+  }
+
+  // Runs `count` (1 or 2) consecutive rows from row r: pixels[k] are the pixels (blue, green, red)
+  // of row r + k. For every column x (0-based) of row r + k, the accumulators are advanced by the
+  // incoming error and the pixel, choose(k, x, accRed, accGreen, accBlue) names the palette entry
+  // taken, and the error against that entry is passed on.
+  template <class Choose>
+  void DiffuseRows(size_t r, int count, const uint8_t* const* pixels, Choose&& choose) {
+    TRow rows[2];
+    for (int k = 0; k < count; ++k) {
+      rows[k].read = Row(r + size_t(k) - 1);
+      rows[k].write = Row(r + size_t(k));
+      rows[k].pixels = pixels[k];
+      std::memset(static_cast<void*>(rows[k].write), 0, (width_ + 2) * sizeof(TErrorLanes));
+    }
+    const size_t steps = width_ + kLag * size_t(count - 1);
+    for (size_t step = 0; step < steps; ++step) {
+      if (step < width_) Step(rows[0], 0, step, choose);
+      if (count == 2 && step >= kLag) Step(rows[1], 1, step - kLag, choose);
     }
   }
 
  private:
+  static constexpr size_t kLag = 2;
+
+  struct TRow {
+    const TErrorLanes* read = nullptr;
+    TErrorLanes* write = nullptr;
+    const uint8_t* pixels = nullptr;
+    TErrorLanes acc = {0, 0, 0, 0};
+  };
+
+  TErrorLanes* Row(size_t r) { return block_.as<TErrorLanes>() + (r % 3) * (width_ + 2); }
+
+  template <class Choose>
+  void Step(TRow& row, int k, size_t x, Choose& choose) {
+    const uint8_t* p = row.pixels + 3 * x;
+    TErrorLanes* out = row.write + x + 1;
+    const TErrorLanes pixel = {p[2] << 8, p[1] << 8, p[0] << 8, 0};
+    row.acc = WrapAdd(WrapAdd(row.acc, row.read[x + 1]), pixel);
+    const int index = choose(k, x, row.acc[0], row.acc[1], row.acc[2]);
+    const TErrorLanes err = WrapSub(row.acc, scaled_[index]);
+    const TErrorLanes eighth = err / 8;
+    out[0] = WrapAdd(out[0], eighth);
+    out[-1] = WrapAdd(out[-1], err / 4);
+    out[1] = WrapAdd(out[1], eighth);
+    row.acc = err / 2;
+    // Fold the shares meant for the columns outside the row onto the edge columns, before the
+    // row below reads them.
+    if (x == 0) row.write[1] = WrapAdd(row.write[1], row.write[0]);
+    if (x == width_ - 1) row.write[width_] = WrapAdd(row.write[width_], row.write[width_ + 1]);
+  }
+
   size_t width_;
   TGlobalBlock block_;
+  TErrorLanes scaled_[256];  // 256 times each palette colour
 };
 
 // The colour value a diffused accumulator stands for: acc div 256 clamped to 0..255.

@@ -130,18 +130,20 @@ void FastReduce(BITMAPINFOHEADER*& header, uint8_t*& bits, int depth, const std:
   const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
   const size_t stride24 = BmpRowStride(header->biWidth, 24), strideOut = BmpRowStride(header->biWidth, outDepth);
   TGlobalBlock out(strideOut * height, GPTR);
-  TDiffusionRows rows(width);
-  for (size_t y = 0; y < height; ++y) {
-    uint8_t* dst = out.as<uint8_t>() + y * strideOut;
-    rows.DiffuseRow(y + 1, bits + y * stride24, palette, [&](size_t x, int32_t r, int32_t g, int32_t b) {
+  TDiffusionRows rows(width, palette, 256);
+  for (size_t y = 0; y < height; y += 2) {
+    const int count = y + 1 < height ? 2 : 1;
+    const uint8_t* pixels[2] = {bits + y * stride24, count == 2 ? bits + (y + 1) * stride24 : nullptr};
+    uint8_t* dst[2] = {out.as<uint8_t>() + y * strideOut, count == 2 ? out.as<uint8_t>() + (y + 1) * strideOut : nullptr};
+    rows.DiffuseRows(y + 1, count, pixels, [&](int k, size_t x, int32_t r, int32_t g, int32_t b) {
       auto clampTo = [](int32_t v, int top) { return v < 0 ? 0 : (v > top ? top : v); };
       int cell = clampTo(r / 2048, 31) << 11 | clampTo(g / 1024, 63) << 5 | clampTo(b / 2048, 31);
       int32_t& index = h.index[cell];
       if (index == kNoIndex) index = nearest.Index(h.colour[cell][0], h.colour[cell][1], h.colour[cell][2]);
       if (outDepth == 8)
-        dst[x] = uint8_t(index);
+        dst[k][x] = uint8_t(index);
       else
-        dst[x >> 1] |= uint8_t((x & 1) ? index : index << 4);
+        dst[k][x >> 1] |= uint8_t((x & 1) ? index : index << 4);
       return index;
     });
   }

@@ -7,8 +7,8 @@
 // distance to the cell exceeds the largest distance of some other listed entry, so the list holds
 // every nearest entry of every colour in the cell, and scanning it gives exactly the rule's answer.
 // Cells of 8 values per channel are listed from the whole palette; cells of 4 values from the list
-// of the 8-value cell that contains them. Answers are remembered per colour in a small table
-// indexed by the low 5 bits of each channel, so neighbouring colours never push each other out.
+// of the 8-value cell that contains them. Answers are remembered per colour in a table indexed
+// by the low 6 bits of each channel, so neighbouring colours never push each other out.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -32,10 +32,10 @@ class TNearestPalette {
 
  private:
   static constexpr uint32_t kUnknown = UINT32_MAX;
-  static constexpr int kMemoSlots = 32 * 32 * 32;
+  static constexpr int kMemoSlots = 64 * 64 * 64;
 
   static uint32_t MemoSlot(uint32_t key) {
-    return (key >> 6 & 0x7C00) | (key >> 3 & 0x3E0) | (key & 0x1F);
+    return (key >> 4 & 0x3F000) | (key >> 2 & 0xFC0) | (key & 0x3F);
   }
   int Lookup(int red, int green, int blue) {
     uint32_t cell = uint32_t(red >> 2) << 12 | uint32_t(green >> 2) << 6 | uint32_t(blue >> 2);

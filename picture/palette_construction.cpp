@@ -177,10 +177,40 @@ void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const 
   }
 }
 
-inline uint32_t Key(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+// A colour's place in the bitmap: the bits of red, green and blue interleaved, so that colours
+// close in all three channels (neighbouring pixels of a photograph) are close in the bitmap and in
+// the list, and the counting pass stays in the cache.
+struct TInterleave {
+  uint32_t spread[256];
+  constexpr TInterleave() : spread() {
+    for (uint32_t v = 0; v < 256; ++v)
+      for (int bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1) << (3 * bit);
+  }
+};
+constexpr TInterleave kInterleave;
+
+inline uint32_t Key(const uint8_t* p) {
+  return kInterleave.spread[p[2]] << 2 | kInterleave.spread[p[1]] << 1 | kInterleave.spread[p[0]];
+}
+inline void ColourOfKey(uint32_t k, uint8_t& r, uint8_t& g, uint8_t& b) {
+  r = g = b = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    r = uint8_t(r | ((k >> (3 * bit + 2)) & 1) << bit);
+    g = uint8_t(g | ((k >> (3 * bit + 1)) & 1) << bit);
+    b = uint8_t(b | ((k >> (3 * bit)) & 1) << bit);
+  }
+}
+
+// Set bits of a word, without relying on a population-count instruction.
+inline uint32_t Ones(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return uint32_t((x * 0x0101010101010101ULL) >> 56);
+}
 
 // The distinct opaque colours of a picture as a bitmap of the 2^24 colours with the number of set
-// bits before each word, so that a colour's position in the ascending list is one lookup.
+// bits before each word, so that a colour's position in the list is one lookup.
 class TColourSet {
  public:
   static constexpr size_t kWords = (size_t(1) << 24) / 64;
@@ -196,21 +226,23 @@ class TColourSet {
     size_t n = 0;
     for (size_t w = 0; w < kWords; ++w) {
       Ranks()[w] = uint32_t(n);
-      n += size_t(std::popcount(Words()[w]));
+      n += Ones(Words()[w]);
     }
     return n;
   }
   size_t Position(const uint8_t* p) const {
     uint32_t k = Key(p);
     uint64_t below = Words()[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
-    return Ranks()[k >> 6] + size_t(std::popcount(below));
+    return Ranks()[k >> 6] + Ones(below);
   }
-  // Writes the colours in ascending order with count 0.
+  // Writes the colours in the bitmap's order with count 0.
   void List(TWeighted* out) const {
     for (size_t w = 0; w < kWords; ++w)
       for (uint64_t bitsLeft = Words()[w]; bitsLeft; bitsLeft &= bitsLeft - 1) {
         uint32_t k = uint32_t(w * 64 + size_t(std::countr_zero(bitsLeft)));
-        *out++ = TWeighted{uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), 0, 0};
+        TWeighted e{0, 0, 0, 0, 0};
+        ColourOfKey(k, e.r, e.g, e.b);
+        *out++ = e;
       }
   }
 
