@@ -1,6 +1,7 @@
 #include "app/ui/pikra_controller.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -67,6 +68,8 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   AskSaveName = [this](const QString& title, const QString& proposed, const QString& filter) {
     return QFileDialog::getSaveFileName(&window_, title, proposed, filter);
   };
+  ShowLoadError = [this](const QString& text) { ShowErrorBox(&window_, text); };
+  ShowAppError = [](const QString& text) { ShowAppErrorBox(text); };
   ConnectActions();
 }
 
@@ -85,7 +88,7 @@ void TPikraController::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    ShowAppErrorBox(QString::fromUtf8(e.what()));
+    ShowAppError(QString::fromUtf8(e.what()));
   }
 }
 
@@ -246,15 +249,22 @@ void TPikraController::mitemOpenClick() {
 }
 
 bool TPikraController::OpenPictureFile(const QString& name) {
+  QElapsedTimer timer;
+  timer.start();
   engine_.StopFlag = false;
   TrecPicture loaded{};
   if (LoadPictureFile(S(name), loaded.pBIHeader, loaded.pBits) != 0 || !loaded.pBIHeader) {
     RecPictureFree(loaded);
-    ShowErrorBox(&window_, QStringLiteral("ファイルの読込みに失敗しました"));
+    ShowLoadError(QStringLiteral("ファイルの読込みに失敗しました"));
     return false;
   }
   TakePicture(loaded);
   SetFileTitle(name);
+  if (qEnvironmentVariableIntValue("PIKRA_TIMING") == 1) {
+    window_.repaint();
+    std::fprintf(stderr, "pikra: %s opened and %d panels painted in %lld ms\n", name.toLocal8Bit().constData(),
+                 static_cast<int>(engine_.Panels().tags.size()), static_cast<long long>(timer.elapsed()));
+  }
   return true;
 }
 
@@ -351,6 +361,7 @@ void TPikraController::BeginRun(TProgressRunMode mode, int total, bool showNow) 
   TPoint at = CentreOwnedForm(ToTRect(window_.frameGeometry()), ToTRect(progress_->frameGeometry()));
   progress_->move(at.X, at.Y);
   window_.SetCommandsEnabled(false);
+  if (ProgressCreated) ProgressCreated(*progress_);
   if (showNow) progress_->show();
 }
 

@@ -30,6 +30,11 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   // Seams for the dialogs: the chosen file name or "" when cancelled.
   std::function<QString(const QString& title, const QString& folder, const QString& filter)> AskOpenName;
   std::function<QString(const QString& title, const QString& proposed, const QString& filter)> AskSaveName;
+  // Error boxes ("エラー" for a failed load, the application title for other errors).
+  std::function<void(const QString& text)> ShowLoadError;
+  std::function<void(const QString& text)> ShowAppError;
+  // Called with each progress window as a run creates it (tests press its buttons here).
+  std::function<void(TfrmProgress&)> ProgressCreated;
 
   void InitMainForm();
   void FormShow();
