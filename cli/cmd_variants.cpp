@@ -124,6 +124,7 @@ int RunVariants(const TCliArgList& args) {
   engine.LayoutVariants();
   engine.TakeLoadedPicture(loaded);
   PrintPanels(engine, parsed.Has("json"));
+  if (TCliProgress::Interrupted()) return 130;
   if (engine.StopFlag) return CliFailure(input, "not every variant could be made");
   if (parsed.Has("save-dir")) SaveVariants(engine, input, parsed.options.at("save-dir"));
   return 0;

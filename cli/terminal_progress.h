@@ -1,25 +1,22 @@
-// The progress display of pikra-cli: one bar on standard error, redrawn at most every 100 ms, when
-// standard error is a terminal; nothing otherwise. It never cancels.
+// The progress display of the engine commands of pikra-cli: the bar of TCliProgress on stderr
+// when stderr is a terminal, one bar over the whole run (each item an equal share), and Ctrl-C as
+// the cancel request.
 #pragma once
-#include <chrono>
 #include <string>
 
 #include "app/progress_host.h"
+#include "cli/progress_bar.h"
 
 class TTerminalProgress : public TProgressHost {
  public:
-  // Active only when standard error is a terminal.
   TTerminalProgress();
   void BeginRun(TProgressRunMode mode, int total, bool showNow) override;
-  void SetMode(TProgressRunMode mode) override { mode_ = mode; }
+  void SetMode(TProgressRunMode) override {}
   TProgressCallback Callback() override;
-  void EndRun() override;
+  void EndRun() override {}
 
  private:
   void Report(int index, int percent, const std::string& phase, bool& cancel);
-  bool active_;
-  bool drawn_ = false;
-  TProgressRunMode mode_ = TProgressRunMode::Batch;
+  TCliProgress bar_;
   int total_ = 0;
-  std::chrono::steady_clock::time_point last_{};
 };

@@ -14,14 +14,15 @@ work=$(mktemp -d /tmp/pikra-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 
-# Wall-clock seconds of a command, its output discarded.
+# Wall-clock seconds of a command, its output discarded; its processor seconds (user + system) go
+# to the file cpu.
 seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "scale=2; ($end - $start) / 1" | bc
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+  read -r wall user sys <"$work/time"
+  echo "scale=2; ($user + $sys) / 1" | bc >"$work/cpu"
+  echo "$wall"
 }
+cpu() { cat "$work/cpu"; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
 "$im" "$seed_photo" -filter Lanczos -resize 4000x3000! -attenuate 0.6 +noise Gaussian -quality 92 "$work/photo12mp.jpg"
@@ -31,20 +32,21 @@ for i in $(seq -w 1 100); do
     -filter Lanczos -resize "${batch_size}!" -attenuate 0.5 +noise Gaussian -quality 90 "$work/batch/p$i.jpg"
 done
 
-v1=$(seconds taskset -c 0 "$cli" variants "$work/photo12mp.jpg")
-v2=$(seconds taskset -c 0 "$cli" variants --png-size "$work/photo12mp.jpg")
-echo "variants of a 12-megapixel photograph, default selection, one core: $v1 s; with --png-size: $v2 s"
+v1=$(seconds taskset -c 0 "$cli" variants "$work/photo12mp.jpg"); c1=$(cpu)
+v2=$(seconds taskset -c 0 "$cli" variants --png-size "$work/photo12mp.jpg"); c2=$(cpu)
+echo "variants of a 12-megapixel photograph on one core, default selection: $v1 s ($c1 s processor);"
+echo "  with --png-size: $v2 s ($c2 s processor)"
 
-t1=$(seconds "$cli" batch "$work/batch" --condition 256 --format png --dst "$work/out1" --yes --jobs 1)
-tn=$(seconds "$cli" batch "$work/batch" --condition 256 --format png --dst "$work/outn" --yes)
+t1=$(seconds "$cli" batch "$work/batch" --condition 256 --format png --dst "$work/out1" --yes --jobs 1); p1=$(cpu)
+tn=$(seconds "$cli" batch "$work/batch" --condition 256 --format png --dst "$work/outn" --yes); pn=$(cpu)
 same=identical
 for f in "$work"/out1/*.png; do cmp -s "$f" "$work/outn/$(basename "$f")" || same=DIFFERENT; done
 mkdir -p "$work/mog" && cp "$work"/batch/*.jpg "$work/mog/"
-tm=$(seconds bash -c "cd '$work/mog' && mogrify -colors 256 -format png *.jpg")
+tm=$(seconds bash -c "cd '$work/mog' && mogrify -colors 256 -format png *.jpg"); pm=$(cpu)
 mkdir -p "$work/pq" && for f in "$work"/batch/*.jpg; do "$im" "$f" "$work/pq/$(basename "${f%.jpg}").png"; done
-tq=$(seconds bash -c "cd '$work/pq' && pngquant --force --ext -q.png 256 p*.png")
+tq=$(seconds bash -c "cd '$work/pq' && pngquant --force --ext -q.png 256 p*.png"); pq=$(cpu)
 echo "batch of 100 photographs ($batch_size) to 256-colour PNG:"
-echo "  pikra-cli --jobs 1: $t1 s; --jobs $(nproc): $tn s (outputs $same)"
-echo "  mogrify -colors 256 -format png: $tm s ($(ratio "$tm" "$t1") x pikra --jobs 1, $(ratio "$tm" "$tn") x pikra --jobs $(nproc))"
-echo "  pngquant 256 (from PNG files): $tq s ($(ratio "$tq" "$t1") x pikra --jobs 1)"
+echo "  pikra-cli --jobs 1: $t1 s ($p1 s processor); --jobs $(nproc): $tn s ($pn s processor); outputs $same"
+echo "  mogrify -colors 256 -format png: $tm s ($pm s processor): $(ratio "$tm" "$t1") x pikra --jobs 1, $(ratio "$tm" "$tn") x pikra --jobs $(nproc)"
+echo "  pngquant 256 (from PNG files): $tq s ($pq s processor): $(ratio "$tq" "$t1") x pikra --jobs 1"
 echo "  bytes: pikra $(cat "$work"/out1/*.png | wc -c), mogrify $(cat "$work"/mog/*.png | wc -c), pngquant $(cat "$work"/pq/*-q.png | wc -c)"
