@@ -9,6 +9,7 @@
 
 #include "app/variant_catalog.h"
 #include "app/variant_save.h"
+#include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
@@ -20,24 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A w × h gradient written as a 24-bit BMP file.
-std::string PutPicture(const TTempFolder& dir, const std::string& relative, int w, int h, int seed = 0) {
-  std::string path = dir.Put(relative);
-  TrecPicture p{};
-  RecPictureCreate(p, TPoint{}, w, h, 24, false);
-  std::memset(p.pBits, 0, RecPictureImageSize(p));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* px = BmpPixelAddress(p.pBIHeader, p.pBits, x, y);
-      px[0] = static_cast<uint8_t>(x * 9 + seed);
-      px[1] = static_cast<uint8_t>(y * 7);
-      px[2] = static_cast<uint8_t>(x * y + seed * 3);
-    }
-  EXPECT_TRUE(SaveBmpFile(path, p.pBIHeader, p.pBits, false));
-  RecPictureFree(p);
-  return path;
-}
 
 int LoadBmp(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
   return ReadBmpFile(name, header, bits);
@@ -105,7 +88,7 @@ TBatchPlan Plan(const TrecConvert& conv, const std::vector<std::string>& sources
 
 TEST(BatchConvert, PaletteFilesGoBesideTheSourcesUnderTheNamingRules) {
   TTempFolder dir;
-  std::string a = PutPicture(dir, "photo.bmp", 20, 10), b = PutPicture(dir, "sub/b.bmp", 8, 8);
+  std::string a = PutGradientBmp(dir, "photo.bmp", 20, 10), b = PutGradientBmp(dir, "sub/b.bmp", 8, 8);
   TrecConvert conv{dir.Path(), true, false, "", false, gkPng, "s_", "_x"};
   TBatchCondition condition = Condition(4);
   condition.Size = TSizeSetting{5000, 5000, 0, 1, 2};
@@ -127,7 +110,7 @@ TEST(BatchConvert, PaletteFilesGoBesideTheSourcesUnderTheNamingRules) {
 
 TEST(BatchConvert, JpegIsWrittenStraightFromTheResampledPicture) {
   TTempFolder dir;
-  std::string a = PutPicture(dir, "in/a.bmp", 16, 12);
+  std::string a = PutGradientBmp(dir, "in/a.bmp", 16, 12);
   TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/new/deep", false, gkJpeg, "", ""};
   TBatchCondition condition = Condition(34);
   EXPECT_TRUE(RunBatchConversion(Plan(conv, {a}), conv, condition, LoadBmp, nullptr, 1).Errors.empty());
@@ -148,7 +131,7 @@ TEST(BatchConvert, BmpDepthFollowsTheColourCount) {
   struct Case { int tag; int depth; };
   for (Case c : {Case{2, 4}, Case{4, 4}, Case{5, 8}, Case{8, 8}, Case{9, 24}}) {
     TTempFolder dir;
-    std::string a = PutPicture(dir, "a.png.bmp", 40, 30);
+    std::string a = PutGradientBmp(dir, "a.png.bmp", 40, 30);
     TrecConvert conv{dir.Path(), true, true, dir.Path() + "/out", false, gkBmp, "", ""};
     ASSERT_TRUE(RunBatchConversion(Plan(conv, {a}), conv, Condition(c.tag), LoadBmp, nullptr, 1).Errors.empty());
     std::string bytes = Bytes(dir.Path() + "/out/a.png.bmp");
@@ -162,7 +145,7 @@ TEST(BatchConvert, BmpDepthFollowsTheColourCount) {
 TEST(BatchConvert, FailuresGoIntoTheErrorListAndLeaveDestinationsAlone) {
   TTempFolder dir;
   std::string bad = dir.Put("in/bad.bmp", "not a picture");
-  std::string good = PutPicture(dir, "in/good.bmp", 4, 4);
+  std::string good = PutGradientBmp(dir, "in/good.bmp", 4, 4);
   std::string old = dir.Put("out/bad.gif", "old content");
   dir.Put("blocker", "a file where a folder should be");
   TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/out", false, gkGif, "", ""};
@@ -181,7 +164,7 @@ TEST(BatchConvert, FailuresGoIntoTheErrorListAndLeaveDestinationsAlone) {
 
 TEST(BatchConvert, FullColourToGifIsRefused) {
   TTempFolder dir;
-  std::string a = PutPicture(dir, "a.bmp", 4, 4);
+  std::string a = PutGradientBmp(dir, "a.bmp", 4, 4);
   TrecConvert conv{dir.Path(), true, false, "", false, gkGif, "", ""};
   TBatchOutcome outcome = RunBatchConversion(Plan(conv, {a}), conv, Condition(9), LoadBmp, nullptr, 1);
   EXPECT_EQ(outcome.Errors, std::vector<std::string>{kGifFullColourText});
@@ -191,7 +174,7 @@ TEST(BatchConvert, FullColourToGifIsRefused) {
 TEST(BatchConvert, CancelStopsBeforeTheNextFile) {
   TTempFolder dir;
   std::vector<std::string> sources;
-  for (int i = 0; i < 3; ++i) sources.push_back(PutPicture(dir, Numbered("f", i, ".bmp"), 6, 6, i));
+  for (int i = 0; i < 3; ++i) sources.push_back(PutGradientBmp(dir, Numbered("f", i, ".bmp"), 6, 6, i));
   TrecConvert conv{dir.Path(), true, false, "", false, gkPng, "", ""};
   TCancelAt host(2);
   TBatchOutcome outcome = RunBatchConversion(Plan(conv, sources), conv, Condition(1), LoadBmp, &host, 1);
@@ -205,7 +188,7 @@ TEST(BatchConvert, CancelStopsBeforeTheNextFile) {
 TEST(BatchConvert, ParallelRunWritesTheSameBytes) {
   TTempFolder dir;
   std::vector<std::string> sources;
-  for (int i = 0; i < 7; ++i) sources.push_back(PutPicture(dir, Numbered("in/p", i, ".bmp"), 30 + i, 20, i));
+  for (int i = 0; i < 7; ++i) sources.push_back(PutGradientBmp(dir, Numbered("in/p", i, ".bmp"), 30 + i, 20, i));
   sources.push_back(dir.Put("in/broken.bmp", "BM"));
   std::vector<std::string> errors[2];
   for (int run = 0; run < 2; ++run) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/cli_run.h"
+#include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
 #include "picture/bmp_file.h"
 #include "picture/rec_picture.h"
@@ -13,23 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string PutBmp(const TTempFolder& dir, const std::string& relative, int w, int h, int seed = 0) {
-  std::string path = dir.Put(relative);
-  TrecPicture p{};
-  RecPictureCreate(p, TPoint{}, w, h, 24, false);
-  std::memset(p.pBits, 0, RecPictureImageSize(p));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* px = BmpPixelAddress(p.pBIHeader, p.pBits, x, y);
-      px[0] = static_cast<uint8_t>(x * 11 + seed);
-      px[1] = static_cast<uint8_t>(y * 13 + seed);
-      px[2] = static_cast<uint8_t>(x * y);
-    }
-  SaveBmpFile(path, p.pBIHeader, p.pBits, false);
-  RecPictureFree(p);
-  return path;
-}
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,7 +39,7 @@ class CliEngine : public ::testing::Test {
 }  // namespace
 
 TEST_F(CliEngine, VariantsPrintOneLinePerPanel) {
-  std::string in = PutBmp(dir_, "photo.bmp", 40, 30);
+  std::string in = PutGradientBmp(dir_, "photo.bmp", 40, 30);
   TCliResult r = Run({"variants", in});
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<std::string> lines = Lines(r.out);
@@ -85,7 +69,7 @@ TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "指定されたフォルダに画像ファイルが１つも見つかりませんでした。\n");
 
-  std::string a = PutBmp(dir_, "a.bmp", 10, 8), b = PutBmp(dir_, "sub/a.bmp", 6, 6);
+  std::string a = PutGradientBmp(dir_, "a.bmp", 10, 8), b = PutGradientBmp(dir_, "sub/a.bmp", 6, 6);
   r = Run({"batch", dir_.Path(), "--condition", "jpeg80", "--dry-run"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("    " + a + "\t-> " + dir_.Path() + "/a.jpg\n"), std::string::npos) << r.out;
@@ -118,7 +102,7 @@ TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
 }
 
 TEST_F(CliEngine, ParallelBatchWritesTheSameFiles) {
-  for (int i = 0; i < 9; ++i) PutBmp(dir_, "in/d" + std::to_string(i) + "/p.bmp", 20 + i, 16, i);
+  for (int i = 0; i < 9; ++i) PutGradientBmp(dir_, "in/d" + std::to_string(i) + "/p.bmp", 20 + i, 16, i);
   for (const char* jobs : {"1", "5"}) {
     TCliResult r = Run({"batch", dir_.Path() + "/in", "--condition", "64", "--dither", "--keep-tree", "--dst",
                         dir_.Path() + "/out" + jobs, "--yes", "--jobs", jobs});
