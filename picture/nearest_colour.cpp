@@ -21,14 +21,7 @@ inline int FarSq(int v, int lo, int width) {
 
 TNearestPalette::TNearestPalette(const RGBQUAD* entries, int count)
     : count_(std::clamp(count, 0, 256)), coarseFirst_(32 * 32 * 32, kUnknown), fineFirst_(64 * 64 * 64, kUnknown),
-      memo_(kMemoSlots) {
-  // Each slot starts with a colour that does not belong to it, so it answers nothing.
-  for (uint32_t r = 0; r < 64; ++r)
-    for (uint32_t g = 0; g < 64; ++g)
-      for (uint32_t b = 0; b < 64; ++b) {
-        uint32_t colour = r << 16 | g << 8 | b;
-        memo_[MemoSlot(colour)] = colour ^ 1;
-      }
+      memo_(kMemoSlots, kEmpty) {
   for (int i = 0; i < count_; ++i) {
     red_[i] = entries[i].rgbRed;
     green_[i] = entries[i].rgbGreen;

@@ -22,21 +22,22 @@ class TNearestPalette {
   TNearestPalette& operator=(const TNearestPalette&) = delete;
 
   int Index(int red, int green, int blue) {
-    const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
-    uint32_t& memo = memo_[MemoSlot(key)];
-    if ((memo & 0xFFFFFF) == key) return int(memo >> 24);
+    // The slot holds the low 6 bits of each channel; the entry keeps the top 2 bits of each above
+    // the index, so an entry is 14 bits and kEmpty never matches.
+    const uint32_t slot = uint32_t(red & 63) << 12 | uint32_t(green & 63) << 6 | uint32_t(blue & 63);
+    const uint16_t top = uint16_t((red >> 6) << 12 | (green >> 6) << 10 | (blue >> 6) << 8);
+    uint16_t& memo = memo_[slot];
+    if ((memo & 0xFF00) == top) return memo & 0xFF;
     int index = Lookup(red, green, blue);
-    memo = key | uint32_t(index) << 24;
+    memo = uint16_t(top | index);
     return index;
   }
 
  private:
   static constexpr uint32_t kUnknown = UINT32_MAX;
   static constexpr int kMemoSlots = 64 * 64 * 64;
+  static constexpr uint16_t kEmpty = 0xFFFF;
 
-  static uint32_t MemoSlot(uint32_t key) {
-    return (key >> 4 & 0x3F000) | (key >> 2 & 0xFC0) | (key & 0x3F);
-  }
   int Lookup(int red, int green, int blue) {
     uint32_t cell = uint32_t(red >> 2) << 12 | uint32_t(green >> 2) << 6 | uint32_t(blue >> 2);
     uint32_t first = fineFirst_[cell];
@@ -61,5 +62,5 @@ class TNearestPalette {
   std::vector<uint16_t> coarse_;
   std::vector<uint32_t> fineFirst_;  // per 4-value cell: start of its list in fine_, or kUnknown
   std::vector<uint16_t> fine_;       // per listed cell: count, then the entry indices
-  std::vector<uint32_t> memo_;       // per slot: colour in the low 24 bits, its index above
+  std::vector<uint16_t> memo_;       // per slot: the colour's top bits and its index, or kEmpty
 };
