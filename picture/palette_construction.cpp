@@ -325,7 +325,22 @@ void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, i
       TGlobalBlock list(distinct * sizeof(TWeighted) + 4);
       TWeighted* colours = list.as<TWeighted>();
       set.List(colours);
-      ForOpaquePixels(header, bits, mask, iMaskStride, [&](const uint8_t* p) { ++colours[set.Position(p)].count; });
+      // The counts are scattered over the list: positions are gathered in batches and their
+      // entries fetched ahead, so that the cache misses overlap instead of following each other.
+      constexpr size_t kBatch = 256;
+      size_t batch[kBatch];
+      size_t pending = 0;
+      auto flush = [&] {
+        for (size_t k = 0; k < pending; ++k) ++colours[batch[k]].count;
+        pending = 0;
+      };
+      ForOpaquePixels(header, bits, mask, iMaskStride, [&](const uint8_t* p) {
+        const size_t position = set.Position(p);
+        __builtin_prefetch(&colours[position], 1);
+        batch[pending++] = position;
+        if (pending == kBatch) flush();
+      });
+      flush();
       BuildPalette(colours, distinct, nColors, palette, tree, iDepth, callback, cpType, bTrans, colTrans,
                    iProgressIndex, bCancel);
       return;
