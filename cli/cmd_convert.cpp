@@ -165,11 +165,21 @@ int RunConvert(const TCliArgList& args) {
   TCliProgress progress(parsed.Has("progress"));
   TCliPicture input;
   if (!input.Load(in, error)) return CliFailure(in, error);
-  TrecPicture work;
-  TPictureGuard guard(work);
-  MakeWorkPicture(work, input.Rgb(), size);
+  // At the picture's own size the working picture would be an exact copy of the loaded one, which
+  // then serves itself.
+  const TrecPicture& loaded = input.Rgb();
+  const TSize outSize = OutputSize(size, RecPictureWidth(loaded), RecPictureHeight(loaded));
+  TrecPicture resampled;
+  TPictureGuard guard(resampled);
+  if (outSize.Width != RecPictureWidth(loaded) || outSize.Height != RecPictureHeight(loaded))
+    MakeWorkPicture(resampled, loaded, size);
+  const TrecPicture& work = resampled.pBIHeader ? resampled : loaded;
   if (TCliProgress::Interrupted()) return Cancelled();
-  if (n == kFullColour) return Save(*writer, {out, work.pBIHeader, work.pBits, interlace, progressive, quality});
+  if (n == kFullColour) {
+    BITMAPINFOHEADER* header = work.pBIHeader;
+    uint8_t* bits = work.pBits;
+    return Save(*writer, {out, header, bits, interlace, progressive, quality});
+  }
 
   // The picture's own colours, passed when it has no more than asked for.
   TListPtrVex own;
