@@ -5,6 +5,7 @@
 
 #include "app/variant_maker.h"
 #include "picture/colour_count.h"
+#include "picture/conversion.h"
 #include "app/work_picture.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
@@ -82,6 +83,12 @@ void TVariantEngine::InvalidateColorSizes() {
 }
 
 void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) {
+  if (picture.pBIHeader && RecPictureBitCount(picture) != 24) {
+    TrecPicture full{};
+    RecPictureConvertTo24(full, picture, false);
+    RecPictureFree(picture);
+    picture = full;
+  }
   ReplacePicture(LoadedPicture, picture);
   ResetSizeToDefault();
   ApplySize();

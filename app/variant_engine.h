@@ -65,7 +65,8 @@ class TVariantEngine {
   // "(未計算)" or "(12,345Byte)" for the panel's tag.
   std::string SizeLabel(int panel) const;
 
-  // A new picture (24 bits, origin 0, 0): the engine takes it over and the caller's record is zeroed.
+  // A new picture (origin 0, 0; other depths are converted to 24 bits): the engine takes it over and
+  // the caller's record is zeroed.
   // Then CurrentSize := DefaultSize and ApplySize. The open and paste commands clear StopFlag before,
   // scanner input does not.
   void TakeLoadedPicture(TrecPicture& picture);

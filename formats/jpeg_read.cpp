@@ -97,7 +97,7 @@ void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
   TGlobalBlock headerBlock(BmpHeaderSizeForDepth(bitCount), GPTR);
   auto* h = headerBlock.as<BITMAPINFOHEADER>();
   FillHeader(h, *c, bitCount);
-  TGlobalBlock pixelBlock(h->biSizeImage);
+  TGlobalBlock pixelBlock(h->biSizeImage, GPTR);  // row padding 0
   std::vector<uint8_t> cmykRow;
   bool cmyk = c->out_color_space == JCS_CMYK;
   if (cmyk) cmykRow.resize(size_t(4) * c->output_width);

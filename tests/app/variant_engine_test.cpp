@@ -106,11 +106,9 @@ TEST_F(VariantEngine, JpegSizeIsTheEncodedLength) {
   bool cancel = false;
   ASSERT_TRUE(JpegRoundTrip(engine.TrimmedPicture, 85, false, 0, {}, cancel, decoded, size));
   EXPECT_EQ(engine.VariantSizes[35], size);
-  for (int y = 0; y < 17; ++y)
-    EXPECT_EQ(0, std::memcmp(BmpPixelAddress(decoded.pBIHeader, decoded.pBits, 0, y),
-                             BmpPixelAddress(engine.VariantPictures[35].pBIHeader, engine.VariantPictures[35].pBits, 0, y),
-                             33 * 3))
-        << y;
+  // The whole block, row padding included, is defined: the variant goes to the clipboard as it is.
+  EXPECT_EQ(0, std::memcmp(decoded.pBits, engine.VariantPictures[35].pBits, RecPictureImageSize(decoded)));
+  for (int y = 0; y < 17; ++y) EXPECT_EQ(BmpPixelAddress(decoded.pBIHeader, decoded.pBits, 0, y)[99], 0) << y;
   RecPictureFree(decoded);
 }
 
@@ -286,6 +284,18 @@ TEST_F(VariantEngine, InvalidTagIsAUserError) {
       EXPECT_STREQ(e.what(), "TfrmPikra.MakeFarecPicture: Invalid iIndex");
     }
   }
+}
+
+TEST_F(VariantEngine, PalettePicturesAreTakenAt24Bits) {
+  TrecPicture grey{};
+  RecPictureCreate(grey, TPoint{}, 4, 2, 8, false);  // grey ramp palette
+  std::memset(grey.pBits, 0, RecPictureImageSize(grey));
+  *BmpPixelAddress(grey.pBIHeader, grey.pBits, 1, 0) = 200;
+  engine.LayoutVariants();
+  Load(grey);
+  EXPECT_EQ(RecPictureBitCount(engine.LoadedPicture), 24);
+  EXPECT_EQ(engine.SourceColorCount, 2);
+  EXPECT_EQ(BmpPixelAddress(engine.TrimmedPicture.pBIHeader, engine.TrimmedPicture.pBits, 1, 0)[2], 200);
 }
 
 TEST_F(VariantEngine, SizeComesFromTheDefaultAndNeverReachesZero) {
