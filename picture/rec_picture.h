@@ -1,7 +1,8 @@
-// The in-memory picture record and its memory rules: creation, release, copying, pixel addressing,
-// drawing onto a device context, painting a colour through a coverage picture, the packed-DIB
-// exchange with the clipboard, and BMP files. A TrecPicture is a plain record; only these
-// operations allocate, move or release its memory, and an all-zero record is the empty picture.
+// The in-memory picture record and its memory rules: creation, release, copying, pixel addressing.
+// Drawing and colour fill are in rec_picture_draw.h, the packed-DIB exchange with the clipboard in
+// rec_picture_clipboard.h, BMP files in bmp_file.h. A TrecPicture is a plain record; only the
+// record operations allocate, move or release its memory, and an all-zero record is the empty
+// picture.
 #pragma once
 #include <cstddef>
 #include <cstdint>
