@@ -1,6 +1,8 @@
 #include "app/ui/pikra_controller.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -102,6 +104,7 @@ void TPikraController::ConnectActions() {
   on("actProgressive", [this] { engine_.ToggleProgressive(); });
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
+  on("actH1", [] { QDesktopServices::openUrl(QUrl(QStringLiteral(PIKRA_HOME_PAGE))); });
   on("actAbout", [this] {
     TfrmAbout about(&window_);
     about.exec();
@@ -153,7 +156,7 @@ void TPikraController::InitMainForm() {
   clip_->IgnoreFirst = false;
   clip_->SetOnClipChange([this](TQxClipDetector*) { window_.Action("actPaste")->setEnabled(ClipboardHasPicture()); });
   for (const char* name : {"actSetRange", "actSetSize"}) window_.Action(name)->setEnabled(false);
-  for (const char* name : {"actSelectTwain", "actInputTwain", "actConvertFiles", "actOption", "actHelpContents", "actH1"})
+  for (const char* name : {"actSelectTwain", "actInputTwain", "actConvertFiles", "actOption", "actHelpContents"})
     window_.Action(name)->setEnabled(false);
 }
 
