@@ -5,7 +5,7 @@
 
 #include "formats/spi_settings_file.h"
 #include "platform/settings_store.h"
-#include "platform/special_folders.h"
+#include "platform/program_folders.h"
 
 namespace {
 

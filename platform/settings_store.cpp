@@ -16,7 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/hex_digit.h"
-#include "platform/special_folders.h"
+#include "platform/program_folders.h"
 #include "platform/user_error.h"
 
 namespace {

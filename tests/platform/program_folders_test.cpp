@@ -1,4 +1,4 @@
-#include "platform/special_folders.h"
+#include "platform/program_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(SpecialFoldersTest, XdgVariablesWinWhenAbsolute) {
+TEST(ProgramFoldersTest, XdgVariablesWinWhenAbsolute) {
   TScopedEnv home("HOME", "/home/someone");
   {
     TScopedEnv config("XDG_CONFIG_HOME", "/tmp/conf/");
@@ -21,7 +21,7 @@ TEST(SpecialFoldersTest, XdgVariablesWinWhenAbsolute) {
   EXPECT_EQ(LocalAppDataFolder(), "/home/someone/.local/share");
 }
 
-TEST(SpecialFoldersTest, SystemConfigFoldersKeepOrderAndDefault) {
+TEST(ProgramFoldersTest, SystemConfigFoldersKeepOrderAndDefault) {
   {
     TScopedEnv dirs("XDG_CONFIG_DIRS", "/a:rel::/b/");
     EXPECT_EQ(ConfigSystemFolders(), (std::vector<std::string>{"/a", "/b"}));
@@ -30,7 +30,7 @@ TEST(SpecialFoldersTest, SystemConfigFoldersKeepOrderAndDefault) {
   EXPECT_EQ(ConfigSystemFolders(), std::vector<std::string>{"/etc/xdg"});
 }
 
-TEST(SpecialFoldersTest, ProgramAndPluginFolders) {
+TEST(ProgramFoldersTest, ProgramAndPluginFolders) {
   EXPECT_EQ(ProgramFolder(), PIKRA_BIN_DIR);
   EXPECT_EQ(WindowsFolder(), "/usr/lib/pikra/spi");
   EXPECT_FALSE(SystemFolder().empty());
