@@ -32,7 +32,8 @@ void TCliProgress::Report(int, int Percent, const std::string& Phase, bool& Canc
   lastPercent_ = Percent;
   lastPhase_ = Phase;
   const int filled = Percent * kBarWidth / 100;
-  std::fprintf(stderr, "\r[%s%s] %3d%% %s", std::string(size_t(filled), '#').c_str(),
+  // Trailing blanks cover the end of a longer phase text drawn before.
+  std::fprintf(stderr, "\r[%s%s] %3d%% %s    ", std::string(size_t(filled), '#').c_str(),
                std::string(size_t(kBarWidth - filled), ' ').c_str(), Percent, Phase.c_str());
   std::fflush(stderr);
   drawn_ = true;

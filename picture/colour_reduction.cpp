@@ -53,7 +53,7 @@ bool MapPixels(const TMapping& m, Lookup& lookup) {
   auto dst = [&](size_t y) { return m.dstBits + (height - 1 - y) * stride8; };
   auto mask = [&](size_t y) { return m.bTrans ? m.pMask - ptrdiff_t(y) * m.iMaskStride : nullptr; };
   std::unique_ptr<TDiffusionRows> rows;
-  if (m.bDither) rows = std::make_unique<TDiffusionRows>(width, m.palette, 256);
+  if (m.bDither) rows = std::make_unique<TDiffusionRows>(width, m.palette);
   bool cancel = false;
   for (size_t y = 0; y < height;) {
     const size_t count = m.bDither && y + 1 < height ? 2 : 1;

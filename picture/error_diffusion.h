@@ -32,13 +32,14 @@ inline TErrorLanes WrapSub(TErrorLanes a, TErrorLanes b) {
 // The error rows: three of (width + 2) entries of four lanes (red, green, blue, unused). Row r
 // (counted from 1) reads row (r - 1) mod 3, which the row above wrote, and writes row r mod 3;
 // entries 1 to width belong to the columns, entries 0 and width + 1 collect the edge shares until
-// they are folded onto the edge columns. The palette must be complete when the rows are made.
+// they are folded onto the edge columns. The palette (256 table entries) must be complete when the
+// rows are made.
 class TDiffusionRows {
  public:
-  TDiffusionRows(size_t width, const RGBQUAD* palette, int entries)
+  TDiffusionRows(size_t width, const RGBQUAD* palette)
       : width_(width), block_(3 * (width + 2) * sizeof(TErrorLanes), GPTR) {
     for (int i = 0; i < 256; ++i) {
-      const RGBQUAD& q = palette[i < entries ? i : 0];
+      const RGBQUAD& q = palette[i];
       scaled_[i] = TErrorLanes{256 * q.rgbRed, 256 * q.rgbGreen, 256 * q.rgbBlue, 0};
     }
   }

@@ -130,7 +130,7 @@ void FastReduce(BITMAPINFOHEADER*& header, uint8_t*& bits, int depth, const std:
   const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
   const size_t stride24 = BmpRowStride(header->biWidth, 24), strideOut = BmpRowStride(header->biWidth, outDepth);
   TGlobalBlock out(strideOut * height, GPTR);
-  TDiffusionRows rows(width, palette, 256);
+  TDiffusionRows rows(width, palette);
   for (size_t y = 0; y < height; y += 2) {
     const int count = y + 1 < height ? 2 : 1;
     const uint8_t* pixels[2] = {bits + y * stride24, count == 2 ? bits + (y + 1) * stride24 : nullptr};

@@ -47,19 +47,6 @@ constexpr TRange kAllValues = {{0, 0, 0}, {255, 255, 255}};
 
 }  // namespace
 
-int PaletteTreeWalk(const TPaletteTree& tree, int red, int green, int blue) {
-  const int value[3] = {red, green, blue};
-  int node = 0;
-  for (int level = 0; level <= kMaxWalk; ++level) {
-    if (node < 0 || node >= kPaletteTreeCapacity) break;
-    const TPaletteNode& n = tree.Nodes[node];
-    if (n.DivideID == kDivideLeaf) return n.PaletteIndex;
-    if (n.DivideID > kDivideLeaf) break;
-    node = n.Threshold < value[n.DivideID] ? n.HighChild : n.LowChild;
-  }
-  InvalidDivide();
-}
-
 TPaletteTreeLookup::TPaletteTreeLookup(const TPaletteTree& tree) {
   // Interval boundaries: a threshold t in 0..254 separates the values <= t from those above.
   std::array<std::array<bool, 256>, 3> cut{};

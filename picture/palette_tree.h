@@ -23,11 +23,9 @@ struct TPaletteTree {
   TPaletteNode Nodes[kPaletteTreeCapacity];
 };
 
-// The walk from node 0, one comparison per level. A DivideID other than 0 to 3 (or a walk that
-// does not end in a leaf) raises "BmpConv24toNHigh: Invalid DivideID".
-int PaletteTreeWalk(const TPaletteTree& tree, int red, int green, int blue);
-
-// The same answers as PaletteTreeWalk for every colour. The thresholds of each channel cut its
+// The answer of the walk from node 0 for every colour, one comparison per level, in three table
+// reads. A DivideID other than 0 to 3 (or a walk that does not end in a leaf) raises
+// "BmpConv24toNHigh: Invalid DivideID". The thresholds of each channel cut its
 // 0..255 values into intervals; every leaf is a box of intervals, so a grid of interval cells holds
 // the leaf index of each box. At most 255 thresholds share three channels, so the grid stays
 // below 86^3 bytes.

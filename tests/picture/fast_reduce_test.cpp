@@ -12,37 +12,13 @@
 
 namespace {
 
-// Runs a fast reduction on the picture; indices come back one per pixel, top row first.
-TRefResult RunFast(const TRefPicture& pic, int depth, std::vector<uint8_t>* packedRows = nullptr) {
-  TEnginePicture e(pic);
-  if (depth == 8)
-    BmpConv24to8C(e.picture.pBIHeader, e.picture.pBits);
-  else
-    BmpConv24to4B(e.picture.pBIHeader, e.picture.pBits);
-  const BITMAPINFOHEADER* h = e.picture.pBIHeader;
-  EXPECT_EQ(GlobalSizeV(h), 1064u);
-  EXPECT_EQ(h->biBitCount, depth == 8 ? 8 : 4);
-  EXPECT_EQ(h->biSizeImage, BmpRowStride(pic.width, h->biBitCount) * size_t(pic.height));
-  EXPECT_EQ(GlobalSizeV(e.picture.pBits), h->biSizeImage);
-  TRefResult r;
-  r.palette.assign(BmpColorTable(h), BmpColorTable(h) + 256);
-  r.clrUsed = int(h->biClrUsed);
-  for (int y = 0; y < pic.height; ++y) {
-    const uint8_t* row = BmpPixelAddress(h, e.picture.pBits, 0, y);
-    for (int x = 0; x < pic.width; ++x)
-      r.indices.push_back(depth == 8 ? row[x] : ((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4));
-    if (packedRows) packedRows->insert(packedRows->end(), row, row + BmpRowStride(pic.width, h->biBitCount));
-  }
-  return r;
-}
-
 TEST(FastReduce, MatchesThePlainModel) {
   std::mt19937 rng(99);
   for (int round = 0; round < 40; ++round) {
     int w = 1 + int(rng() % 41), h = 1 + int(rng() % 23);
     TRefPicture pic = round % 4 == 3 ? PhotoLikePicture(w, h, rng()) : RandomPicture(rng, w, h, int(rng() % 400));
     for (int depth : {8, 4}) {
-      TRefResult want = RefFastReduce(pic, depth), got = RunFast(pic, depth);
+      TRefResult want = RefFastReduce(pic, depth), got = EngineFastReduce(pic, depth);
       ASSERT_EQ(want.clrUsed, got.clrUsed) << round;
       ASSERT_EQ(std::memcmp(want.palette.data(), got.palette.data(), 1024), 0) << round << " " << depth;
       ASSERT_EQ(want.indices, got.indices) << round << " " << depth;
@@ -57,7 +33,7 @@ TEST(FastReduce, ThreeCellsKeepTheirColours) {
   pic.height = 2;
   pic.bgr = {0, 0, 255, 0, 255, 0, 200, 100, 50, 0, 0, 255, 0, 255, 0, 200, 100, 50};
   for (int depth : {8, 4}) {
-    TRefResult r = RunFast(pic, depth);
+    TRefResult r = EngineFastReduce(pic, depth);
     ASSERT_EQ(r.clrUsed, 3);
     std::vector<uint32_t> got;
     for (int i = 0; i < 3; ++i)
@@ -79,7 +55,7 @@ TEST(FastReduce, SixteenColoursPackThreePixelRows) {
   pic.height = 1;
   pic.bgr = {0, 0, 0, 255, 255, 255, 0, 0, 255};
   std::vector<uint8_t> row;
-  TRefResult r = RunFast(pic, 4, &row);
+  TRefResult r = EngineFastReduce(pic, 4, &row);
   ASSERT_EQ(row.size(), 4u);
   EXPECT_EQ(row[0], uint8_t(r.indices[0] << 4 | r.indices[1]));
   EXPECT_EQ(row[1], uint8_t(r.indices[2] << 4));

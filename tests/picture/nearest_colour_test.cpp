@@ -5,6 +5,7 @@
 #include <random>
 
 #include "picture/palette_tree.h"
+#include "platform/user_error.h"
 #include "reduction_reference.h"
 
 namespace {
@@ -49,6 +50,28 @@ TEST(TNearestPalette, EqualDistancesTakeTheLowestIndex) {
   EXPECT_EQ(tied.Index(11, 0, 0), 0);  // remembered answer
   TNearestPalette empty(palette, 0);
   EXPECT_EQ(empty.Index(1, 2, 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TPaletteTreeLookup, RefusesAnUnknownDivideId) {
+  TPaletteTree tree;
+  tree.Count = 1;
+  tree.Nodes[0].DivideID = 7;
+  try {
+    TPaletteTreeLookup lookup(tree);
+    ADD_FAILURE();
+  } catch (const EUserError& e) {
+    EXPECT_STREQ(e.what(), "BmpConv24toNHigh: Invalid DivideID");
+  }
+  tree.Nodes[0] = TPaletteNode{1, 99, 0, 1, 2};
+  tree.Nodes[1] = TPaletteNode{kDivideLeaf, 0, 0, 0, 0};
+  tree.Nodes[2] = TPaletteNode{kDivideLeaf, 0, 1, 0, 0};
+  TPaletteTreeLookup lookup(tree);
+  EXPECT_EQ(lookup.Index(0, 99, 255), 0);
+  EXPECT_EQ(lookup.Index(255, 100, 0), 1);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "reduction_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "picture/fast_reduce.h"
 #include "platform/global_memory.h"
 
 TEnginePicture::TEnginePicture(const TRefPicture& pic) {
@@ -42,6 +45,30 @@ bool EngineReduce(const TRefPicture& pic, const TRefOptions& opt, TRefResult& ou
   GlobalFreeV(h);
   GlobalFreeV(bits);
   return true;
+}
+
+TRefResult EngineFastReduce(const TRefPicture& pic, int depth, std::vector<uint8_t>* packedRows) {
+  TEnginePicture e(pic);
+  if (depth == 8)
+    BmpConv24to8C(e.picture.pBIHeader, e.picture.pBits);
+  else
+    BmpConv24to4B(e.picture.pBIHeader, e.picture.pBits);
+  const BITMAPINFOHEADER* h = e.picture.pBIHeader;
+  EXPECT_EQ(GlobalSizeV(h), 1064u);
+  EXPECT_EQ(h->biBitCount, depth == 8 ? 8 : 4);
+  EXPECT_EQ(h->biCompression, BI_RGB);
+  EXPECT_EQ(h->biSizeImage, BmpRowStride(pic.width, h->biBitCount) * size_t(pic.height));
+  EXPECT_EQ(GlobalSizeV(e.picture.pBits), h->biSizeImage);
+  TRefResult r;
+  r.palette.assign(BmpColorTable(h), BmpColorTable(h) + 256);
+  r.clrUsed = int(h->biClrUsed);
+  for (int y = 0; y < pic.height; ++y) {
+    const uint8_t* row = BmpPixelAddress(h, e.picture.pBits, 0, y);
+    for (int x = 0; x < pic.width; ++x)
+      r.indices.push_back(depth == 8 ? row[x] : ((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4));
+    if (packedRows) packedRows->insert(packedRows->end(), row, row + BmpRowStride(pic.width, h->biBitCount));
+  }
+  return r;
 }
 
 TRefPicture RandomPicture(std::mt19937& rng, int width, int height, int colours) {

@@ -23,6 +23,10 @@ struct TEnginePicture {
 bool EngineReduce(const TRefPicture& pic, const TRefOptions& opt, TRefResult& out,
                   TProgressCallback progress = {});
 
+// Runs BmpConv24to8C (depth 8) or BmpConv24to4B (depth 4); indices one per pixel, top row first.
+// packedRows, when given, receives the stored rows as they are.
+TRefResult EngineFastReduce(const TRefPicture& pic, int depth, std::vector<uint8_t>* packedRows = nullptr);
+
 // Random pictures: `colours` distinct random colours spread over the pixels (0 = every pixel its
 // own random colour), optionally smooth like a photograph.
 TRefPicture RandomPicture(std::mt19937& rng, int width, int height, int colours);

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "picture/fast_reduce.h"
 #include "reduction_fixture.h"
 
 namespace {
@@ -142,24 +141,6 @@ std::vector<std::string> AllLines(Reduce reduce, Fast fast) {
   return lines;
 }
 
-TRefResult EngineFast(const TRefPicture& pic, int depth) {
-  TEnginePicture e(pic);
-  if (depth == 8)
-    BmpConv24to8C(e.picture.pBIHeader, e.picture.pBits);
-  else
-    BmpConv24to4B(e.picture.pBIHeader, e.picture.pBits);
-  const BITMAPINFOHEADER* h = e.picture.pBIHeader;
-  TRefResult r;
-  r.palette.assign(BmpColorTable(h), BmpColorTable(h) + 256);
-  r.clrUsed = int(h->biClrUsed);
-  for (int y = 0; y < pic.height; ++y) {
-    const uint8_t* row = BmpPixelAddress(h, e.picture.pBits, 0, y);
-    for (int x = 0; x < pic.width; ++x)
-      r.indices.push_back(depth == 8 ? row[x] : ((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4));
-  }
-  return r;
-}
-
 TEST(ReductionGoldens, EngineGivesTheKeptAnswers) {
   std::ifstream in(kDir + "goldens.txt");
   ASSERT_TRUE(in) << "missing " << kDir << "goldens.txt";
@@ -171,7 +152,7 @@ TEST(ReductionGoldens, EngineGivesTheKeptAnswers) {
         EXPECT_TRUE(EngineReduce(p, o, r));
         return r;
       },
-      EngineFast);
+      [](const TRefPicture& p, int depth) { return EngineFastReduce(p, depth); });
   EXPECT_EQ(lines.size(), kept.size());
   for (const std::string& line : lines) {
     auto it = kept.find(line.substr(0, line.find(" used=")));

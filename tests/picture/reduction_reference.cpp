@@ -86,6 +86,21 @@ struct Cut {
 
 RGBQUAD Entry(uint32_t c) { return RGBQUAD{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0}; }
 
+// The error of column j (1-based) of a row of width w against the chosen entry: 1/8 below, 1/4
+// below-left and 1/8 below-right (onto the own column at the edges), 1/2 to the right.
+void PassOn(const RGBQUAD& q, int32_t acc[3], int32_t* wr, int j, int w) {
+  const int pc[3] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
+  for (int c = 0; c < 3; ++c) {
+    int32_t e = W32(int64_t(acc[c]) - 256 * pc[c]);
+    wr[3 * j + c] = W32(int64_t(wr[3 * j + c]) + e / 8);
+    int left = j == 1 ? j : j - 1;
+    wr[3 * left + c] = W32(int64_t(wr[3 * left + c]) + e / 4);
+    int right = j == w ? j : j + 1;
+    wr[3 * right + c] = W32(int64_t(wr[3 * right + c]) + e / 8);
+    acc[c] = e / 2;
+  }
+}
+
 }  // namespace
 
 int RefNearest(const RGBQUAD* palette, int count, int r, int g, int b) {
@@ -188,17 +203,7 @@ TRefResult RefReduce(const TRefPicture& pic, const TRefOptions& opt) {
         v[c] = std::clamp(acc[c] / 256, 0, 255);
       }
       int k = choose(x, y, v[0], v[1], v[2]);
-      const RGBQUAD& q = res.palette[k];
-      const int pc[3] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
-      for (int c = 0; c < 3; ++c) {
-        int32_t e = W32(int64_t(acc[c]) - 256 * pc[c]);
-        wr[3 * j + c] = W32(int64_t(wr[3 * j + c]) + e / 8);
-        int left = j == 1 ? j : j - 1;
-        wr[3 * left + c] = W32(int64_t(wr[3 * left + c]) + e / 4);
-        int right = j == w ? j : j + 1;
-        wr[3 * right + c] = W32(int64_t(wr[3 * right + c]) + e / 8);
-        acc[c] = e / 2;
-      }
+      PassOn(res.palette[k], acc, wr, j, w);
       res.indices[size_t(y) * w + x] = uint8_t(written(k));
     }
   }
@@ -302,16 +307,7 @@ TRefResult RefFastReduce(const TRefPicture& pic, int depth) {
                  std::clamp(acc[2] / 2048, 0, 31);
       if (idx[cell] < 0) idx[cell] = RefNearest(res.palette.data(), k, cr[cell], cg[cell], cb[cell]);
       int q = int(idx[cell]);
-      const int pc[3] = {res.palette[q].rgbRed, res.palette[q].rgbGreen, res.palette[q].rgbBlue};
-      for (int c = 0; c < 3; ++c) {
-        int32_t e = W32(int64_t(acc[c]) - 256 * pc[c]);
-        wr[3 * j + c] = W32(int64_t(wr[3 * j + c]) + e / 8);
-        int left = j == 1 ? j : j - 1;
-        wr[3 * left + c] = W32(int64_t(wr[3 * left + c]) + e / 4);
-        int right = j == w ? j : j + 1;
-        wr[3 * right + c] = W32(int64_t(wr[3 * right + c]) + e / 8);
-        acc[c] = e / 2;
-      }
+      PassOn(res.palette[q], acc, wr, j, w);
       res.indices[size_t(y) * w + x] = uint8_t(q);
     }
   }
