@@ -91,7 +91,7 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
   try {
     std::vector<std::string> more = ConvertLoaded(source, destination, conv, condition, loader);
     errors.insert(errors.end(), more.begin(), more.end());
-  } catch (const std::exception&) {
+  } catch (...) {  // any failure of this file, also in a worker thread, is an entry of the list
     errors.push_back(FailedText(source));
   }
   return errors;

@@ -154,10 +154,14 @@ TEST(BatchConvert, FailuresGoIntoTheErrorListAndLeaveDestinationsAlone) {
   EXPECT_EQ(Bytes(old), "old content");
   EXPECT_TRUE(fs::exists(dir.Path() + "/out/good.gif"));
 
-  TrecConvert blocked{dir.Path() + "/in", true, true, dir.Path() + "/blocker/sub", false, gkPng, "", ""};
-  outcome = RunBatchConversion(Plan(blocked, {good}), blocked, Condition(3), LoadBmp, nullptr, 1);
-  EXPECT_EQ(outcome.Errors, (std::vector<std::string>{"フォルダ " + dir.Path() + "/blocker/sub の作成に失敗しました。",
-                                                      good + " 変換に失敗しました。"}));
+  // A folder that cannot be made, and then the file that cannot be written, BMP as the others.
+  for (uint8_t kind : {gkPng, gkBmp, gkJpeg}) {
+    TrecConvert blocked{dir.Path() + "/in", true, true, dir.Path() + "/blocker/sub", false, kind, "", ""};
+    outcome = RunBatchConversion(Plan(blocked, {good}), blocked, Condition(kind == gkJpeg ? 34 : 3), LoadBmp, nullptr, 1);
+    EXPECT_EQ(outcome.Errors, (std::vector<std::string>{"フォルダ " + dir.Path() + "/blocker/sub の作成に失敗しました。",
+                                                        good + " 変換に失敗しました。"}))
+        << int(kind);
+  }
   for (const auto& entry : fs::directory_iterator(dir.Path() + "/out"))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
