@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "picture/conversion.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
 #include "reduction_fixture.h"
@@ -80,6 +81,28 @@ TEST(FastReduce, RefusesOtherDepths) {
       EXPECT_STREQ(e.what(), depth == 8 ? "BmpConv24to8C/ConvertTo8BitRGB: pBInfo^.biBitCount <> 24"
                                         : "BmpConv24to4B/ConvertTo8BitRGB: pBInfo^.biBitCount <> 24");
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The in-place depth conversions reduce 24-bit pictures through the fast reductions.
+TEST(FastReduce, ConversionsOfTwentyFourBitPictures) {
+  TRefPicture pic = PhotoLikePicture(21, 13, 9);
+  for (int depth : {8, 4}) {
+    TRefResult want = EngineFastReduce(pic, depth);
+    TEnginePicture e(pic);
+    if (depth == 8)
+      ConvBmpTo8(e.picture.pBIHeader, e.picture.pBits);
+    else
+      ConvBmpTo4(e.picture.pBIHeader, e.picture.pBits);
+    EXPECT_EQ(e.picture.pBIHeader->biBitCount, depth);
+    EXPECT_EQ(int(e.picture.pBIHeader->biClrUsed), want.clrUsed);
+    EXPECT_EQ(std::memcmp(BmpColorTable(e.picture.pBIHeader), want.palette.data(), 1024), 0);
+    const uint8_t* row = BmpPixelAddress(e.picture.pBIHeader, e.picture.pBits, 0, 0);
+    EXPECT_EQ(depth == 8 ? row[1] : (row[0] & 15), want.indices[1]);
   }
 }
 
