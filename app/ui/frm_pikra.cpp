@@ -31,19 +31,15 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 struct TMenuSpec {
   const char* title;
   int helpContext;
-  std::vector<const char*> items;
+  std::vector<std::string> items;
 };
 
 std::vector<TMenuSpec> MenuSpecs() {
-  std::vector<const char*> colours = {"actCol1", "actCol2", "actCol3", "actCol4", "actCol5", "actCol6", "actCol7",
+  std::vector<std::string> colours = {"actCol1", "actCol2", "actCol3", "actCol4", "actCol5", "actCol6", "actCol7",
                                       "actCol8", "actCol16M", "-", "actDither", "actCalcPNGSize", "actInterlace"};
-  static std::vector<std::string> jpegNames;
-  if (jpegNames.empty())
-    for (int q = 10; q <= 100; q += 5) jpegNames.push_back("actJPEG" + std::to_string(q));
-  std::vector<const char*> jpeg;
-  for (const std::string& n : jpegNames) jpeg.push_back(n.c_str());
-  jpeg.push_back("-");
-  jpeg.push_back("actProgressive");
+  std::vector<std::string> jpeg;
+  for (int q = 10; q <= 100; q += 5) jpeg.push_back("actJPEG" + std::to_string(q));
+  jpeg.insert(jpeg.end(), {"-", "actProgressive"});
   return {
       {"ファイル(&F)", 2000100,
        {"actOpen", "-", "actConvertFiles", "-", "actSelectTwain", "actInputTwain", "-", "*recent", "-", "actExit"}},
@@ -105,8 +101,7 @@ void TfrmPikra::CreateMenus() {
   for (const TMenuSpec& spec : MenuSpecs()) {
     QMenu* menu = menuBar()->addMenu(U(spec.title));
     menu->setProperty("helpContext", spec.helpContext);
-    for (const char* item : spec.items) {
-      std::string name = item;
+    for (const std::string& name : spec.items) {
       if (name == "-") {
         menu->addSeparator();
       } else if (name == "*recent") {
