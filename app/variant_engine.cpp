@@ -221,7 +221,9 @@ TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgre
   if (kind == TVariantKind::Jpeg) return MakeJpegVariant(tag, progressIndex, run);
   if (kind == TVariantKind::FullColour) {
     TrecPicture copy{};
+    TPictureGuard guard(copy);
     RecPictureCopy(copy, TrimmedPicture, false);
+    guard.Release();
     return copy;
   }
   if (kind != TVariantKind::Palette && kind != TVariantKind::Pattern)
