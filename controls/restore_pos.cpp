@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kShowNormal = 1, kShowMaximized = 3;
 
-TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
-
 }  // namespace
 
 std::string FormatRestoreValue(const QRect& bounds, const QRect& workArea, int showState) {

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/bitmap_types.h"
+
 class QWidget;
 
 // Modifier bits of ShiftStateNow.
@@ -21,3 +23,5 @@ QRect WorkAreaOf(const QWidget* widget);
 // "MS UI Gothic" when installed, else an installed Japanese font, else the default font's family.
 QString DialogFontFamily();
 void Beep();
+// The rectangle with right and bottom exclusive, as the placement arithmetic takes it.
+inline TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }

@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
+#include <QUrl>
 #include <cstdio>
 
 #include "app/settings_layout.h"
@@ -53,8 +52,6 @@ QString QtFilter(const std::string& filter) {
   }
   return entries.join(QStringLiteral(";;"));
 }
-
-TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
 }  // namespace
 
@@ -126,7 +123,7 @@ void TPikraController::ConnectActions() {
 void TPikraController::InitMainForm() {
   window_.setWindowTitle(QStringLiteral("Pikra"));
   std::string path = S(QCoreApplication::applicationFilePath());
-  if (ReadValue("path") != path) SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "path", path);
+  if (ReadValue("path") != path) Guarded([&] { SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "path", path); });
   window_.SetZoom(100);
   window_.SyncZoomCombo();
   convert_ = ReadConvertSettings();
