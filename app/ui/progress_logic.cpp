@@ -6,12 +6,12 @@ constexpr const char* kGenerating = "画像生成中";
 
 // The bar value within one item and the label text, by mode.
 TProgressView WithinItem(uint8_t mode, int percent, const std::string& phase) {
-  switch (mode) {
-    case pmColourGeneration:
+  switch (static_cast<TProgressRunMode>(mode)) {
+    case TProgressRunMode::ColourGeneration:
       return {phase == "パレット作成中" ? percent / 2 : percent / 2 + 50, kGenerating};
-    case pmJpegVariants:
+    case TProgressRunMode::JpegVariants:
       return {phase == "JPEG 圧縮中" ? percent / 2 : percent / 2 + 50, kGenerating};
-    case pmPngSizes:
+    case TProgressRunMode::PngSizes:
       return {percent, "PNG サイズ計算中"};
     default:
       return {percent, phase};

@@ -4,13 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// How phases are shown.
-enum TProgressMode : uint8_t {
-  pmColourGeneration = 0,
-  pmJpegVariants = 1,
-  pmPngSizes = 4,
-  pmBatch = 5,
-};
+#include "app/progress_host.h"
 
 constexpr int32_t kProgressThrottleMs = 200;
 

@@ -11,12 +11,12 @@ namespace {
 TEST(ProgressViewFor, BarAndTextByMode) {
   struct Case { uint8_t mode; int32_t total, index; int percent; const char* phase; int position; const char* text; };
   const Case cases[] = {
-      {pmColourGeneration, 4, 1, 50, "パレット作成中", 31, "画像生成中"},
-      {pmColourGeneration, 0, 0, 50, "画像生成中", 75, "画像生成中"},
-      {pmJpegVariants, 0, 0, 40, "JPEG 圧縮中", 20, "画像生成中"},
-      {pmJpegVariants, 2, 1, 100, "JPEG 展開中", 100, "画像生成中"},
-      {pmPngSizes, 0, 0, 33, "PNG 圧縮中", 33, "PNG サイズ計算中"},
-      {pmBatch, 3, 2, 0, "/a/b.png を処理中", 66, "/a/b.png を処理中"},
+      {0, 4, 1, 50, "パレット作成中", 31, "画像生成中"},
+      {0, 0, 0, 50, "画像生成中", 75, "画像生成中"},
+      {1, 0, 0, 40, "JPEG 圧縮中", 20, "画像生成中"},
+      {1, 2, 1, 100, "JPEG 展開中", 100, "画像生成中"},
+      {4, 0, 0, 33, "PNG 圧縮中", 33, "PNG サイズ計算中"},
+      {5, 3, 2, 0, "/a/b.png を処理中", 66, "/a/b.png を処理中"},
   };
   for (const Case& c : cases) {
     TProgressView v = ProgressViewFor(c.mode, c.total, c.index, c.percent, c.phase);
