@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -177,6 +178,22 @@ TEST_F(PikraWindowTest, CancelStopsGenerationAndLeavesLaterPanelsDisabled) {
   EXPECT_FALSE(program.window.Slot(7).btnSave->isEnabled());
   EXPECT_FALSE(program.window.Slot(0).btnSave->isEnabled());
   EXPECT_TRUE(program.window.menuBar()->isEnabled());  // the window is usable again
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PikraWindowTest, PanelsStartScrolledTogether) {
+  TProgram program;
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("wide.bmp", 900, 700)));
+  QApplication::processEvents();
+  int h = program.window.Slot(0).sboxImg->horizontalScrollBar()->value();
+  int v = program.window.Slot(0).sboxImg->verticalScrollBar()->value();
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(program.window.Slot(i).sboxImg->horizontalScrollBar()->value(), h) << i;
+    EXPECT_EQ(program.window.Slot(i).sboxImg->verticalScrollBar()->value(), v) << i;
+  }
 }
 
 }  // namespace
