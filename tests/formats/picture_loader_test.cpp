@@ -15,18 +15,6 @@ const std::string kJpeg = std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo
 const std::string kBmp = std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testimg.bmp";
 const std::string kPng = std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.png";
 
-struct TLoaded {
-  int Result = 1;
-  BITMAPINFOHEADER* Header = nullptr;
-  uint8_t* Bits = nullptr;
-  ~TLoaded() {
-    GlobalFreeV(Header);
-    GlobalFreeV(Bits);
-  }
-  int Width() const { return Header ? Header->biWidth : 0; }
-  int Height() const { return Header ? Header->biHeight : 0; }
-};
-
 // A registry with the scripted plug-in "png" for "*.png" and "alpha" for every other pattern.
 TSpiRegistry Plugins() {
   return {{"*.png", "FakePng(*.png)", TestPlugin("png")},

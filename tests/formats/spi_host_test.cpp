@@ -19,22 +19,6 @@ TSpiRegistry PicRegistry(std::vector<std::string> plugins) {
   return registry;
 }
 
-// A loaded picture, released at the end of the test.
-struct TLoaded {
-  int Result = 1;
-  BITMAPINFOHEADER* Header = nullptr;
-  uint8_t* Bits = nullptr;
-  ~TLoaded() {
-    GlobalFreeV(Header);
-    GlobalFreeV(Bits);
-  }
-  // Colour of table entry 0 as 0x00BBGGRR.
-  uint32_t Color() const {
-    const RGBQUAD& q = BmpColorTable(Header)[0];
-    return q.rgbRed | (q.rgbGreen << 8) | (q.rgbBlue << 16);
-  }
-};
-
 class SpiHost : public testing::Test {
  protected:
   void Load(TLoaded& out, const TSpiRegistry& registry, const std::string& script, const TSpiLoadOptions& options = {},
