@@ -44,7 +44,7 @@ QByteArray RunServing(const QString& program, const QStringList& args, const QBy
 
 bool Ready() {
   if (!gHaveDisplay) {
-    std::puts("skipped: no X display (Xvfb missing)");
+    std::puts("skipped: no X display (Xvfb missing, or Qt's xcb platform does not start on it)");
     return false;
   }
   if (!HaveTool("xclip")) {

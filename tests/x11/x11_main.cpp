@@ -43,6 +43,19 @@ pid_t StartXvfb(int& display) {
   return pid;
 }
 
+// True when Qt's xcb platform starts on the display (tried in a child, since a failed start aborts).
+bool XcbStarts(int argc, char** argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stderr)) _exit(1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication probe(argc, argv);
+    _exit(0);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 bool HaveTool(const char* program) { return OnPath(program); }
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
     xvfb = StartXvfb(display);
     if (xvfb > 0 && display >= 0) {
       setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-      gHaveDisplay = true;
+      gHaveDisplay = XcbStarts(argc, argv);
     }
   }
   int result;
