@@ -13,6 +13,7 @@
 
 #include "app/ui/main_actions.h"
 #include "app/ui/preview_geometry.h"
+#include "controls/hand_cursors.h"
 #include "controls/qpainter_dc.h"
 #include "controls/window_services.h"
 #include "picture/rec_picture_draw.h"
@@ -175,7 +176,7 @@ void TfrmPikra::CreateSlots() {
     s.pboxkImg->setObjectName(QStringLiteral("pboxkImg%1").arg(i));
     s.pboxkImg->SetOpaque(true);
     s.pboxkImg->setEnabled(false);
-    s.pboxkImg->setCursor(Qt::OpenHandCursor);
+    s.pboxkImg->setCursor(OpenHandCursor());
     s.pboxkImg->OnPaint = [this](TPaintBoxVex* box, QPainter& p) { PaintSlot(box, p); };
     s.sboxImg->setWidget(s.pboxkImg);
     s.sboxImg->viewport()->installEventFilter(this);
@@ -368,7 +369,7 @@ void TfrmPikra::PictureMouseDown(TPaintBoxVex* box, QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   dragging_ = true;
   dragLast_ = event->globalPosition().toPoint();
-  box->setCursor(Qt::ClosedHandCursor);
+  box->setCursor(ClosedHandCursor());
 }
 
 void TfrmPikra::PictureMouseMove(TPaintBoxVex* box, QMouseEvent* event) {
@@ -390,7 +391,7 @@ void TfrmPikra::PictureMouseMove(TPaintBoxVex* box, QMouseEvent* event) {
 void TfrmPikra::PictureMouseUp(TPaintBoxVex* box, QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   dragging_ = false;
-  box->setCursor(Qt::OpenHandCursor);
+  box->setCursor(OpenHandCursor());
 }
 
 void TfrmPikra::PaintSlot(TPaintBoxVex* box, QPainter& painter) {
