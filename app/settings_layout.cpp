@@ -26,6 +26,26 @@ uint8_t Byte(int32_t value, uint8_t fallback) { return value >= 0 && value <= 25
 
 }  // namespace
 
+std::string ReadPikraValue(const char* name) { return Read(name); }
+void WritePikraValue(const char* name, const std::string& value) { Write(name, value); }
+
+TFlagsSetting ReadFlagsSetting() {
+  TFlagsSetting flags;
+  std::string text = Read("Flags");
+  if (text.empty()) return flags;
+  int position = 1;
+  int32_t first = NextIntToken(text, position, ',', 0);
+  int32_t second = NextIntToken(text, position, ',', 0);
+  flags.keptFields = std::to_string(first) + "," + std::to_string(second);
+  flags.previewQuality = NextIntToken(text, position, ',', 1) != 0;
+  flags.calcPngSize = NextIntToken(text, position, ',', 0) != 0;
+  return flags;
+}
+
+void WriteFlagsSetting(const TFlagsSetting& flags) {
+  Write("Flags", flags.keptFields + "," + (flags.previewQuality ? "1" : "0") + "," + (flags.calcPngSize ? "1" : "0"));
+}
+
 TVariantSelection ReadSelectionSetting() {
   std::string text = Read("Btn");
   return TVariantSelection::FromString(text.empty() ? kDefaultSelectionString : text);

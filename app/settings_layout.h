@@ -20,6 +20,21 @@ void WriteDefaultSizeSetting(const TSizeSetting& size);
 TrecConvert ReadConvertSettings();
 void WriteConvertSettings(const TrecConvert& conv);
 
+// "Flags": four comma-separated decimals; fields 1 and 2 are not used here and kept as found ("0,0"
+// when missing), field 3 the open dialog's careful preview (default 1), field 4 the PNG size option
+// (default 0).
+struct TFlagsSetting {
+  std::string keptFields = "0,0";
+  bool previewQuality = true;
+  bool calcPngSize = false;
+};
+TFlagsSetting ReadFlagsSetting();
+void WriteFlagsSetting(const TFlagsSetting& flags);
+
+// A plain string value of the program's key ("InitData", "path"); "" when missing.
+std::string ReadPikraValue(const char* name);
+void WritePikraValue(const char* name, const std::string& value);
+
 // The comma-separated form of a size setting and its reading, field by field with defaults.
 std::string SizeSettingText(const TSizeSetting& size);
 TSizeSetting ParseSizeSetting(const std::string& text);

@@ -18,13 +18,10 @@
 #include "controls/restore_pos.h"
 #include "controls/window_services.h"
 #include "formats/picture_loader.h"
-#include "picture/conversion.h"
-#include "picture/numeric_text.h"
 #include "picture/placement.h"
 #include "picture/rec_picture_clipboard.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
-#include "platform/settings_store.h"
 #include "platform/user_error.h"
 #include "transfer/clip_detector.h"
 #include "transfer/drop_target.h"
@@ -34,12 +31,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
-
-std::string ReadValue(const char* name) {
-  std::string value;
-  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
-  return value;
-}
 
 // The Qt filter of a "description|pattern|description|pattern" filter.
 QString QtFilter(const std::string& filter) {
@@ -123,20 +114,13 @@ void TPikraController::ConnectActions() {
 void TPikraController::InitMainForm() {
   window_.setWindowTitle(QStringLiteral("Pikra"));
   std::string path = S(QCoreApplication::applicationFilePath());
-  if (ReadValue("path") != path) Guarded([&] { SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "path", path); });
+  if (ReadPikraValue("path") != path) Guarded([&] { WritePikraValue("path", path); });
   window_.SetZoom(100);
   window_.SyncZoomCombo();
   convert_ = ReadConvertSettings();
   engine_.DefaultSize = ReadDefaultSizeSetting();
-  std::string flags = ReadValue("Flags");
-  if (!flags.empty()) {
-    int position = 1;
-    int32_t f1 = NextIntToken(flags, position, ',', 0);
-    int32_t f2 = NextIntToken(flags, position, ',', 0);
-    previewQuality_ = NextIntToken(flags, position, ',', 1) != 0;
-    engine_.CalcPNGSize = NextIntToken(flags, position, ',', 0) != 0;
-    flagFields_ = std::to_string(f1) + "," + std::to_string(f2);
-  }
+  flags_ = ReadFlagsSetting();
+  engine_.CalcPNGSize = flags_.calcPngSize;
   engine_.Selection = ReadSelectionSetting();
   SyncActions();
   engine_.LayoutVariants();
@@ -174,8 +158,8 @@ void TPikraController::FormDestroy() {
     if (restorePos_) restorePos_->Save();
     WriteConvertSettings(convert_);
     WriteSelectionSetting(engine_.Selection);
-    SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags",
-                   flagFields_ + "," + (previewQuality_ ? "1" : "0") + "," + (engine_.CalcPNGSize ? "1" : "0"));
+    flags_.calcPngSize = engine_.CalcPNGSize;
+    WriteFlagsSetting(flags_);
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
     std::fprintf(stderr, "pikra: %s\n", e.what());
@@ -239,10 +223,10 @@ void TPikraController::mitemDispClick(QAction* action) {
 
 void TPikraController::mitemOpenClick() {
   engine_.StopFlag = false;
-  QString folder = Q(ReadValue("InitData"));
+  QString folder = Q(ReadPikraValue("InitData"));
   QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder, QtFilter(GetSpiFilter()));
   if (name.isEmpty()) return;
-  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "InitData", S(QFileInfo(name).absolutePath()));
+  WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));
   recent_.Add(S(name));
   RebuildRecentMenu();
   OpenPictureFile(name);
@@ -269,17 +253,10 @@ bool TPikraController::OpenPictureFile(const QString& name) {
 }
 
 void TPikraController::TakePicture(TrecPicture& picture) {
-  TPictureGuard guardSource(picture);
-  TrecPicture converted{};
-  RecPictureConvertTo24(converted, picture, true);
-  if (converted.pBIHeader == picture.pBIHeader) {
-    guardSource.Release();
-    picture = TrecPicture{};
-    RecPictureMakeSection(converted);
-  }
-  TPictureGuard guardConverted(converted);
-  engine_.TakeLoadedPicture(converted);
-  guardConverted.Release();
+  // The engine takes the picture over (zeroing the record) and brings it to 24 bits; should that
+  // fail, the guard releases it.
+  TPictureGuard guard(picture);
+  engine_.TakeLoadedPicture(picture);
   for (const char* action : {"actSetRange", "actSetSize"}) window_.Action(action)->setEnabled(true);
   SyncPanels();
 }
@@ -333,12 +310,12 @@ void TPikraController::btnSaveClick(int tag) {
   if (!variant) return;
   TSaveRequest request{tag, variant, &engine_.TrimmedPicture, engine_.Interlace, engine_.Selection.progressive,
                        engine_.HasTrans, engine_.PatternBits};
-  QString folder = Q(ReadValue("InitData"));
+  QString folder = Q(ReadPikraValue("InitData"));
   QString proposed = Q(SaveProposedName(tag, S(currentFileName_)));
   if (proposed.isEmpty()) proposed = folder;
   QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits)), proposed, QtFilter(SaveDialogFilter(tag)));
   if (name.isEmpty()) return;
-  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "InitData", S(QFileInfo(name).absolutePath()));
+  WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));
   std::string message = SaveVariantFile(S(name), request);
   if (!message.empty()) ShowMessageBoxV(message, "Pikra", TMessageIcon::None);
 }

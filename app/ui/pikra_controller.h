@@ -11,6 +11,7 @@
 
 #include "app/batch_plan.h"
 #include "app/recent_files.h"
+#include "app/settings_layout.h"
 #include "app/ui/preview_model.h"
 #include "app/variant_engine.h"
 
@@ -79,8 +80,7 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   TVariantEngine engine_;
   TRecentFiles recent_;
   TrecConvert convert_;
-  std::string flagFields_ = "0,0";
-  bool previewQuality_ = true;
+  TFlagsSetting flags_;
   QString currentFileName_;
   std::unique_ptr<TQxClipDetector> clip_;
   std::unique_ptr<TFileDropTarget> drop_;

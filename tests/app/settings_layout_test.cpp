@@ -75,3 +75,18 @@ TEST_F(SettingsLayout, ConvertSettings) {
   EXPECT_TRUE(r.Recursive);
   EXPECT_TRUE(r.UseDstDir);
 }
+
+TEST_F(SettingsLayout, FlagsKeepTheirFirstTwoFields) {
+  TFlagsSetting missing = ReadFlagsSetting();
+  EXPECT_TRUE(missing.previewQuality);
+  EXPECT_FALSE(missing.calcPngSize);
+  WriteFlagsSetting(missing);
+  EXPECT_EQ(Get("Flags"), "0,0,1,0");
+  Put("Flags", "3,7,0,1");
+  TFlagsSetting stored = ReadFlagsSetting();
+  EXPECT_FALSE(stored.previewQuality);
+  EXPECT_TRUE(stored.calcPngSize);
+  stored.calcPngSize = false;
+  WriteFlagsSetting(stored);
+  EXPECT_EQ(Get("Flags"), "3,7,0,0");
+}
