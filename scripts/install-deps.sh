@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
-  qt6-base-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
+  qt6-base-dev qt6-translations-l10n libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libgif-dev libtiff-dev libwebp-dev libsane-dev libsane1
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

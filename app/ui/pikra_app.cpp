@@ -5,6 +5,7 @@
 
 #include "app/ui/frm_pikra.h"
 #include "app/ui/pikra_controller.h"
+#include "controls/qt_translations.h"
 #include "controls/window_services.h"
 #include "platform/message_box.h"
 
@@ -28,6 +29,7 @@ void ShowBox(const std::string& text, const std::string& caption, TMessageIcon i
 int RunPikra(QApplication& app) {
   app.setApplicationName(QStringLiteral("Pikra"));
   app.setApplicationDisplayName(QStringLiteral("Pikra"));
+  InstallQtTranslations(app);
   QFont font = QApplication::font();
   font.setFamily(DialogFontFamily());
   QApplication::setFont(font);
