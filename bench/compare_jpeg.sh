@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Whole-process comparison of JPEG writing: `pikra-cli convert photo.bmp out.jpg --quality 80`
-# against `cjpeg -quality 80 photo.bmp` on a 12-megapixel photograph (a photograph of the shared
-# corpus scaled to 4000 x 3000 with netpbm), best of RUNS runs each (default 5). Needs a built
+# against `cjpeg -quality 80 photo.bmp` on a 12-megapixel photograph (a photograph of
+# tests/corpora scaled to 4000 x 3000 with netpbm), best of RUNS runs each (default 5). Needs a built
 # build/bin/pikra-cli, cjpeg (libjpeg-turbo-progs) and netpbm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${RUNS:-5}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-bmptopnm ../shared/testdata/jpeg/libjpeg-turbo/vgl_6434_0018a.bmp 2>/dev/null |
+bmptopnm tests/corpora/jpeg/libjpeg-turbo/vgl_6434_0018a.bmp 2>/dev/null |
   pamscale -xsize 4000 -ysize 3000 2>/dev/null | ppmtobmp -bpp 24 > "$work/photo.bmp" 2>/dev/null
 
 best() {  # best RUNS COMMAND...: the shortest wall time in seconds

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cli="$root/build/bin/pikra-cli"
 im=convert-im6.q16
 batch_size=${1:-1600x1200}
-seed_photo="$root/../shared/testdata/jpeg/libjpeg-turbo/testorig.png"
+seed_photo="$root/tests/corpora/jpeg/libjpeg-turbo/testorig.png"
 work=$(mktemp -d /tmp/pikra-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"

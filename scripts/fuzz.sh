@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/, clang, build-fuzz/) and runs each of them for FUZZ_SECONDS
-# seconds (default 60), all at once, seeded from the shared corpora and tests/data. Crashing inputs
+# seconds (default 60), all at once, seeded from tests/corpora and tests/data. Crashing inputs
 # are kept in build-fuzz/crashes/<target>/; the script fails when any target found one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
-testdata="../shared/testdata"
+testdata="tests/corpora"
 out=build-fuzz
 
 cmake -S fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
