@@ -1,15 +1,19 @@
 // Pikra's clipboard against another X program (xclip): a copied picture pastes elsewhere as PNG,
-// and a PNG copied elsewhere pastes into Pikra with its pixels.
+// and a PNG copied elsewhere pastes into Pikra with its pixels; a copied colour pastes elsewhere as
+// text "#RRGGBB", and such a text copied elsewhere is a colour to Pikra while other texts are not.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QWidget>
 
 #include "platform/bitmap_types.h"
 #include "platform/global_memory.h"
+#include "transfer/color_data.h"
 #include "transfer/picture_clipboard.h"
 #include "x11/x11_env.h"
 
@@ -85,6 +89,50 @@ TEST(ClipboardWithXclip, PngCopiedElsewherePastesIntoPikra) {
   EXPECT_EQ(0, memcmp(dib, expected, GlobalSizeV(expected)));
   GlobalFreeV(dib);
   GlobalFreeV(expected);
+}
+
+// Lets Qt learn the server's current time, as a user's click on the copy button would: Qt claims
+// the clipboard with the last time it saw, which X refuses when another program claimed it later.
+void RefreshServerTime() {
+  QWidget window;
+  window.show();
+  window.setWindowTitle(QStringLiteral("clipboard test"));
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Waits until the clipboard shows the text another program copied.
+bool TextArrives(const QString& text) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 5000 && QApplication::clipboard()->text() != text)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return QApplication::clipboard()->text() == text;
+}
+
+TEST(ClipboardWithXclip, CopiedColourPastesElsewhereAsText) {
+  if (!Ready()) GTEST_SKIP() << "no X display or xclip";
+  RefreshServerTime();
+  PutColorOnClipboard(0x3399FF);
+  ASSERT_TRUE(QApplication::clipboard()->ownsClipboard());
+  EXPECT_EQ(RunServing("xclip", {"-selection", "clipboard", "-o"}), QByteArray("#FF9933"));
+  EXPECT_EQ(RunServing("xclip", {"-selection", "clipboard", "-t", "application/x-vex-color", "-o"}),
+            QByteArray("#FF9933"));
+  QByteArray targets = RunServing("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+  EXPECT_TRUE(targets.contains("application/x-vex-color")) << targets.constData();
+}
+
+TEST(ClipboardWithXclip, TextCopiedElsewhereIsAColourOnlyWhenItNamesOne) {
+  if (!Ready()) GTEST_SKIP() << "no X display or xclip";
+  RunServing("xclip", {"-selection", "clipboard", "-i"}, "#00ff00");
+  ASSERT_TRUE(TextArrives("#00ff00"));
+  EXPECT_TRUE(ClipboardHasColor());
+  EXPECT_EQ(ClipboardColor(), 0x00FF00);
+  RunServing("xclip", {"-selection", "clipboard", "-i"}, "hello");
+  ASSERT_TRUE(TextArrives("hello"));
+  EXPECT_FALSE(ClipboardHasColor());
+  EXPECT_EQ(ClipboardColor(), -1);
 }
 
 }  // namespace
