@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   int result;
   if (gHaveDisplay) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus belongs to the private display; Qt's look-ups on one leave allocations behind.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     QApplication app(argc, argv);
     result = RUN_ALL_TESTS();
   } else {
