@@ -41,8 +41,10 @@ void TStream::ReadBuffer(void* buffer, size_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, size_t count) {
-  if (Write(buffer, count) != count) throw EStreamError("Stream write error");
+  if (Write(buffer, count) != count) RaiseWriteError();
 }
+
+void TStream::RaiseWriteError() { throw EStreamError("Stream write error"); }
 
 size_t TMemoryStream::Read(void* buffer, size_t count) {
   size_t n = position_ < data_.size() ? std::min(count, data_.size() - position_) : 0;
@@ -113,6 +115,11 @@ int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 void TAtomicFileStream::SetSize(int64_t size) {
   TruncateFile(file_.Stream(), size);
   if (ftello(file_.Stream()) > size) SeekFile(file_.Stream(), size, TSeekOrigin::Beginning);
+}
+
+void TAtomicFileStream::RaiseWriteError() {
+  errno = file_.Error() ? file_.Error() : EIO;
+  RaiseFileError("Cannot write file", name_);
 }
 
 void TAtomicFileStream::Commit() {

@@ -2,7 +2,8 @@
 // writers of picture files work on a TStream so that the same code writes a file or measures the
 // exact byte size of a file in memory.
 //   ReadBuffer reads exactly the count asked (a short read raises "Stream read error"); WriteBuffer
-//   writes everything (a short write raises "Stream write error"). Files that cannot be opened or
+//   writes everything (a short write raises "Stream write error", or for a file being written
+//   "Cannot write file" with the name and the system's reason, such as a full disk). Files that cannot be opened or
 //   created raise "Cannot open file" / "Cannot create file" with the name and the system's reason.
 #pragma once
 #include <cstddef>
@@ -38,6 +39,10 @@ class TStream {
   int64_t Size();
   void ReadBuffer(void* buffer, size_t count);
   void WriteBuffer(const void* buffer, size_t count);
+
+ protected:
+  // Raised by WriteBuffer after a short write; file streams name the file and the cause.
+  [[noreturn]] virtual void RaiseWriteError();
 };
 
 class TMemoryStream : public TStream {
@@ -83,6 +88,9 @@ class TAtomicFileStream : public TStream {
   void SetSize(int64_t size) override;
   // Puts the file in place; raises "Cannot write file" when that fails.
   void Commit();
+
+ protected:
+  [[noreturn]] void RaiseWriteError() override;
 
  private:
   std::string name_;
