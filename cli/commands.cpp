@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "platform/program_info.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void PrintHelp() {
   std::fputs("usage: pikra-cli COMMAND [ARGS]\ncommands:\n", stdout);
   for (const TCliCommand& c : kCommands) std::printf("  %-20s %s\n", c.synopsis, c.summary);
   std::printf("  %-20s %s\n", "--help", "show this help");
+  std::printf("  %-20s %s\n", "--version", "show the version of Pikra");
 }
 
 }  // namespace
@@ -34,6 +36,10 @@ int RunCli(const TCliArgList& args) {
   if (args.empty()) return CliUsageError("no command given", "COMMAND [ARGS] (pikra-cli --help lists the commands)");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("pikra-cli %s\n", ProgramVersion().c_str());
     return 0;
   }
   for (const TCliCommand& c : kCommands) {

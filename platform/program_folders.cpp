@@ -72,6 +72,12 @@ std::string CommSetIniPath() {
   return program.empty() ? std::string() : program + "/CommSet.ini";
 }
 
-std::string SystemFolder() { return WithoutTrailingSlashes(PIKRA_PLUGIN_INSTALL_DIR); }
+// An installed program lives in <prefix>/bin and its plug-ins in <prefix>/lib/pikra/spi, whatever
+// prefix it was installed to; elsewhere (the build tree) the configured plug-in folder.
+std::string SystemFolder() {
+  const std::filesystem::path program = ProgramFolder();
+  if (program.filename() == "bin") return (program.parent_path() / "lib/pikra/spi").string();
+  return WithoutTrailingSlashes(PIKRA_PLUGIN_INSTALL_DIR);
+}
 
 std::string WindowsFolder() { return "/usr/lib/pikra/spi"; }

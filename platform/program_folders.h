@@ -17,7 +17,8 @@ std::string ProgramFolder();
 // The plug-in settings file: "Quillo/CommSet.ini" in the local application-data folder, or
 // "CommSet.ini" in the program's folder when that folder cannot be named.
 std::string CommSetIniPath();
-// The installed plug-in folder of this build (the role of the platform's system folder).
+// The installed plug-in folder (the role of the platform's system folder): <prefix>/lib/pikra/spi beside
+// the <prefix>/bin the program runs from, else the folder configured in the build.
 std::string SystemFolder();
 // The distribution-wide plug-in folder /usr/lib/pikra/spi (the role of the Windows folder).
 std::string WindowsFolder();

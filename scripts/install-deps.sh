@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs
-  fonts-noto-cjk
+  fonts-noto-cjk desktop-file-utils man-db
 )
 missing=()
 for p in "${packages[@]}"; do

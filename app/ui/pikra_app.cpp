@@ -1,6 +1,7 @@
 #include "app/ui/pikra_app.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "app/ui/frm_pikra.h"
@@ -26,10 +27,22 @@ void ShowBox(const std::string& text, const std::string& caption, TMessageIcon i
 
 }  // namespace
 
+QIcon ProgramIcon() {
+  // The resources of a static library are registered by hand.
+  Q_INIT_RESOURCE(pikra_icon);
+  QIcon builtIn;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    builtIn.addFile(QStringLiteral(":/icons/pikra-%1.png").arg(size), QSize(size, size));
+  return QIcon::fromTheme(QStringLiteral("pikra"), builtIn);
+}
+
 int RunPikra(QApplication& app) {
   app.setApplicationName(QStringLiteral("Pikra"));
   app.setApplicationDisplayName(QStringLiteral("Pikra"));
   InstallQtTranslations(app);
+  // The desktop entry's name, so that a desktop shows the window under the entry's name and icon.
+  app.setDesktopFileName(QStringLiteral("pikra"));
+  app.setWindowIcon(ProgramIcon());
   QFont font = QApplication::font();
   font.setFamily(DialogFontFamily());
   QApplication::setFont(font);

@@ -1,7 +1,9 @@
 #include "app/ui/frm_progress.h"
+#include "app/ui/pikra_app.h"
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QWidget>
 
 #include "app/ui/progress_logic.h"
@@ -88,3 +90,9 @@ TEST(TfrmAbout, VersionWithBuildNumberAndLzw) {
 }
 
 }  // namespace
+
+TEST(ProgramIcon, BuiltInCopyAtTheUsualSizes) {
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 256}) EXPECT_EQ(icon.pixmap(size, size).width(), size) << size;
+}

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,9 @@ TEST(PikraCli, HelpAndWrongArguments) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("info FILE"), std::string::npos);
   EXPECT_NE(help.out.find("convert IN OUT"), std::string::npos);
+  TRun version = Cli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("pikra-cli [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
   struct Case { std::vector<std::string> args; const char* usage; };
   const Case cases[] = {
       {{}, "usage: pikra-cli COMMAND"},
