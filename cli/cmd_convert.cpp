@@ -2,7 +2,8 @@
 // file in OUT's folder renamed over it only when complete. --size resamples the picture first, as
 // the main window's output size does. --colors 2 .. 256 reduces it as the main window makes its
 // palette variant (its own colours when it has no more than N, otherwise the box-split palette;
-// --dither, --criterion and --nearest choose the reduction); "16M", the default, keeps full colour.
+// --dither, --criterion and --nearest choose the reduction, --refine and --dither-mode its quality);
+// "16M", the default, keeps full colour.
 // It is saved as the save command does, by extension:
 //   .bmp          2 to 16 colours packed to 4 bits per pixel, more colours 8 bits, full colour 24;
 //   .png          palette (packed to the smallest depth of the colour count) or truecolour,
@@ -22,6 +23,7 @@
 #include "cli/options.h"
 #include "cli/picture_input.h"
 #include "cli/progress_bar.h"
+#include "cli/quality_option.h"
 #include "cli/size_option.h"
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
@@ -38,7 +40,7 @@ namespace {
 constexpr const char* kSynopsis =
     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
     "[--colors 2|4|8|16|32|64|128|256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
-    "[--interlace] [--quality Q] [--progressive]";
+    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped]";
 constexpr int kFullColour = 0;
 constexpr int kCancelled = 130;
 constexpr int kDefaultQuality = 80;
@@ -140,11 +142,14 @@ int RunConvert(const TCliArgList& args) {
   TCliParsed parsed;
   std::string error;
   TSizeSetting size;
-  const std::vector<TCliOption> options = {{"size", true},      {"reduce-quality", true}, {"expand-quality", true},
-                                           {"colors", true},    {"dither", false},        {"criterion", true},
-                                           {"nearest", false},  {"progress", false},        {"interlace", false},
-                                           {"quality", true},   {"progressive", false}};
-  if (!ParseCliArgs(args, options, 2, parsed, error) || !ReadSizeOptions(parsed, size, error))
+  std::vector<TCliOption> options = {{"size", true},     {"reduce-quality", true}, {"expand-quality", true},
+                                     {"colors", true},   {"dither", false},        {"criterion", true},
+                                     {"nearest", false}, {"progress", false},      {"interlace", false},
+                                     {"quality", true},  {"progressive", false}};
+  options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
+  TReductionQuality reductionQuality;
+  if (!ParseCliArgs(args, options, 2, parsed, error) || !ReadSizeOptions(parsed, size, error) ||
+      !ReadReductionQuality(parsed, reductionQuality, error))
     return CliUsageError(error, kSynopsis);
   const std::string colours = parsed.Has("colors") ? parsed.options["colors"] : "16M";
   const std::string criterion = parsed.Has("criterion") ? parsed.options["criterion"] : "range";
@@ -189,7 +194,7 @@ int RunConvert(const TCliArgList& args) {
   TReduced reduced;
   BmpConv24toNHigh(reduced.header, reduced.bits, work.pBIHeader, work.pBits, n, kCriteria.at(criterion),
                    parsed.Has("dither"), parsed.Has("nearest"), false, nullptr, 0, 0, fits ? list.data() : nullptr,
-                   fits ? int(list.size()) : 0, 0, progress.Callback());
+                   fits ? int(list.size()) : 0, 0, progress.Callback(), reductionQuality);
   if (!reduced.header || TCliProgress::Interrupted()) return Cancelled();
   return Save(*writer, {out, reduced.header, reduced.bits, interlace, progressive, quality});
 }

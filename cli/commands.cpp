@@ -14,7 +14,7 @@ const TCliCommand kCommands[] = {
     {"convert",
      "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
      "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
-     "[--interlace] [--quality Q] [--progressive]",
+     "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped]",
      "write a picture file as BMP, PNG, GIF or JPEG by OUT's extension, resampled to the size given and "
      "reduced to the colours given",
      RunConvert},

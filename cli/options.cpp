@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -38,6 +39,9 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
         error = "option '--" + name + "' needs a value";
         return false;
       }
+      value = args[++i];
+    } else if (option->optionalNumber && i + 1 < args.size() && !args[i + 1].empty() &&
+               std::all_of(args[i + 1].begin(), args[i + 1].end(), [](unsigned char c) { return std::isdigit(c); })) {
       value = args[++i];
     }
     parsed.options[name] = value;

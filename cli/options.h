@@ -7,8 +7,9 @@
 #include <vector>
 
 struct TCliOption {
-  const char* name;  // without the leading "--"
-  bool takesValue;   // "--name=value" or "--name value"
+  const char* name;             // without the leading "--"
+  bool takesValue;              // "--name=value" or "--name value"
+  bool optionalNumber = false;  // a flag that may be followed by a number: "--name", "--name N", "--name=N"
 };
 
 struct TCliParsed {

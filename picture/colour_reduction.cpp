@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "picture/diffusion_limit.h"
 #include "picture/error_diffusion.h"
 #include "picture/nearest_colour.h"
 #include "picture/palette_construction.h"
+#include "picture/palette_refine.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
@@ -30,6 +32,7 @@ struct TMapping {
   const RGBQUAD* palette;
   int nColors;
   bool bDither;
+  const int32_t* errorLimits;  // the clamped diffusion's bounds, or nil
   bool bTrans;
   const uint8_t* pMask;
   ptrdiff_t iMaskStride;
@@ -53,7 +56,10 @@ bool MapPixels(const TMapping& m, Lookup& lookup) {
   auto dst = [&](size_t y) { return m.dstBits + (height - 1 - y) * stride8; };
   auto mask = [&](size_t y) { return m.bTrans ? m.pMask - ptrdiff_t(y) * m.iMaskStride : nullptr; };
   std::unique_ptr<TDiffusionRows> rows;
-  if (m.bDither) rows = std::make_unique<TDiffusionRows>(width, m.palette);
+  if (m.bDither) {
+    rows = std::make_unique<TDiffusionRows>(width, m.palette);
+    rows->SetErrorLimits(m.errorLimits);
+  }
   bool cancel = false;
   for (size_t y = 0; y < height;) {
     const size_t count = m.bDither && y + 1 < height ? 2 : 1;
@@ -96,7 +102,8 @@ int PaletteDepth(int nColors) {
 void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BITMAPINFOHEADER* pBInfoSrc,
                       const uint8_t* pBitsSrc, int nColors, uint8_t cpType, bool bDither, bool bNearest, bool bTrans,
                       const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, const TColorRef* pFixedColors,
-                      int nFixedColors, int iProgressIndex, TProgressCallback OnProgress) {
+                      int nFixedColors, int iProgressIndex, TProgressCallback OnProgress,
+                      const TReductionQuality& quality) {
   if (pBInfoDst || pBitsDst || !pBInfoSrc || !pBitsSrc) ParameterError();
   if (pBInfoSrc->biBitCount != 24) throw EUserError("BmpConv24toNHigh: biBitCount <> 24");
   if (nColors < 2 || nColors > 256 || pBInfoSrc->biWidth <= 0 || pBInfoSrc->biHeight <= 0 || (bTrans && !pMask) ||
@@ -128,6 +135,12 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
     GetReducedColorsHigh(pBInfoSrc, pBitsSrc, pictureColors, palette, tree, depth, OnProgress, cpType, bTrans, pMask,
                          iMaskStride, colTrans, iProgressIndex, cancel);
     if (cancel) return;
+    if (quality.refineIterations > 0 && pictureColors > 0) {
+      if (!RefinePalette(pBInfoSrc, pBitsSrc, bTrans ? pMask : nullptr, iMaskStride, palette, pictureColors,
+                         quality.refineIterations, iProgressIndex, OnProgress))
+        return;
+      bNearest = true;  // the tree no longer matches the moved entries
+    }
   }
 
   header->biClrImportant = 0;
@@ -135,8 +148,11 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
   header->biCompression = BI_RGB;
   header->biSizeImage = uint32_t(imageSize);
 
-  const TMapping m{pBInfoSrc, pBitsSrc, pixelBlock.as<uint8_t>(), palette, pictureColors, bDither, bTrans,
-                   pMask, iMaskStride, iProgressIndex, OnProgress};
+  int32_t limits[256];
+  const bool clamped = bDither && quality.ditherMode == TDitherMode::Clamped;
+  if (clamped) ClampedDiffusionLimits(palette, pictureColors, limits);
+  const TMapping m{pBInfoSrc, pBitsSrc, pixelBlock.as<uint8_t>(), palette, pictureColors, bDither,
+                   clamped ? limits : nullptr, bTrans, pMask, iMaskStride, iProgressIndex, OnProgress};
   bool done;
   // Without any opaque pixel there is no tree; no pixel asks for an entry then.
   if (bNearest || pictureColors == 0) {

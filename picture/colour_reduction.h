@@ -8,6 +8,15 @@
 #include "picture/progress.h"
 #include "platform/bitmap_types.h"
 
+// Beyond the plain reduction: Lloyd iterations on the box-split palette (0 keeps it as it is; the
+// refined palette is then mapped to the nearest colour), and the kind of error diffusion.
+enum class TDitherMode : uint8_t { Classic, Clamped };
+struct TReductionQuality {
+  int refineIterations = 0;
+  TDitherMode ditherMode = TDitherMode::Classic;
+  bool operator==(const TReductionQuality&) const = default;
+};
+
 // Makes a new 8-bit picture (a 1064-byte header block and a pixel block) in pBInfoDst/pBitsDst,
 // which must be nil on entry ("BmpConv24toNHigh: Parameter Error"). nColors 2..256 (others are a
 // parameter error); cpType kCutVariance or kCutRange; bNearest maps to the nearest palette colour
@@ -16,12 +25,14 @@
 // transparent pixels get index 0, which holds colTrans (0x00BBGGRR), and biClrUsed counts that
 // entry. pFixedColors (sorted 0x00BBGGRR values, nFixedColors of them, or nil) is the palette when
 // it has no more entries than nColors (nColors − 1 with bTrans). Reports "パレット作成中" and
-// "画像生成中" through OnProgress with iProgressIndex; a cancel leaves both outputs nil. Any error
-// leaves them nil too and propagates.
+// "画像生成中" through OnProgress with iProgressIndex ("パレット調整中" too when refining); a cancel
+// leaves both outputs nil. Any error leaves them nil too and propagates. The default quality is the
+// plain reduction; a picture whose own colours make the palette is never refined.
 void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BITMAPINFOHEADER* pBInfoSrc,
                       const uint8_t* pBitsSrc, int nColors, uint8_t cpType, bool bDither, bool bNearest, bool bTrans,
                       const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, const TColorRef* pFixedColors,
-                      int nFixedColors, int iProgressIndex, TProgressCallback OnProgress);
+                      int nFixedColors, int iProgressIndex, TProgressCallback OnProgress,
+                      const TReductionQuality& quality = {});
 
 // The smallest depth d with 2^d >= nColors.
 int PaletteDepth(int nColors);

@@ -3,7 +3,8 @@
 // accumulator per channel carries half of each pixel's error to its right neighbour; the other
 // half goes to the next row: 1/4 below-left, 1/8 below, 1/8 below-right, every share truncated
 // toward zero, the shares that would leave the row folded onto the pixel's own column. What the
-// last pixel of a row passes to the right is dropped.
+// last pixel of a row passes to the right is dropped. Optionally (the clamped diffusion) each
+// pixel's error is first cut, channel by channel, to a bound set per palette entry.
 //
 // A row needs of the row above only the errors of the columns up to one past its own, so two rows
 // run together, the lower one two pixels behind: their chains of dependent steps overlap in the
@@ -42,6 +43,13 @@ class TDiffusionRows {
       const RGBQUAD& q = palette[i];
       scaled_[i] = TErrorLanes{256 * q.rgbRed, 256 * q.rgbGreen, 256 * q.rgbBlue, 0};
     }
+  }
+
+  // Bounds the error of a pixel that takes entry i to -limits[i] .. limits[i] in every channel
+  // (the bounds are copied); nil diffuses every error whole.
+  void SetErrorLimits(const int32_t* limits) {
+    limited_ = limits != nullptr;
+    for (int i = 0; limits && i < 256; ++i) limit_[i] = TErrorLanes{limits[i], limits[i], limits[i], 0};
   }
 
   // Runs `count` (1 or 2) consecutive rows from row r: pixels[k] are the pixels (blue, green, red)
@@ -83,7 +91,12 @@ class TDiffusionRows {
     const TErrorLanes pixel = {p[2] << 8, p[1] << 8, p[0] << 8, 0};
     row.acc = WrapAdd(WrapAdd(row.acc, row.read[x + 1]), pixel);
     const int index = choose(k, x, row.acc[0], row.acc[1], row.acc[2]);
-    const TErrorLanes err = WrapSub(row.acc, scaled_[index]);
+    TErrorLanes err = WrapSub(row.acc, scaled_[index]);
+    if (limited_) {
+      const TErrorLanes hi = limit_[index], lo = -hi;
+      err = err > hi ? hi : err;
+      err = err < lo ? lo : err;
+    }
     const TErrorLanes eighth = err / 8;
     out[0] = WrapAdd(out[0], eighth);
     out[-1] = WrapAdd(out[-1], err / 4);
@@ -98,6 +111,8 @@ class TDiffusionRows {
   size_t width_;
   TGlobalBlock block_;
   TErrorLanes scaled_[256];  // 256 times each palette colour
+  bool limited_ = false;
+  TErrorLanes limit_[256];  // with limited_, the bound of each entry's error
 };
 
 // The colour value a diffused accumulator stands for: acc div 256 clamped to 0..255.

@@ -265,6 +265,8 @@ TEST(PikraCliConvert, ReducesAndPacksAsTheSaveCommand) {
       {{"--colors=16", "--dither"}, "bits=4", 16},
       {{"--colors", "32", "--criterion", "variance", "--nearest"}, "bits=8", 32},
       {{"--colors", "256", "--dither", "--progress"}, "bits=8", 256},
+      {{"--colors", "16", "--refine", "--dither", "--dither-mode", "clamped"}, "bits=4", 16},
+      {{"--colors", "64", "--refine", "3", "--dither-mode=classic"}, "bits=8", 64},
       {{"--colors", "16M"}, "bits=24", 4096},
   };
   for (const Case& c : cases) {
@@ -286,13 +288,28 @@ TEST(PikraCliConvert, ReducesAndPacksAsTheSaveCommand) {
 TEST(PikraCliConvert, WrongReductionOptionsAreUsageErrors) {
   for (std::vector<std::string> options :
        {std::vector<std::string>{"--colors", "3"}, {"--colors", "512"}, {"--colors", "1"}, {"--criterion", "median"},
-        {"--colors"}}) {
+        {"--colors"}, {"--refine", "x"}, {"--refine=101"}, {"--refine=-1"}, {"--dither-mode", "soft"}}) {
     std::vector<std::string> args = {"convert", kSuite + "g/rgb24.bmp", "/nonexistent/x.bmp"};
     args.insert(args.end(), options.begin(), options.end());
     TRun run = Cli(args);
     EXPECT_EQ(run.code, 2) << options[0];
     EXPECT_NE(run.err.find("usage: pikra-cli convert IN OUT"), std::string::npos) << run.err;
   }
+}
+
+// --refine 0 is the plain reduction byte for byte; the default five iterations move the palette.
+TEST(PikraCliConvert, RefineZeroIsThePlainReduction) {
+  TTempFolder temp;
+  auto convert = [&](const std::string& name, std::vector<std::string> options) {
+    std::vector<std::string> args = {"convert", kSuite + "g/rgb24.bmp", temp.Path() + "/" + name, "--colors", "16"};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(Cli(args).code, 0) << name;
+    std::ifstream in(temp.Path() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string plain = convert("plain.png", {});
+  EXPECT_EQ(convert("zero.png", {"--refine=0"}), plain);
+  EXPECT_NE(convert("five.png", {"--refine"}), plain);
 }
 
 // Ctrl-C during the reduction cancels it: exit code 130 and no file.

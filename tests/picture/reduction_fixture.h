@@ -21,7 +21,7 @@ struct TEnginePicture {
 
 // Runs BmpConv24toNHigh with the options; returns false when it produced no picture.
 bool EngineReduce(const TRefPicture& pic, const TRefOptions& opt, TRefResult& out,
-                  TProgressCallback progress = {});
+                  TProgressCallback progress = {}, const TReductionQuality& quality = {});
 
 // Runs BmpConv24to8C (depth 8) or BmpConv24to4B (depth 4); indices one per pixel, top row first.
 // packedRows, when given, receives the stored rows as they are.

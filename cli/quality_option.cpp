@@ -1,0 +1,41 @@
+#include "cli/quality_option.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace {
+
+constexpr int kDefaultIterations = 5;
+constexpr int kMostIterations = 100;
+const std::map<std::string, TDitherMode> kDitherModes = {{"classic", TDitherMode::Classic},
+                                                         {"clamped", TDitherMode::Clamped}};
+
+}  // namespace
+
+const std::vector<TCliOption> kQualityOptions = {{"refine", false, true}, {"dither-mode", true}};
+
+bool ReadReductionQuality(const TCliParsed& parsed, TReductionQuality& quality, std::string& error) {
+  quality = {};
+  if (parsed.Has("refine")) {
+    const std::string& text = parsed.options.at("refine");
+    quality.refineIterations = kDefaultIterations;
+    if (!text.empty()) {
+      const bool number = text.size() <= 3 && std::all_of(text.begin(), text.end(), ::isdigit);
+      if (!number || std::stoi(text) > kMostIterations) {
+        error = "--refine takes a number of iterations from 0 to 100";
+        return false;
+      }
+      quality.refineIterations = std::stoi(text);
+    }
+  }
+  if (parsed.Has("dither-mode")) {
+    auto mode = kDitherModes.find(parsed.options.at("dither-mode"));
+    if (mode == kDitherModes.end()) {
+      error = "--dither-mode must be classic or clamped";
+      return false;
+    }
+    quality.ditherMode = mode->second;
+  }
+  return true;
+}

@@ -1,0 +1,14 @@
+// The reduction-quality options that convert, variants and batch share: "--refine [N]" (Lloyd
+// iterations on the palette, 5 when no number is given, 0 to 100) and "--dither-mode
+// classic|clamped" (the kind of error diffusion when diffusing).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "picture/colour_reduction.h"
+
+extern const std::vector<TCliOption> kQualityOptions;
+
+// False with a message when a value is not allowed.
+bool ReadReductionQuality(const TCliParsed& parsed, TReductionQuality& quality, std::string& error);

@@ -1,0 +1,282 @@
+#include "picture/palette_refine.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture/rec_picture.h"
+#include "platform/global_memory.h"
+
+// The iterations work on the picture's distinct colours with their pixel counts (a photograph has
+// several times fewer colours than pixels), found through a bitmap of the 2^24 colours, in the
+// order of their value.
+
+namespace {
+
+const std::string kRefinePhase = "パレット調整中";
+// Fewer colours than this per thread are refined on fewer threads.
+constexpr size_t kColoursPerThread = size_t(1) << 14;
+
+// A distinct colour, its number of pixels and the entry it was last mapped to.
+struct TColour {
+  uint8_t b, g, r, entry;
+  uint32_t count;
+};
+
+// Calls visit(pixel) for every opaque pixel (blue, green, red).
+template <class Visit>
+void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                     ptrdiff_t iMaskStride, Visit&& visit) {
+  const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
+  const size_t stride = BmpRowStride(header->biWidth, 24);
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* row = bits + (height - 1 - y) * stride;
+    const uint8_t* mask = pMask ? pMask - ptrdiff_t(y) * iMaskStride : nullptr;
+    for (size_t x = 0; x < width; ++x)
+      if (!mask || mask[x] == 0) visit(row + 3 * x);
+  }
+}
+
+inline uint32_t ColourKey(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+
+// The distinct opaque colours of a picture with their counts, in ascending order of red, green,
+// blue. Memory: the 2 MiB bitmap, a 1 MiB rank table and 8 bytes per colour.
+std::vector<TColour> DistinctColours(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                                     ptrdiff_t iMaskStride) {
+  constexpr size_t kWords = (size_t(1) << 24) / 64;
+  TGlobalBlock wordBlock(kWords * sizeof(uint64_t), GPTR), rankBlock(kWords * sizeof(uint32_t));
+  uint64_t* words = wordBlock.as<uint64_t>();
+  uint32_t* ranks = rankBlock.as<uint32_t>();
+  ForOpaquePixels(header, bits, pMask, iMaskStride, [&](const uint8_t* p) {
+    const uint32_t k = ColourKey(p);
+    words[k >> 6] |= uint64_t(1) << (k & 63);
+  });
+  uint32_t n = 0;
+  for (size_t w = 0; w < kWords; ++w) {
+    ranks[w] = n;
+    n += uint32_t(std::popcount(words[w]));
+  }
+  std::vector<TColour> colours;
+  colours.reserve(n);
+  for (size_t w = 0; w < kWords; ++w)
+    for (uint64_t left = words[w]; left; left &= left - 1) {
+      const uint32_t k = uint32_t(w * 64 + size_t(std::countr_zero(left)));
+      colours.push_back(TColour{uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), 0, 0});
+    }
+  ForOpaquePixels(header, bits, pMask, iMaskStride, [&](const uint8_t* p) {
+    const uint32_t k = ColourKey(p);
+    const uint64_t below = words[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
+    ++colours[ranks[k >> 6] + uint32_t(std::popcount(below))].count;
+  });
+  return colours;
+}
+
+inline int32_t DistanceSq(const TColour& c, const RGBQUAD& q) {
+  const int dr = c.r - q.rgbRed, dg = c.g - q.rgbGreen, db = c.b - q.rgbBlue;
+  return dr * dr + dg * dg + db * db;
+}
+inline int32_t DistanceSq(const RGBQUAD& a, const RGBQUAD& q) {
+  const int dr = a.rgbRed - q.rgbRed, dg = a.rgbGreen - q.rgbGreen, db = a.rgbBlue - q.rgbBlue;
+  return dr * dr + dg * dg + db * db;
+}
+
+// Runs work(part, begin, end) for `parts` equal parts of [0, n), one thread each (the calling
+// thread takes the first); an exception of any part is raised again once all have finished.
+template <class Work>
+void ForParts(size_t n, size_t parts, Work&& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  auto run = [&](size_t part) {
+    try {
+      work(part, n * part / parts, n * (part + 1) / parts);
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t part = 1; part < parts; ++part) threads.emplace_back(run, part);
+  run(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The nearest entry of a colour (smallest squared distance, the lowest index on ties: the rule of
+// the mapping stage) found from a guess g. An entry j is at least as near to the colour c as g
+// only when |p_j − p_g| ≤ 2 |c − p_g|, so only the entries that near g are tried, in order of their
+// distance from g; a colour well inside its entry's share of the colour space is answered after
+// one comparison. Each entry lists its kNeighbours nearest others; a walk that passes them all
+// scans the whole palette.
+class TNeighbourSearch {
+ public:
+  TNeighbourSearch(const RGBQUAD* palette, int count) : palette_(palette), count_(count) {
+    std::vector<std::pair<int32_t, int>> others;
+    for (int i = 0; i < count_; ++i) {
+      others.clear();
+      for (int j = 0; j < count_; ++j)
+        if (j != i) others.push_back({DistanceSq(palette_[i], palette_[j]), j});
+      const int listed = std::min(int(others.size()), kNeighbours);
+      std::partial_sort(others.begin(), others.begin() + listed, others.end());
+      TList& list = lists_[i];
+      list.size = listed;
+      list.complete = listed == count_ - 1;
+      for (int k = 0; k < listed; ++k) {
+        list.distance[k] = others[size_t(k)].first;
+        list.entry[k] = uint8_t(others[size_t(k)].second);
+      }
+    }
+  }
+
+  int Nearest(const TColour& c, int guess) const {
+    const int32_t own = DistanceSq(c, palette_[guess]), reach = 4 * own;
+    TBest best{guess, own};
+    const TList& list = lists_[guess];
+    for (int k = 0; k < list.size; ++k) {
+      if (list.distance[k] > reach) return best.entry;
+      best.Offer(list.entry[k], DistanceSq(c, palette_[list.entry[k]]));
+    }
+    if (!list.complete)
+      for (int j = 0; j < count_; ++j) best.Offer(j, DistanceSq(c, palette_[j]));
+    return best.entry;
+  }
+
+ private:
+  static constexpr int kNeighbours = 32;
+  struct TList {
+    int size = 0;
+    bool complete = false;
+    int32_t distance[kNeighbours];
+    uint8_t entry[kNeighbours];
+  };
+  struct TBest {
+    int entry;
+    int32_t distance;
+    void Offer(int j, int32_t d) {
+      if (d < distance || (d == distance && j < entry)) {
+        entry = j;
+        distance = d;
+      }
+    }
+  };
+
+  const RGBQUAD* palette_;
+  int count_;
+  TList lists_[256];
+};
+
+// The pixel sums and counts of every entry over one part of the colours.
+struct TTotals {
+  std::array<std::array<uint64_t, 3>, 256> sum{};
+  std::array<uint64_t, 256> count{};
+  void Add(const TTotals& o) {
+    for (int i = 0; i < 256; ++i) {
+      for (int c = 0; c < 3; ++c) sum[i][c] += o.sum[i][c];
+      count[i] += o.count[i];
+    }
+  }
+};
+
+// Each colour remembers the entry it was mapped to, the guess of its next search; the first
+// search starts from the entry of the colour before it.
+class TRefiner {
+ public:
+  TRefiner(std::vector<TColour>& colours, RGBQUAD* palette, int count, size_t parts)
+      : colours_(colours), palette_(palette), count_(count), parts_(parts) {}
+
+  // One iteration; false when it changed nothing.
+  bool Iterate() {
+    const TTotals totals = Assign();
+    std::vector<int> empty;
+    bool changed = false;
+    for (int i = 0; i < count_; ++i) {
+      const uint64_t n = totals.count[i];
+      if (n == 0) {
+        empty.push_back(i);
+        continue;
+      }
+      const RGBQUAD mean{Mean(totals.sum[i][2], n), Mean(totals.sum[i][1], n), Mean(totals.sum[i][0], n), 0};
+      changed |= std::memcmp(&mean, &palette_[i], sizeof mean) != 0;
+      palette_[i] = mean;
+    }
+    if (!empty.empty()) changed |= Reseed(empty);
+    return changed;
+  }
+
+ private:
+  static uint8_t Mean(uint64_t sum, uint64_t n) { return uint8_t((2 * sum + n) / (2 * n)); }
+
+  TTotals Assign() {
+    const auto search = std::make_unique<TNeighbourSearch>(palette_, count_);
+    const bool known = mapped_;
+    std::vector<TTotals> parts(parts_);
+    ForParts(colours_.size(), parts_, [&](size_t part, size_t begin, size_t end) {
+      TTotals& t = parts[part];
+      int previous = 0;
+      for (size_t k = begin; k < end; ++k) {
+        TColour& c = colours_[k];
+        const int i = search->Nearest(c, known ? c.entry : previous);
+        c.entry = uint8_t(i);
+        previous = i;
+        t.sum[i][0] += uint64_t(c.r) * c.count;
+        t.sum[i][1] += uint64_t(c.g) * c.count;
+        t.sum[i][2] += uint64_t(c.b) * c.count;
+        t.count[i] += c.count;
+      }
+    });
+    for (size_t p = 1; p < parts_; ++p) parts[0].Add(parts[p]);
+    mapped_ = true;
+    return parts[0];
+  }
+
+  // Gives the empty entries the colours farthest from their nearest entries (the larger distance
+  // first, then the smaller value); false when every colour of the picture has an entry.
+  bool Reseed(const std::vector<int>& empty) {
+    struct TFar {
+      int32_t distance;
+      uint32_t key;
+      bool operator<(const TFar& o) const { return distance != o.distance ? distance > o.distance : key < o.key; }
+    };
+    std::vector<TFar> far;
+    for (const TColour& c : colours_) {
+      const int32_t d = DistanceSq(c, palette_[c.entry]);
+      if (d > 0) far.push_back({d, uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b});
+    }
+    const size_t seeds = std::min(far.size(), empty.size());
+    std::partial_sort(far.begin(), far.begin() + ptrdiff_t(seeds), far.end());
+    for (size_t k = 0; k < seeds; ++k)
+      palette_[empty[k]] = RGBQUAD{uint8_t(far[k].key), uint8_t(far[k].key >> 8), uint8_t(far[k].key >> 16), 0};
+    return seeds > 0;
+  }
+
+  std::vector<TColour>& colours_;
+  RGBQUAD* palette_;
+  int count_;
+  size_t parts_;
+  bool mapped_ = false;
+};
+
+}  // namespace
+
+bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
+                   RGBQUAD* palette, int count, int iterations, int iProgressIndex, TProgressCallback callback,
+                   unsigned threads) {
+  if (count < 1 || count > 256 || iterations < 1) return true;
+  std::vector<TColour> colours = DistinctColours(header, bits, pMask, iMaskStride);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::clamp<size_t>(colours.size() / kColoursPerThread, 1, threads);
+  TRefiner refiner(colours, palette, count, parts);
+  bool cancel = false;
+  for (int it = 0; it < iterations; ++it) {
+    // A palette that an iteration left unchanged is final: the remaining ones are done at once.
+    const bool changed = refiner.Iterate();
+    if (callback) callback(iProgressIndex, changed ? (it + 1) * 100 / iterations : 100, kRefinePhase, cancel);
+    if (cancel) return false;
+    if (!changed) break;
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+// Refinement of a reduction's palette by Lloyd iterations: every opaque pixel is mapped to its
+// nearest palette colour (the mapping stage's own rule), then every entry moves to the rounded mean
+// of its pixels. Neither step can raise the squared error of the nearest mapping, so each iteration
+// gives a palette at least as good as the one before. An entry that no pixel chose is re-seeded
+// with the colour of the worst-served pixels (farthest from their nearest entry), so the number of
+// entries stays as it was. The work is split over row bands on several threads; the sums are
+// integers, so the result is the same for any number of threads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "picture/progress.h"
+#include "platform/bitmap_types.h"
+
+// Refines entries 0..count-1 of the palette (count 1..256) of a 24-bit picture in place, at most
+// `iterations` times (stopping early when an iteration changes nothing); other entries, such as a
+// transparent one, stay as they are. pMask is nil (every pixel counts) or the mask byte of the
+// top-left pixel, the byte of pixel (x, y) at pMask − y · iMaskStride + x, non-zero = left out.
+// Reports "パレット調整中" after every iteration; returns false when cancelled (the palette is then
+// partly refined). threads 0 means one per core.
+bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
+                   RGBQUAD* palette, int count, int iterations, int iProgressIndex, TProgressCallback callback,
+                   unsigned threads = 0);

@@ -1,0 +1,248 @@
+#include "picture/palette_refine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "picture/colour_reduction.h"
+#include "picture/diffusion_limit.h"
+#include "picture/error_diffusion.h"
+#include "picture/nearest_colour.h"
+#include "picture/rec_picture.h"
+#include "reduction_fixture.h"
+
+namespace {
+
+// Squared error of a reduction's opaque pixels against the picture.
+uint64_t SquaredError(const TRefPicture& pic, const TRefResult& r) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < r.indices.size(); ++i) {
+    if (!pic.mask.empty() && pic.mask[i]) continue;
+    const RGBQUAD& q = r.palette[r.indices[i]];
+    const uint8_t* p = &pic.bgr[3 * i];
+    const int d[3] = {p[0] - q.rgbBlue, p[1] - q.rgbGreen, p[2] - q.rgbRed};
+    for (int c : d) sum += uint64_t(c * c);
+  }
+  return sum;
+}
+
+std::vector<TRefPicture> Pictures() {
+  std::mt19937 rng(77);
+  std::vector<TRefPicture> pics = {PhotoLikePicture(97, 61, 5), PhotoLikePicture(40, 200, 9),
+                                   RandomPicture(rng, 53, 47, 0), RandomPicture(rng, 64, 32, 700)};
+  TRefPicture masked = PhotoLikePicture(80, 50, 13);
+  RandomMask(rng, masked, 30);
+  pics.push_back(masked);
+  return pics;
+}
+
+bool Same(const TRefResult& a, const TRefResult& b) {
+  return a.clrUsed == b.clrUsed && a.indices == b.indices &&
+         std::memcmp(a.palette.data(), b.palette.data(), 256 * sizeof(RGBQUAD)) == 0;
+}
+
+// No refinement and the classic diffusion are the plain reduction, byte for byte, whatever else is
+// asked; the clamped mode changes nothing without diffusion.
+TEST(RefinedReduction, WithoutRefinementEqualsThePlainModel) {
+  for (const TRefPicture& pic : Pictures())
+    for (int variant = 0; variant < 8; ++variant) {
+      TRefOptions opt;
+      opt.nColors = variant & 1 ? 16 : 256;
+      opt.dither = variant & 2;
+      opt.trans = variant & 4;
+      opt.colTrans = 0x123456;
+      if (opt.trans == pic.mask.empty()) continue;  // transparency exactly for the masked picture
+      TRefResult classic, clampedOff;
+      ASSERT_TRUE(EngineReduce(pic, opt, classic, {}, {0, TDitherMode::Classic}));
+      EXPECT_TRUE(Same(classic, RefReduce(pic, opt))) << "variant " << variant;
+      if (!opt.dither) {
+        ASSERT_TRUE(EngineReduce(pic, opt, clampedOff, {}, {0, TDitherMode::Clamped}));
+        EXPECT_TRUE(Same(classic, clampedOff)) << "variant " << variant;
+      }
+    }
+}
+
+// Every further iteration keeps or lowers the squared error, from the plain reduction on; the
+// colour count and the transparent entry stay where the plain reduction put them.
+TEST(RefinedReduction, ErrorNeverGrowsFromOneIterationToTheNext) {
+  for (const TRefPicture& pic : Pictures())
+    for (int colours : {2, 16, 64, 256}) {
+      TRefOptions opt;
+      opt.nColors = colours;
+      opt.trans = !pic.mask.empty();
+      opt.colTrans = 0xABCDEF;
+      TRefResult plain;
+      ASSERT_TRUE(EngineReduce(pic, opt, plain));
+      uint64_t previous = SquaredError(pic, plain);
+      const uint64_t first = previous;
+      for (int n = 1; n <= 6; ++n) {
+        TRefResult refined;
+        ASSERT_TRUE(EngineReduce(pic, opt, refined, {}, {n, TDitherMode::Classic}));
+        const uint64_t error = SquaredError(pic, refined);
+        EXPECT_LE(error, previous) << colours << " colours, " << n << " iterations";
+        previous = error;
+        EXPECT_EQ(refined.clrUsed, plain.clrUsed);
+        if (opt.trans) {
+          EXPECT_EQ(std::memcmp(&refined.palette[0], &plain.palette[0], 4), 0);
+          for (size_t i = 0; i < pic.mask.size(); ++i) ASSERT_EQ(refined.indices[i] == 0, pic.mask[i] != 0);
+        }
+      }
+      if (colours >= 16) {
+        EXPECT_LT(previous, first) << colours << " colours";
+      }
+    }
+}
+
+// An entry no pixel chooses takes the colour of the worst-served pixels; the others move to the
+// rounded means of their pixels.
+TEST(RefinePalette, EmptyEntryTakesTheWorstServedColour) {
+  TrecPicture pic{};
+  RecPictureCreate(pic, {}, 5, 1, 24, false);
+  const uint8_t pixels[5][3] = {{10, 10, 10}, {12, 10, 10}, {100, 100, 100}, {250, 0, 0}, {100, 100, 100}};
+  for (int x = 0; x < 5; ++x) std::memcpy(BmpPixelAddress(pic.pBIHeader, pic.pBits, x, 0), pixels[x], 3);
+  RGBQUAD palette[256] = {};
+  palette[0] = palette[1] = RGBQUAD{10, 10, 10, 0};  // entry 1 is a copy: never nearest
+  palette[2] = RGBQUAD{90, 90, 90, 0};
+  palette[3] = RGBQUAD{7, 7, 7, 0};  // the transparent entry, outside the refined range
+  ASSERT_TRUE(RefinePalette(pic.pBIHeader, pic.pBits, nullptr, 0, palette, 3, 1, 0, {}));
+  // Entry 2 serves (100, 100, 100) twice and (250, 0, 0) once (blue, green, red); the latter is
+  // farthest from the new means.
+  const RGBQUAD want[4] = {{11, 10, 10, 0}, {250, 0, 0, 0}, {150, 67, 67, 0}, {7, 7, 7, 0}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&palette[i], &want[i], 4), 0) << "entry " << i;
+  RecPictureFree(pic);
+}
+
+// One iteration moves every entry to the rounded mean of the pixels that the mapping stage's
+// nearest-colour rule gives it.
+TEST(RefinePalette, OneIterationMovesEntriesToTheMeansOfTheirNearestPixels) {
+  for (int colours : {8, 64, 256}) {
+    const TRefPicture pic = PhotoLikePicture(150, 100, uint32_t(colours));
+    TRefOptions opt;
+    opt.nColors = colours;
+    const TRefResult plain = RefReduce(pic, opt);
+    TNearestPalette nearest(plain.palette.data(), plain.clrUsed);
+    uint64_t sum[256][3] = {}, count[256] = {};
+    for (size_t i = 0; i < pic.bgr.size(); i += 3) {
+      const uint8_t* p = &pic.bgr[i];
+      const int e = nearest.Index(p[2], p[1], p[0]);
+      for (int c = 0; c < 3; ++c) sum[e][c] += p[c];
+      ++count[e];
+    }
+    TEnginePicture e(pic);
+    std::vector<RGBQUAD> refined = plain.palette;
+    ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, refined.data(), plain.clrUsed, 1, 0,
+                              {}));
+    for (int i = 0; i < plain.clrUsed; ++i) {
+      if (count[i] == 0) continue;
+      auto mean = [&](int c) { return int((2 * sum[i][c] + count[i]) / (2 * count[i])); };
+      EXPECT_EQ(refined[size_t(i)].rgbBlue, mean(0)) << colours << " colours, entry " << i;
+      EXPECT_EQ(refined[size_t(i)].rgbGreen, mean(1)) << colours << " colours, entry " << i;
+      EXPECT_EQ(refined[size_t(i)].rgbRed, mean(2)) << colours << " colours, entry " << i;
+    }
+  }
+}
+
+// The parts of the colour list give the same palette on one thread and on many.
+TEST(RefinePalette, SameResultOnAnyNumberOfThreads) {
+  TEnginePicture e(PhotoLikePicture(700, 600, 21));
+  std::vector<RGBQUAD> start(256);
+  for (int i = 0; i < 256; ++i) start[size_t(i)] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+  std::vector<RGBQUAD> one = start, many = start, three = start;
+  ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, one.data(), 256, 4, 0, {}, 1));
+  ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, many.data(), 256, 4, 0, {}, 0));
+  ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, three.data(), 256, 4, 0, {}, 3));
+  EXPECT_EQ(std::memcmp(one.data(), many.data(), 1024), 0);
+  EXPECT_EQ(std::memcmp(one.data(), three.data(), 1024), 0);
+  EXPECT_NE(std::memcmp(one.data(), start.data(), 1024), 0);
+}
+
+struct TProgressLog {
+  std::vector<std::string> phases;
+  int cancelAt = -1;
+  void Report(int, int, const std::string& phase, bool& cancel) {
+    phases.push_back(phase);
+    if (int(phases.size()) == cancelAt) cancel = true;
+  }
+};
+
+// A cancel between iterations leaves no picture.
+TEST(RefinedReduction, CancelWhileRefiningLeavesNoPicture) {
+  const TRefPicture pic = PhotoLikePicture(60, 40, 3);
+  TRefOptions opt;
+  opt.nColors = 16;
+  TProgressLog log;
+  TRefResult out;
+  ASSERT_TRUE(EngineReduce(pic, opt, out, TProgressCallback::Of<TProgressLog, &TProgressLog::Report>(log), {3}));
+  const auto refining = std::count(log.phases.begin(), log.phases.end(), "パレット調整中");
+  EXPECT_GE(refining, 1);
+  EXPECT_LE(refining, 3);
+  const auto firstRefining = std::find(log.phases.begin(), log.phases.end(), "パレット調整中") - log.phases.begin();
+  TProgressLog cancelling;
+  cancelling.cancelAt = int(firstRefining) + 1;
+  EXPECT_FALSE(
+      EngineReduce(pic, opt, out, TProgressCallback::Of<TProgressLog, &TProgressLog::Report>(cancelling), {3}));
+}
+
+TEST(ClampedDiffusionLimits, HalfTheDistanceToTheNearestOtherColour) {
+  RGBQUAD palette[256] = {};
+  palette[0] = {0, 0, 0, 0};
+  palette[1] = {0, 0, 10, 0};
+  palette[2] = {0, 0, 10, 0};  // a copy does not count as a neighbour
+  palette[3] = {100, 100, 100, 0};
+  int32_t limits[256];
+  ClampedDiffusionLimits(palette, 4, limits);
+  // 90, 100, 100 from entry 1: the distance 167.6 is taken as 167.
+  EXPECT_EQ(limits[0], 1280);
+  EXPECT_EQ(limits[1], 1280);
+  EXPECT_EQ(limits[2], 1280);
+  EXPECT_EQ(limits[3], 128 * 167);
+  EXPECT_EQ(limits[4], 0);
+  ClampedDiffusionLimits(palette, 1, limits);
+  EXPECT_EQ(limits[0], 0);
+}
+
+// On a gradient between few palette colours, the clamped diffusion's accumulated value never
+// strays from the pixel by more than the largest bound (half of each pixel's incoming error comes
+// from the left, half from the row above, each share of a bounded error); the classic diffusion
+// strays further.
+TEST(ClampedDiffusion, CarriedErrorStaysWithinTheBoundOnAGradient) {
+  const size_t width = 256, height = 24;
+  std::vector<uint8_t> picture(width * height * 3);
+  for (size_t y = 0; y < height; ++y)
+    for (size_t x = 0; x < width; ++x) {
+      uint8_t* p = &picture[3 * (y * width + x)];
+      p[0] = uint8_t(x);
+      p[1] = uint8_t(255 - x);
+      p[2] = uint8_t((x + 8 * y) & 255);
+    }
+  RGBQUAD palette[256] = {};
+  const int count = 5;
+  for (int i = 0; i < count; ++i) palette[i] = RGBQUAD{uint8_t(i * 60), uint8_t(255 - i * 60), uint8_t(i * 50), 0};
+  int32_t limits[256];
+  ClampedDiffusionLimits(palette, count, limits);
+  const int32_t bound = *std::max_element(limits, limits + count);
+  auto largestStray = [&](bool clamped) {
+    TDiffusionRows rows(width, palette);
+    rows.SetErrorLimits(clamped ? limits : nullptr);
+    TNearestPalette nearest(palette, count);
+    int32_t stray = 0;
+    for (size_t y = 0; y < height; ++y) {
+      const uint8_t* row = &picture[3 * y * width];
+      rows.DiffuseRows(y + 1, 1, &row, [&](int, size_t x, int32_t r, int32_t g, int32_t b) {
+        const uint8_t* p = row + 3 * x;
+        stray = std::max({stray, std::abs(r - 256 * p[2]), std::abs(g - 256 * p[1]), std::abs(b - 256 * p[0])});
+        return nearest.Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
+      });
+    }
+    return stray;
+  };
+  EXPECT_LE(largestStray(true), bound);
+  EXPECT_GT(largestStray(false), bound);
+}
+
+}  // namespace
