@@ -1,6 +1,6 @@
 #include "app/settings_layout.h"
 
-#include "picture/numeric_text.h"
+#include "support/numeric_text.h"
 #include "platform/settings_store.h"
 
 namespace {

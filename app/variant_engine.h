@@ -17,7 +17,7 @@
 #include "app/progress_host.h"
 #include "app/size_setting.h"
 #include "app/variant_selection.h"
-#include "picture/list_vex.h"
+#include "support/list_vex.h"
 #include "picture/rec_picture.h"
 
 constexpr const char* kJpegFailedText = "JPEG 画像の生成に失敗しました";

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/list_vex.h"
+#include "support/list_vex.h"
 #include "picture/progress.h"
 #include "picture/rec_picture.h"
 

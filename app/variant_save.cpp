@@ -8,7 +8,7 @@
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/conversion.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"

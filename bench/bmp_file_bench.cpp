@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench_pictures.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "platform/global_memory.h"
 
 namespace {

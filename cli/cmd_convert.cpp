@@ -28,7 +28,7 @@
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/colour_count.h"
 #include "picture/colour_reduction.h"
 #include "picture/conversion.h"

@@ -4,7 +4,7 @@
 
 #include "formats/picture_loader.h"
 #include "formats/spi_file_mask.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/conversion.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include "controls/window_services.h"
-#include "picture/numeric_text.h"
-#include "picture/placement.h"
+#include "support/numeric_text.h"
+#include "support/placement.h"
 #include "platform/settings_store.h"
 #include "platform/user_error.h"
 

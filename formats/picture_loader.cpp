@@ -6,7 +6,7 @@
 #include "formats/png_file.h"
 #include "formats/spi_file_mask.h"
 #include "formats/spi_registries.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "platform/global_memory.h"
 
 namespace {

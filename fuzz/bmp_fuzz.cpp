@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/dev/shm/pikra-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";

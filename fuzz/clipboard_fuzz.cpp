@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "fuzz_util.h"
-#include "picture/rec_picture_clipboard.h"
+#include "formats/rec_picture_clipboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* block = GlobalAllocV(GMEM_FIXED, size);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/list_vex.h"
+#include "support/list_vex.h"
 #include "platform/bitmap_types.h"
 
 constexpr int kUsedColorLimit = 4096;

@@ -13,7 +13,7 @@
 #include "common/temp_folder.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 #include "platform/stream.h"

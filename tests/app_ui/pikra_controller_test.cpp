@@ -15,7 +15,7 @@
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "common/temp_folder.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 

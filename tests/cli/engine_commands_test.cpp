@@ -8,7 +8,7 @@
 #include "cli/cli_run.h"
 #include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/rec_picture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/temp_folder.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/rec_picture.h"
 
 inline std::string PutGradientBmp(const TTempFolder& dir, const std::string& relative, int w, int h, int seed = 0) {

@@ -1,12 +1,12 @@
 // BMP files: writing a picture's header block and pixels, and reading a file made by any program
-// into a header block and a pixel block in the picture record's form (see picture/bmp_decode.h
+// into a header block and a pixel block in the picture record's form (see formats/bmp_decode.h
 // for the forms read, the conversions made and the result codes).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "picture/bmp_decode.h"
+#include "formats/bmp_decode.h"
 #include "platform/bitmap_types.h"
 
 // Writes header and pixels as a BMP file through a temporary file beside it, renamed over the

@@ -1,4 +1,4 @@
-#include "picture/numeric_text.h"
+#include "support/numeric_text.h"
 
 #include <gtest/gtest.h>
 

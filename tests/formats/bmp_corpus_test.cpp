@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "picture/conversion.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"

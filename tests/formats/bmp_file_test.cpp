@@ -1,4 +1,4 @@
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
-#include "picture/bmp_builder.h"
+#include "formats/bmp_builder.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"

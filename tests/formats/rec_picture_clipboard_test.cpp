@@ -1,11 +1,11 @@
-#include "picture/rec_picture_clipboard.h"
+#include "formats/rec_picture_clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "picture/bmp_builder.h"
+#include "formats/bmp_builder.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
 

@@ -1,4 +1,4 @@
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 
 #include <sys/stat.h>
 

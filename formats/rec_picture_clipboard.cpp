@@ -1,10 +1,10 @@
-#include "picture/rec_picture_clipboard.h"
+#include "formats/rec_picture_clipboard.h"
 
 #include <cstring>
 #include <string>
 
-#include "picture/bmp_decode.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_decode.h"
+#include "formats/bmp_file.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
 

@@ -1,4 +1,4 @@
-#include "picture/bmp_decode.h"
+#include "formats/bmp_decode.h"
 
 #include <algorithm>
 #include <bit>

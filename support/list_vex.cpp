@@ -1,4 +1,4 @@
-#include "picture/list_vex.h"
+#include "support/list_vex.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "picture/placement.h"
+#include "support/placement.h"
 
 #include <algorithm>
 
