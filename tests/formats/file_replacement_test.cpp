@@ -19,7 +19,7 @@
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
-#include "picture/bmp_file.h"
+#include "formats/bmp_file.h"
 #include "platform/atomic_file.h"
 #include "test_util.h"
 
