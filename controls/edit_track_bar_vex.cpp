@@ -9,7 +9,7 @@
 #include "controls/speed_button_vex.h"
 #include "controls/track_bar_popup.h"
 #include "controls/window_services.h"
-#include "picture/numeric_text.h"
+#include "support/numeric_text.h"
 #include "platform/user_error.h"
 
 namespace {

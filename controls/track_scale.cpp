@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "picture/numeric_text.h"
+#include "support/numeric_text.h"
 #include "platform/hex_digit.h"
 
 double StepUp(double p, double nudge, double step) { return (std::floor((p + nudge) / step) + 1) * step; }
