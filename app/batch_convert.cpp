@@ -62,6 +62,7 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
     TReduceOptions options;
     options.colours = PaletteColours(condition.Tag);
     options.dither = condition.Dither;
+    options.quality = condition.Quality;
     variant = ReduceColours(resized, options, 0, TProgressCallback{});
   }
   TSaveRequest request;

@@ -14,6 +14,7 @@
 #include "app/batch_plan.h"
 #include "app/progress_host.h"
 #include "app/size_setting.h"
+#include "picture/colour_reduction.h"
 #include "platform/bitmap_types.h"
 
 // What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
@@ -23,6 +24,7 @@ struct TBatchCondition {
   bool Dither = false;
   bool Interlace = false;
   bool Progressive = false;
+  TReductionQuality Quality;  // of palette variants; the default is the plain reduction
 };
 
 // Reads a picture file into new header and pixel blocks; 0 on success. Must be callable from

@@ -46,6 +46,22 @@ void WriteFlagsSetting(const TFlagsSetting& flags) {
   Write("Flags", flags.keptFields + "," + (flags.previewQuality ? "1" : "0") + "," + (flags.calcPngSize ? "1" : "0"));
 }
 
+TReductionQuality ReadReductionQualitySetting() {
+  const std::string text = Read("Reduction");
+  int position = 1;
+  const int32_t iterations = NextIntToken(text, position, ',', 0);
+  const int32_t mode = NextIntToken(text, position, ',', 0);
+  TReductionQuality quality;
+  if (iterations >= 0 && iterations <= kMostRefineIterations) quality.refineIterations = iterations;
+  if (mode == 1) quality.ditherMode = TDitherMode::Clamped;
+  return quality;
+}
+
+void WriteReductionQualitySetting(const TReductionQuality& quality) {
+  Write("Reduction", std::to_string(quality.refineIterations) + "," +
+                         (quality.ditherMode == TDitherMode::Clamped ? "1" : "0"));
+}
+
 TVariantSelection ReadSelectionSetting() {
   std::string text = Read("Btn");
   return TVariantSelection::FromString(text.empty() ? kDefaultSelectionString : text);

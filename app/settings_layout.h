@@ -1,13 +1,15 @@
 // The settings of the variant engine and the batch conversion in the settings store, key
 // "SOFTWARE\QUILLO\Pikra": "Btn" (the selection string), "DefSize" (width, height, unit, reduce and
 // expand quality as comma-separated decimals) and the eight "Conv" values of the batch settings
-// (strings, and decimals for the flags and the format). Missing or unreadable values and fields take
+// (strings, and decimals for the flags and the format), and "Reduction" (the palette variants'
+// quality). Missing or unreadable values and fields take
 // their defaults; a flag is set by any number but 0; a format outside 0..3 reads as 0. Writes raise
 // ERegistryError when the store refuses them.
 #pragma once
 #include "app/batch_plan.h"
 #include "app/size_setting.h"
 #include "app/variant_selection.h"
+#include "picture/colour_reduction.h"
 
 constexpr const char* kPikraKey = "SOFTWARE\\QUILLO\\Pikra";
 
@@ -30,6 +32,12 @@ struct TFlagsSetting {
 };
 TFlagsSetting ReadFlagsSetting();
 void WriteFlagsSetting(const TFlagsSetting& flags);
+
+// "Reduction": the palette variants' quality as two comma-separated decimals, the refinement's
+// iterations (0 = none, at most 100) and the diffusion kind (0 classic, 1 clamped); "0,0" when
+// missing, and a field out of range reads as its default.
+TReductionQuality ReadReductionQualitySetting();
+void WriteReductionQualitySetting(const TReductionQuality& quality);
 
 // A plain string value of the program's key ("InitData", "path"); "" when missing.
 std::string ReadPikraValue(const char* name);

@@ -231,6 +231,7 @@ TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgre
   run.SetMode(TProgressRunMode::ColourGeneration);
   TReduceOptions options;
   options.dither = Selection.dither;
+  options.quality = ReductionQuality;
   const TPoint o = TrimmedPicture.ptOrigin;
   options.transparency = {HasTrans, RecPicturePixelAddress(Mask, o.X, o.Y),
                           static_cast<ptrdiff_t>(RecPictureStride(Mask)), TransColor};
@@ -304,6 +305,19 @@ void TVariantEngine::ToggleProgressive() {
   Selection.progressive = !Selection.progressive;
   StopFlag = false;
   DiscardVariants(kFirstJpegTag, kVariantSlots - 1);
+  GenerateVariants();
+}
+
+void TVariantEngine::SetReductionQuality(const TReductionQuality& quality) {
+  const bool refineChanged = quality.refineIterations != ReductionQuality.refineIterations;
+  const bool modeMatters = Selection.dither && quality.ditherMode != ReductionQuality.ditherMode;
+  ReductionQuality = quality;
+  if (!refineChanged && !modeMatters) return;
+  StopFlag = false;
+  for (int tag = 0; tag < kFirstJpegTag; ++tag) {
+    const TVariantKind kind = VariantKind(tag);
+    if (kind == TVariantKind::Palette || kind == TVariantKind::Pattern) DiscardVariants(tag, tag);
+  }
   GenerateVariants();
 }
 

@@ -5,7 +5,9 @@
 // Every event discards exactly what depends on it:
 //   new picture or size (ApplySize), range accepted: all variants and sizes;
 //   diffusion toggled: variants and sizes 0..19; progressive toggled: 20..39;
-//   interlace toggled: sizes 0..19 only; pattern mode for another colour count: 10..13.
+//   interlace toggled: sizes 0..19 only; pattern mode for another colour count: 10..13;
+//   reduction quality changed: the palette variants 1..8 and 10..13 (the diffusion kind only while
+//   diffusing).
 // While StopFlag is set (a variant failed or was cancelled) no variant is made; LayoutVariants, the
 // diffusion and progressive toggles, AcceptRange and CalcPNGSizes clear it.
 #pragma once
@@ -17,6 +19,7 @@
 #include "app/progress_host.h"
 #include "app/size_setting.h"
 #include "app/variant_selection.h"
+#include "picture/colour_reduction.h"
 #include "support/list_vex.h"
 #include "picture/rec_picture.h"
 
@@ -42,6 +45,8 @@ class TVariantEngine {
   TVariantSelection Selection;
   bool Interlace = false;
   bool CalcPNGSize = false;
+  // The refined palette and the kind of diffusion of the palette variants (SetReductionQuality).
+  TReductionQuality ReductionQuality;
 
   // The model; all pictures are owned by the engine.
   TrecPicture LoadedPicture{}, WorkPicture{}, Mask{}, View{}, TrimmedPicture{};
@@ -93,6 +98,7 @@ class TVariantEngine {
   void ToggleProgressive();
   void ToggleInterlace();
   void ToggleCalcPNGSize();
+  void SetReductionQuality(const TReductionQuality& quality);
 
   // Frees the variants of tags first..last and forgets their sizes.
   void DiscardVariants(int first, int last);

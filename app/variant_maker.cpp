@@ -19,7 +19,8 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
   const TReduceTransparency& t = options.transparency;
   BmpConv24toNHigh(result.pBIHeader, result.pBits, source.pBIHeader, source.pBits, options.colours, options.cpType,
                    options.dither, options.nearest, t.enabled, t.mask, t.stride, t.colour,
-                   options.fixedColours ? fixed.data() : nullptr, static_cast<int>(fixed.size()), index, progress);
+                   options.fixedColours ? fixed.data() : nullptr, static_cast<int>(fixed.size()), index, progress,
+                   options.quality);
   result.ptOrigin = source.ptOrigin;
   return result;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "picture/colour_reduction.h"
 #include "support/list_vex.h"
 #include "picture/progress.h"
 #include "picture/rec_picture.h"
@@ -24,6 +25,7 @@ struct TReduceOptions {
   uint8_t cpType = 1;    // 0 largest variance, 1 largest range
   bool nearest = false;  // nearest palette colour instead of the palette tree
   bool dither = false;
+  TReductionQuality quality;  // refined palette and kind of diffusion; the default is the plain reduction
   TReduceTransparency transparency;
   const TListPtrVex* fixedColours = nullptr;  // the source's own sorted colours, used when they fit
 };

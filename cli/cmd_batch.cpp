@@ -14,6 +14,7 @@
 #include "app/variant_catalog.h"
 #include "app/variant_save.h"
 #include "cli/commands.h"
+#include "cli/quality_option.h"
 #include "cli/size_option.h"
 #include "cli/picture_input.h"
 #include "cli/terminal_progress.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* kSynopsis =
     "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
-    "[--interlace] [--progressive] [--yes] [--dry-run] [--jobs N]";
+    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
 
 std::vector<TCliOption> Options() {
@@ -33,6 +34,7 @@ std::vector<TCliOption> Options() {
       {"dither", false},   {"interlace", false}, {"progressive", false}, {"yes", false},
       {"dry-run", false},  {"jobs", true},      {"size", true},      {"reduce-quality", true},
       {"expand-quality", true}};
+  options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   return options;
 }
 
@@ -58,7 +60,9 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   const TVariantSelection stored = ReadSelectionSetting();
   r.condition.Tag = stored.ConditionTag();
   r.condition.Size = ReadDefaultSizeSetting();
-  if (!ReadSizeOptions(parsed, r.condition.Size, error)) return CliUsageError(error, kSynopsis);
+  r.condition.Quality = ReadReductionQualitySetting();
+  if (!ReadSizeOptions(parsed, r.condition.Size, error) || !ReadReductionQuality(parsed, r.condition.Quality, error))
+    return CliUsageError(error, kSynopsis);
   if (parsed.Has("condition")) {
     auto tag = ParseVariantTag(parsed.options.at("condition"));
     if (!tag) return CliUsageError("unknown condition '" + parsed.options.at("condition") + "' (16, 16M, jpeg80, t34 …)", kSynopsis);

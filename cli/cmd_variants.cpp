@@ -9,6 +9,7 @@
 #include "app/variant_engine.h"
 #include "app/variant_save.h"
 #include "cli/commands.h"
+#include "cli/quality_option.h"
 #include "cli/size_option.h"
 #include "cli/picture_input.h"
 #include "cli/terminal_progress.h"
@@ -17,13 +18,15 @@ namespace {
 
 constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
-    "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR]";
+    "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
+    "[--dither-mode classic|clamped]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
                                      {"progressive", false}, {"interlace", false}, {"png-size", false},
                                      {"json", false},     {"save-dir", true},  {"size", true},
                                      {"reduce-quality", true}, {"expand-quality", true}};
+  options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   return options;
 }
 
@@ -104,7 +107,10 @@ int RunVariants(const TCliArgList& args) {
   TVariantEngine engine;
   engine.Selection = ReadSelectionSetting();
   engine.DefaultSize = ReadDefaultSizeSetting();
-  if (!ReadSizeOptions(parsed, engine.DefaultSize, error)) return CliUsageError(error, kSynopsis);
+  engine.ReductionQuality = ReadReductionQualitySetting();
+  if (!ReadSizeOptions(parsed, engine.DefaultSize, error) ||
+      !ReadReductionQuality(parsed, engine.ReductionQuality, error))
+    return CliUsageError(error, kSynopsis);
   if (parsed.Has("select")) engine.Selection = TVariantSelection::FromString(parsed.options.at("select"));
   if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), engine.Selection))
     return CliUsageError("--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37", kSynopsis);

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kDefaultIterations = 5;
-constexpr int kMostIterations = 100;
 const std::map<std::string, TDitherMode> kDitherModes = {{"classic", TDitherMode::Classic},
                                                          {"clamped", TDitherMode::Clamped}};
 
@@ -16,13 +14,12 @@ const std::map<std::string, TDitherMode> kDitherModes = {{"classic", TDitherMode
 const std::vector<TCliOption> kQualityOptions = {{"refine", false, true}, {"dither-mode", true}};
 
 bool ReadReductionQuality(const TCliParsed& parsed, TReductionQuality& quality, std::string& error) {
-  quality = {};
   if (parsed.Has("refine")) {
     const std::string& text = parsed.options.at("refine");
-    quality.refineIterations = kDefaultIterations;
+    quality.refineIterations = kDefaultRefineIterations;
     if (!text.empty()) {
       const bool number = text.size() <= 3 && std::all_of(text.begin(), text.end(), ::isdigit);
-      if (!number || std::stoi(text) > kMostIterations) {
+      if (!number || std::stoi(text) > kMostRefineIterations) {
         error = "--refine takes a number of iterations from 0 to 100";
         return false;
       }

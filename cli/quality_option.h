@@ -10,5 +10,6 @@
 
 extern const std::vector<TCliOption> kQualityOptions;
 
-// False with a message when a value is not allowed.
+// Sets what the options give (leaving the rest of `quality` as it was); false with a message when a
+// value is not allowed.
 bool ReadReductionQuality(const TCliParsed& parsed, TReductionQuality& quality, std::string& error);

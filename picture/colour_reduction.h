@@ -11,6 +11,8 @@
 // Beyond the plain reduction: Lloyd iterations on the box-split palette (0 keeps it as it is; the
 // refined palette is then mapped to the nearest colour), and the kind of error diffusion.
 enum class TDitherMode : uint8_t { Classic, Clamped };
+constexpr int kDefaultRefineIterations = 5;  // when refinement is asked for without a number
+constexpr int kMostRefineIterations = 100;
 struct TReductionQuality {
   int refineIterations = 0;
   TDitherMode ditherMode = TDitherMode::Classic;

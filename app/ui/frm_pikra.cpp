@@ -37,7 +37,8 @@ struct TMenuSpec {
 
 std::vector<TMenuSpec> MenuSpecs() {
   std::vector<std::string> colours = {"actCol1", "actCol2", "actCol3", "actCol4", "actCol5", "actCol6", "actCol7",
-                                      "actCol8", "actCol16M", "-", "actDither", "actCalcPNGSize", "actInterlace"};
+                                      "actCol8", "actCol16M", "-", "actDither", "actGentleDither",
+                                      "actRefinePalette", "-", "actCalcPNGSize", "actInterlace"};
   std::vector<std::string> jpeg;
   for (int q = 10; q <= 100; q += 5) jpeg.push_back("actJPEG" + std::to_string(q));
   jpeg.insert(jpeg.end(), {"-", "actProgressive"});

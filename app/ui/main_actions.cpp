@@ -35,6 +35,10 @@ std::vector<TActionSpec> BuildSpecs() {
                  colours, QKeySequence(Qt::CTRL | (Qt::Key_0 + t)), 2000301, imgNone, t, true});
   }
   s.push_back({"actDither", U("拡散"), U("拡散"), U("誤差拡散"), colours, {}, 2000302, imgNone, 0, true});
+  s.push_back({"actGentleDither", U("拡散を弱める"), {}, U("拡散する誤差を近い色の間隔までに抑える"), colours, {}, 2000302,
+               imgNone, 0, true});
+  s.push_back({"actRefinePalette", U("高画質パレット"), {}, U("パレットを繰り返し調整して画質を上げる"), colours, {},
+               2000301, imgNone, 0, true});
   s.push_back({"actCalcPNGSize", U("PNGサイズ計算"), U("PNGサイズ"), U("PNGサイズ計算"), colours, {}, 2000303, imgNone, 0, true});
   s.push_back({"actInterlace", U("インターレース"), U("インターレース"), U("インターレース"), colours, {}, 2000304, imgInterlace, 0, true});
   for (int t = 20; t <= 38; ++t) {

@@ -89,6 +89,8 @@ void TPikraController::ConnectActions() {
   on("actOpen", [this] { mitemOpenClick(); });
   on("actPaste", [this] { mitemPasteClick(); });
   on("actDither", [this] { engine_.ToggleDither(); });
+  on("actGentleDither", [this] { ToggleGentleDither(); });
+  on("actRefinePalette", [this] { ToggleRefinePalette(); });
   on("actProgressive", [this] { engine_.ToggleProgressive(); });
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
@@ -122,6 +124,7 @@ void TPikraController::InitMainForm() {
   flags_ = ReadFlagsSetting();
   engine_.CalcPNGSize = flags_.calcPngSize;
   engine_.Selection = ReadSelectionSetting();
+  engine_.ReductionQuality = ReadReductionQualitySetting();
   SyncActions();
   engine_.LayoutVariants();
   SyncPanels();
@@ -160,10 +163,23 @@ void TPikraController::FormDestroy() {
     WriteSelectionSetting(engine_.Selection);
     flags_.calcPngSize = engine_.CalcPNGSize;
     WriteFlagsSetting(flags_);
+    WriteReductionQualitySetting(engine_.ReductionQuality);
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
     std::fprintf(stderr, "pikra: %s\n", e.what());
   }
+}
+
+void TPikraController::ToggleGentleDither() {
+  TReductionQuality quality = engine_.ReductionQuality;
+  quality.ditherMode = quality.ditherMode == TDitherMode::Clamped ? TDitherMode::Classic : TDitherMode::Clamped;
+  engine_.SetReductionQuality(quality);
+}
+
+void TPikraController::ToggleRefinePalette() {
+  TReductionQuality quality = engine_.ReductionQuality;
+  quality.refineIterations = quality.refineIterations > 0 ? 0 : kDefaultRefineIterations;
+  engine_.SetReductionQuality(quality);
 }
 
 void TPikraController::SyncActions() {
@@ -172,6 +188,8 @@ void TPikraController::SyncActions() {
     if (tag > 0) action->setChecked(engine_.Selection.IsChecked(tag));
   }
   window_.Action("actDither")->setChecked(engine_.Selection.dither);
+  window_.Action("actGentleDither")->setChecked(engine_.ReductionQuality.ditherMode == TDitherMode::Clamped);
+  window_.Action("actRefinePalette")->setChecked(engine_.ReductionQuality.refineIterations > 0);
   window_.Action("actProgressive")->setChecked(engine_.Selection.progressive);
   window_.Action("actCalcPNGSize")->setChecked(engine_.CalcPNGSize);
   window_.Action("actInterlace")->setChecked(engine_.Interlace);

@@ -67,6 +67,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void TakePicture(TrecPicture& picture);
   void SetFileTitle(const QString& name);
   void SyncActions();
+  void ToggleGentleDither();
+  void ToggleRefinePalette();
   void SyncPanels();
   void UpdatePanel(int panel);
   void RebuildRecentMenu();

@@ -90,3 +90,22 @@ TEST_F(SettingsLayout, FlagsKeepTheirFirstTwoFields) {
   WriteFlagsSetting(stored);
   EXPECT_EQ(Get("Flags"), "3,7,0,0");
 }
+
+TEST_F(SettingsLayout, ReductionQualityFieldByField) {
+  EXPECT_EQ(ReadReductionQualitySetting(), TReductionQuality{});  // missing: the plain reduction
+  struct Case { const char* text; TReductionQuality quality; };
+  const Case cases[] = {
+      {"5,1", {5, TDitherMode::Clamped}},
+      {"12", {12, TDitherMode::Classic}},
+      {"101,1", {0, TDitherMode::Clamped}},
+      {"-3,7", {0, TDitherMode::Classic}},
+      {"x,1", {0, TDitherMode::Clamped}},
+  };
+  for (const Case& c : cases) {
+    Put("Reduction", c.text);
+    EXPECT_EQ(ReadReductionQualitySetting(), c.quality) << c.text;
+  }
+  WriteReductionQualitySetting({7, TDitherMode::Clamped});
+  EXPECT_EQ(Get("Reduction"), "7,1");
+  EXPECT_EQ(ReadReductionQualitySetting(), (TReductionQuality{7, TDitherMode::Clamped}));
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -181,6 +182,36 @@ TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
   EXPECT_TRUE(engine.Selection.dither);
   EXPECT_NE(engine.VariantPictures[4].pBits, nullptr);
   EXPECT_GE(engine.VariantSizes[4], 0);
+}
+
+// The refined palette and the diffusion kind remake the palette variants and nothing else; the kind
+// matters only while diffusing.
+TEST_F(VariantEngine, ReductionQualityRemakesOnlyThePaletteVariants) {
+  engine.LayoutVariants();
+  Load(Gradient(60, 40));
+  const uint8_t* jpeg = engine.VariantPictures[34].pBits;
+  const int32_t jpegSize = engine.VariantSizes[34];
+  const std::set<uint32_t> plain = PaletteOf(engine.VariantPictures[4]);
+
+  engine.SetReductionQuality({5, TDitherMode::Classic});
+  EXPECT_EQ(engine.VariantPictures[34].pBits, jpeg);
+  EXPECT_EQ(engine.VariantSizes[34], jpegSize);
+  ASSERT_NE(engine.VariantPictures[4].pBits, nullptr);
+  EXPECT_NE(PaletteOf(engine.VariantPictures[4]), plain);
+  const uint8_t* refined = engine.VariantPictures[4].pBits;
+
+  engine.SetReductionQuality({5, TDitherMode::Clamped});
+  EXPECT_EQ(engine.VariantPictures[4].pBits, refined);
+  engine.ToggleDither();
+  std::vector<uint8_t> clamped(engine.VariantPictures[4].pBits,
+                               engine.VariantPictures[4].pBits + RecPictureImageSize(engine.VariantPictures[4]));
+  engine.SetReductionQuality({5, TDitherMode::Classic});
+  EXPECT_EQ(engine.VariantPictures[34].pBits, jpeg);
+  EXPECT_FALSE(std::equal(clamped.begin(), clamped.end(), engine.VariantPictures[4].pBits));
+
+  engine.ToggleDither();
+  engine.SetReductionQuality({0, TDitherMode::Classic});
+  EXPECT_EQ(PaletteOf(engine.VariantPictures[4]), plain);
 }
 
 TEST_F(VariantEngine, NinthSelectionIsRefusedAndPatternModeUsesFourPanels) {

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +96,38 @@ TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
   EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
   EXPECT_EQ(program.window.Slot(0).lblSize->text(), QStringLiteral("(未計算)"));
   EXPECT_TRUE(program.window.lblOrgColNum()->text().startsWith(QStringLiteral("選択部分の色数 = ")));
+}
+
+// The two reduction-quality items of the colour menu switch the engine's palette variants and are
+// remembered in the settings file for the next start.
+TEST_F(PikraWindowTest, ReductionQualityItemsAreRememberedAcrossStarts) {
+  std::string file = Picture("q.bmp", 60, 40);
+  {
+    TProgram program;
+    QAction* refine = program.window.Action("actRefinePalette");
+    QAction* gentle = program.window.Action("actGentleDither");
+    EXPECT_FALSE(refine->isChecked());
+    EXPECT_FALSE(gentle->isChecked());
+    ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+    const std::vector<uint8_t> plain(program.controller.Engine().VariantPictures[4].pBits,
+                                     program.controller.Engine().VariantPictures[4].pBits + 60);
+    refine->trigger();
+    gentle->trigger();
+    EXPECT_TRUE(refine->isChecked());
+    const TVariantEngine& engine = program.controller.Engine();
+    EXPECT_EQ(engine.ReductionQuality, (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
+    ASSERT_NE(engine.VariantPictures[4].pBits, nullptr);
+    EXPECT_FALSE(std::equal(plain.begin(), plain.end(), engine.VariantPictures[4].pBits));
+  }
+  EXPECT_EQ(ReadReductionQualitySetting(), (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actRefinePalette")->isChecked());
+  EXPECT_TRUE(again.window.Action("actGentleDither")->isChecked());
+  const QList<QAction*> menus = again.window.menuBar()->actions();
+  QStringList items;
+  for (QAction* item : menus[2]->menu()->actions()) items << item->text();
+  EXPECT_TRUE(items.contains(QStringLiteral("高画質パレット")));
+  EXPECT_TRUE(items.contains(QStringLiteral("拡散を弱める")));
 }
 
 TEST_F(PikraWindowTest, NinthVariantRefusedAndPatternMode) {

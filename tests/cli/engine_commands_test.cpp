@@ -10,6 +10,7 @@
 #include "common/temp_folder.h"
 #include "formats/bmp_file.h"
 #include "picture/rec_picture.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -114,4 +115,44 @@ TEST_F(CliEngine, ParallelBatchWritesTheSameFiles) {
     EXPECT_FALSE(one.empty()) << name;
     EXPECT_EQ(one, Bytes(dir_.Path() + "/out5" + name)) << name;
   }
+}
+
+// --refine and --dither-mode reach the palette variants of variants and batch; a stored
+// "Reduction" setting is their default, and --refine 0 overrides it.
+TEST_F(CliEngine, ReductionQualityReachesVariantsAndBatch) {
+  std::string in = PutGradientBmp(dir_, "in/photo.bmp", 60, 40);
+  auto saved = [&](const std::string& folder, std::vector<std::string> options) {
+    std::vector<std::string> args = {"variants", in, "--tags", "4,34", "--save-dir", dir_.Path() + "/" + folder};
+    args.insert(args.end(), options.begin(), options.end());
+    TCliResult r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return Bytes(dir_.Path() + "/" + folder + "/photo_16色.png");
+  };
+  const std::string plain = saved("plain", {}), refined = saved("refined", {"--refine", "--dither"});
+  EXPECT_FALSE(plain.empty());
+  EXPECT_NE(refined, plain);
+  EXPECT_NE(saved("clamped", {"--refine", "--dither", "--dither-mode", "clamped"}), refined);
+  const std::string jpeg = Bytes(dir_.Path() + "/plain/photo_JPEG80%.jpg");
+  EXPECT_FALSE(jpeg.empty());
+  EXPECT_EQ(jpeg, Bytes(dir_.Path() + "/refined/photo_JPEG80%.jpg"));
+  EXPECT_EQ(Run({"variants", in, "--dither-mode", "soft"}).code, 2);
+
+  auto batch = [&](const std::string& folder, std::vector<std::string> options) {
+    std::vector<std::string> args = {"batch", dir_.Path() + "/in", "--condition", "16", "--format", "png",
+                                     "--dst",  dir_.Path() + "/" + folder, "--yes"};
+    args.insert(args.end(), options.begin(), options.end());
+    TCliResult r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return Bytes(dir_.Path() + "/" + folder + "/photo.png");
+  };
+  const std::string batchPlain = batch("b0", {});
+  EXPECT_EQ(batchPlain, plain);
+  const std::string batchRefined = batch("b1", {"--refine"});
+  EXPECT_NE(batchRefined, batchPlain);
+  {
+    TScopedEnv settings("XDG_CONFIG_HOME", config_.Path());
+    SetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "Reduction", "5,0");
+  }
+  EXPECT_EQ(batch("b2", {}), batchRefined);
+  EXPECT_EQ(batch("b3", {"--refine=0"}), batchPlain);
 }
