@@ -1,0 +1,27 @@
+// The peak signal-to-noise ratio of a variant against the 24-bit picture it was made from, over the
+// red, green and blue samples of the opaque pixels: 10 · log10(255² / mean squared error) dB. The
+// variant is a 24-bit picture or an 8-bit palette picture of the same size; the squared errors are
+// summed exactly in integers, so the figure does not depend on the order of the pixels.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/bitmap_types.h"
+
+struct TPsnr {
+  uint64_t squaredError = 0;  // sum over the compared samples
+  uint64_t samples = 0;       // 3 per compared pixel
+  // True when no compared sample differs (also when nothing was compared): the figure is infinite.
+  bool Identical() const { return squaredError == 0; }
+  // dB; +infinity when Identical().
+  double Decibels() const;
+};
+
+// Both headers are global blocks (an 8-bit variant's colour table is read as far as its block holds it).
+// Compares every pixel of `variant` with the pixel of `source` at the same place. pMask is nil (all
+// opaque) or the mask byte paired with the top-left pixel, the byte of pixel (x, y) (y = 0 the top
+// row) at pMask − y · iMaskStride + x; pixels whose byte is not 0 are left out. A source that is not
+// 24 bits, a variant that is neither 8 nor 24 bits, or a size mismatch raises
+// "PicturePsnr: Invalid Picture".
+TPsnr PicturePsnr(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, const BITMAPINFOHEADER* variant,
+                  const uint8_t* variantBits, const uint8_t* pMask, ptrdiff_t iMaskStride);

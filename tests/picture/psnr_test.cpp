@@ -1,0 +1,111 @@
+#include "picture/psnr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "picture/rec_picture.h"
+#include "platform/user_error.h"
+
+namespace {
+
+struct TPicture {
+  TrecPicture rec;
+  TPictureGuard guard{rec};
+  TPicture(int width, int height, int depth) {
+    RecPictureCreate(rec, {}, width, height, depth, false);
+    std::memset(rec.pBits, 0, RecPictureImageSize(rec));
+  }
+  uint8_t* At(int x, int y) { return BmpPixelAddress(rec.pBIHeader, rec.pBits, x, y); }
+};
+
+// A 7 × 5 picture with varied colours (odd width, so rows are padded).
+void Fill(TPicture& p) {
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      uint8_t* px = p.At(x, y);
+      px[0] = uint8_t(40 + 20 * x);
+      px[1] = uint8_t(30 * y);
+      px[2] = uint8_t(7 * x * y);
+    }
+}
+
+TPsnr Psnr(const TPicture& source, const TPicture& variant, const uint8_t* mask = nullptr, ptrdiff_t stride = 0) {
+  return PicturePsnr(source.rec.pBIHeader, source.rec.pBits, variant.rec.pBIHeader, variant.rec.pBits, mask, stride);
+}
+
+// One channel of every pixel moved by d: the mean squared error is d² / 3, so the figure is
+// 10 · log10(3 · 255² / d²).
+TEST(PicturePsnr, OneChannelChangedByAKnownAmountGivesTheClosedFormValue) {
+  for (int channel = 0; channel < 3; ++channel)
+    for (int d : {1, 5, 17, 100}) {
+      TPicture source(7, 5, 24), variant(7, 5, 24);
+      Fill(source);
+      Fill(variant);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+          uint8_t& v = variant.At(x, y)[channel];
+          v = uint8_t(v >= d ? v - d : v + d);
+        }
+      const TPsnr psnr = Psnr(source, variant);
+      EXPECT_EQ(psnr.samples, 7u * 5u * 3u);
+      EXPECT_EQ(psnr.squaredError, uint64_t(7 * 5 * d * d));
+      EXPECT_NEAR(psnr.Decibels(), 10.0 * std::log10(3.0 * 255 * 255 / (d * d)), 1e-9) << channel << " " << d;
+    }
+}
+
+TEST(PicturePsnr, AnIdenticalPictureIsInfinite) {
+  TPicture source(7, 5, 24), variant(7, 5, 24);
+  Fill(source);
+  Fill(variant);
+  const TPsnr psnr = Psnr(source, variant);
+  EXPECT_TRUE(psnr.Identical());
+  EXPECT_TRUE(std::isinf(psnr.Decibels()) && psnr.Decibels() > 0);
+}
+
+TEST(PicturePsnr, MarkedPixelsAreLeftOut) {
+  TPicture source(7, 5, 24), variant(7, 5, 24);
+  Fill(source);
+  Fill(variant);
+  // Every pixel of the top row differs in red, one pixel of row 2 by 10 in blue.
+  for (int x = 0; x < 7; ++x) variant.At(x, 0)[2] = uint8_t(255 - source.At(x, 0)[2]);
+  variant.At(3, 2)[0] = uint8_t(source.At(3, 2)[0] + 10);
+  // The mask is a wider bottom-up picture; the variant starts at its column 1, row 1.
+  const int maskStride = 12, maskHeight = 7;
+  std::vector<uint8_t> mask(size_t(maskStride) * maskHeight, 0);
+  auto maskAt = [&](int x, int y) -> uint8_t& { return mask[size_t(maskHeight - 1 - y) * maskStride + x]; };
+  for (int x = 0; x < 7; ++x) maskAt(1 + x, 1 + 0) = 255;
+  const TPsnr psnr = Psnr(source, variant, &maskAt(1, 1), maskStride);
+  EXPECT_EQ(psnr.samples, 7u * 4u * 3u);
+  EXPECT_EQ(psnr.squaredError, 100u);
+  maskAt(1 + 3, 1 + 2) = 1;
+  EXPECT_TRUE(Psnr(source, variant, &maskAt(1, 1), maskStride).Identical());
+}
+
+TEST(PicturePsnr, APaletteVariantIsComparedThroughItsColourTable) {
+  TPicture source(3, 2, 24), variant(3, 2, 8);
+  const uint8_t colours[6][3] = {{0, 0, 0}, {255, 255, 255}, {10, 20, 30}, {10, 20, 30}, {200, 0, 0}, {0, 0, 200}};
+  for (int i = 0; i < 6; ++i) std::memcpy(source.At(i % 3, i / 3), colours[i], 3);
+  RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(variant.rec.pBIHeader) + 40);
+  table[0] = {0, 0, 0, 0};
+  table[1] = {255, 255, 250, 0};  // red 5 off
+  table[2] = {12, 20, 30, 0};     // blue 2 off
+  variant.rec.pBIHeader->biClrUsed = 3;
+  const uint8_t indices[6] = {0, 1, 2, 2, 0, 0};  // the last two pixels lose 200 in one channel
+  for (int i = 0; i < 6; ++i) *variant.At(i % 3, i / 3) = indices[i];
+  const TPsnr psnr = Psnr(source, variant);
+  EXPECT_EQ(psnr.samples, 18u);
+  EXPECT_EQ(psnr.squaredError, uint64_t(25 + 4 + 4 + 200 * 200 * 2));
+  EXPECT_NEAR(psnr.Decibels(), 10.0 * std::log10(255.0 * 255.0 * 18 / (25 + 4 + 4 + 80000)), 1e-9);
+}
+
+TEST(PicturePsnr, MismatchedPicturesAreRefused) {
+  TPicture source(7, 5, 24), other(7, 4, 24), grey(7, 5, 4);
+  for (const TPicture* variant : {&other, &grey})
+    EXPECT_THROW(Psnr(source, *variant), EUserError);
+  EXPECT_THROW(Psnr(grey, source), EUserError);
+}
+
+}  // namespace
