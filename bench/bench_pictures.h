@@ -14,16 +14,18 @@ constexpr int kPhotoHeight = 3000;
 
 inline uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// The caller owns the record (RecPictureFree or TPictureGuard).
-inline TrecPicture MakePhotoPicture(int width = kPhotoWidth, int height = kPhotoHeight, uint32_t seed = 1) {
+// The caller owns the record (RecPictureFree or TPictureGuard). noiseLevels is the number of
+// values the noise takes per channel (8 by default; more give more distinct colours).
+inline TrecPicture MakePhotoPicture(int width = kPhotoWidth, int height = kPhotoHeight, uint32_t seed = 1,
+                                    int noiseLevels = 8) {
   TrecPicture rec;
   RecPictureCreate(rec, {}, width, height, 24, false);
   uint32_t state = seed ? seed : 1;
-  auto noise = [&state] {  // xorshift32, −4 … +3
+  auto noise = [&state, noiseLevels] {  // xorshift32, −levels/2 … levels/2 − 1
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
-    return int(state & 7) - 4;
+    return int(state % uint32_t(noiseLevels)) - noiseLevels / 2;
   };
   const size_t stride = RecPictureStride(rec);
   for (int y = 0; y < height; ++y) {

@@ -70,19 +70,28 @@ BENCHMARK(BM_FastReduce)->ArgName("depth")->Arg(8)->Arg(4)->Unit(benchmark::kMil
 
 namespace {
 
-// The palette stage alone (256 colours, range criterion).
+// The palette stage alone (256 colours) on the 12-megapixel picture and on a 2-megapixel one with
+// more distinct colours than a quarter of its pixels, by either criterion.
 void BM_PaletteStage(benchmark::State& state) {
-  const TrecPicture& photo = Photo();
+  static TrecPicture small = bench::MakePhotoPicture(1600, 1200, 7, 24);
+  const TrecPicture& photo = state.range(0) == 12 ? Photo() : small;
+  const uint8_t cpType = state.range(1) ? kCutRange : kCutVariance;
   for (auto _ : state) {
     RGBQUAD palette[256];
     TPaletteTree tree;
     int n = 0;
     bool cancel = false;
-    GetReducedColorsHigh(photo.pBIHeader, photo.pBits, n, palette, tree, 8, TProgressCallback{}, kCutRange, false,
+    GetReducedColorsHigh(photo.pBIHeader, photo.pBits, n, palette, tree, 8, TProgressCallback{}, cpType, false,
                          nullptr, 0, 0, 0, cancel);
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_PaletteStage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteStage)
+    ->ArgNames({"megapixels", "range"})
+    ->Args({12, 1})
+    ->Args({12, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
