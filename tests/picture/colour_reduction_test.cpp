@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "picture/colour_set.h"
 #include "picture/palette_construction.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
@@ -390,22 +392,43 @@ TEST(BmpConv24toNHigh, ParameterErrors) {
 
 namespace {
 
-// A picture of more than a million pixels with few distinct colours: the palette is built from the
-// list of distinct colours and their counts, and must equal the plain model's.
-TEST(BmpConv24toNHigh, LargePictureThroughTheColourList) {
+// Pictures of a quarter of a million pixels or more are looked at through their distinct colours:
+// with at most half as many colours as pixels the palette is built from the colour list and their
+// counts, with more from the pixels. Every way must give the plain model's palette and indices.
+TEST(BmpConv24toNHigh, LargePicturesThroughTheColourListOrThePixels) {
+  struct TCase {
+    int width, height, colours;  // colours 0: every pixel its own random colour
+    int cpType, nColors, maskPercent;
+  };
+  const TCase cases[] = {
+      {1100, 1000, 3000, 0, 64, 0},     // few colours: the list
+      {1100, 1000, 3000, 1, 256, 20},   // the list under a mask
+      {520, 510, 130000, 1, 256, 0},    // just under half as many colours as pixels: the list
+      {520, 510, 0, 0, 128, 0},         // nearly all pixels distinct: the pixels
+      {520, 510, 0, 1, 256, 30},        // the pixels under a mask
+      {511, 512, 0, 1, 256, 0},         // just below the size that looks for the colours
+  };
   std::mt19937 rng(77);
-  TRefPicture pic = RandomPicture(rng, 1100, 1000, 3000);
-  for (int cp : {0, 1}) {
+  for (const TCase& c : cases) {
+    TRefPicture pic = RandomPicture(rng, c.width, c.height, c.colours);
     TRefOptions opt;
-    opt.cpType = cp;
-    opt.nColors = cp ? 256 : 64;
-    opt.trans = cp == 1;
-    if (opt.trans) RandomMask(rng, pic, 20);
+    opt.cpType = c.cpType;
+    opt.nColors = c.nColors;
+    opt.trans = c.maskPercent > 0;
+    if (opt.trans) RandomMask(rng, pic, c.maskPercent);
     TRefResult want = RefReduce(pic, opt), got;
     ASSERT_TRUE(EngineReduce(pic, opt, got));
     std::string why;
-    EXPECT_TRUE(SameResult(want, got, why)) << cp << ": " << why;
+    EXPECT_TRUE(SameResult(want, got, why)) << c.width << "x" << c.height << " " << c.colours << ": " << why;
   }
+}
+
+// The plain bit count used where the processor has no population-count instruction.
+TEST(SoftwareOnes, CountsTheSetBitsOfAnyWord) {
+  std::mt19937_64 rng(5);
+  std::vector<uint64_t> words = {0, 1, ~uint64_t(0), uint64_t(1) << 63, 0x5555555555555555ULL, 0x8000000000000001ULL};
+  for (int i = 0; i < 1000; ++i) words.push_back(rng() & rng());
+  for (uint64_t w : words) EXPECT_EQ(SoftwareOnes(w), uint32_t(std::popcount(w))) << std::hex << w;
 }
 
 }  // namespace
