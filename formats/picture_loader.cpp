@@ -64,24 +64,39 @@ int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BIT
   return kLoadOk;
 }
 
-}  // namespace
-
-int LoadPictureFileWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
-                        uint8_t*& bits) {
+// The loaders over a registry that is asked for (and so built) only when a plug-in is needed:
+// a file that a built-in reader takes opens no plug-in.
+template <class Registry>
+int LoadMain(Registry&& registry, const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits) {
   if (const TBuiltIn* builtIn = FindReader(kMainReaders, fileName)) {
     return ReadBuiltIn(builtIn->Reader, fileName, 0, header, bits);
   }
-  return LoadPictureWithPlugins(registry, fileName, header, bits, {});
+  return LoadPictureWithPlugins(registry(), fileName, header, bits, {});
 }
 
-int LoadPreviewPictureWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
-                           uint8_t*& bits, const TSpiLoadOptions& options) {
+template <class Registry>
+int LoadPreview(Registry&& registry, const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits,
+                const TSpiLoadOptions& options) {
   int result = kLoadNoReader;
   if (const TBuiltIn* builtIn = FindReader(kPreviewReaders, fileName)) {
     result = ReadBuiltIn(builtIn->Reader, fileName, options.Quick ? kQuickScaleShift : 0, header, bits);
     if (result == kLoadOk) return result;
   }
-  return LoadPictureWithPlugins(registry, fileName, header, bits, options, result);
+  return LoadPictureWithPlugins(registry(), fileName, header, bits, options, result);
+}
+
+const TSpiRegistry& PreviewRegistry() { return PreviewSpiRegistry().Registry; }
+
+}  // namespace
+
+int LoadPictureFileWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
+                        uint8_t*& bits) {
+  return LoadMain([&registry]() -> const TSpiRegistry& { return registry; }, fileName, header, bits);
+}
+
+int LoadPreviewPictureWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
+                           uint8_t*& bits, const TSpiLoadOptions& options) {
+  return LoadPreview([&registry]() -> const TSpiRegistry& { return registry; }, fileName, header, bits, options);
 }
 
 std::string SpiMasksOf(const TSpiRegistry& registry) {
@@ -97,15 +112,14 @@ std::string SpiFilterOf(const TSpiRegistry& registry) {
 }
 
 int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits) {
-  return LoadPictureFileWith(MainSpiRegistry(), fileName, header, bits);
+  return LoadMain(MainSpiRegistry, fileName, header, bits);
 }
 
 std::string GetSpiMasks() { return SpiMasksOf(MainSpiRegistry()); }
 
 int LoadPreviewPicture(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits, bool Quick,
                        SpiProgress progress, intptr_t data) {
-  return LoadPreviewPictureWith(PreviewSpiRegistry().Registry, fileName, header, bits,
-                                {.Quick = Quick, .Progress = progress, .Data = data});
+  return LoadPreview(PreviewRegistry, fileName, header, bits, {.Quick = Quick, .Progress = progress, .Data = data});
 }
 
 std::string GetSpiFilter() { return SpiFilterOf(PreviewSpiRegistry().Registry); }

@@ -1,6 +1,7 @@
 // The two plug-in registries of the program, built the same way from different folders and kept
 // apart. The main registry (opening files, batch conversion) is built once, at the first call of
-// MainSpiRegistry, which the program makes at start: the program folder, the folder of "SpiDir" in
+// MainSpiRegistry, which is made only when a plug-in is needed (a file that no built-in reader
+// takes, the batch search's file masks, the list of formats): the program folder, the folder of "SpiDir" in
 // "SOFTWARE\QUILLO\LIB", the installed plug-in folder and /usr/lib/pikra/spi. The preview registry
 // (the open dialog) is built at its first use: the program folder, the folder of "CommSet.ini"
 // ("SPI" / "Folder", taken over once from "SpiDir" when the file does not exist yet), and the same

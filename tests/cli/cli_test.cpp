@@ -222,6 +222,23 @@ TEST_F(PikraCliPlugins, InfoAndConvertReadEveryType) {
   EXPECT_NE(unknown.err.find("no reader could read it"), std::string::npos) << unknown.err;
 }
 
+// The plug-ins are opened only for a file that no built-in reader takes: the dynamic loader's
+// report (LD_DEBUG=files, on standard error) names no plug-in for BMP, PNG and JPEG files.
+TEST_F(PikraCliPlugins, BuiltInTypesOpenNoPlugin) {
+  TScopedEnv debug("LD_DEBUG", "files");
+  const std::string bmp = home_.Path() + "/out.bmp";
+  for (const std::string& file : {kSuite + "g/rgb24.bmp", std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.png",
+                                  std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg"}) {
+    TRun info = Cli({"info", file});
+    EXPECT_EQ(info.code, 0) << file;
+    EXPECT_EQ(info.err.find(".spi"), std::string::npos) << file;
+    EXPECT_EQ(Cli({"convert", file, bmp}).err.find(".spi"), std::string::npos) << file;
+  }
+  TRun gif = Cli({"info", std::string(PIKRA_TESTDATA_DIR) + "/gif/giflib/porsche.gif"});
+  EXPECT_EQ(gif.code, 0);
+  EXPECT_NE(gif.err.find("gif.spi"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
