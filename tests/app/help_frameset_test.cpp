@@ -1,7 +1,9 @@
 #include "app/help_frameset.h"
+#include "app/help_contexts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -84,6 +86,24 @@ TEST_F(HelpFrameset, FolderFromTheSettingElseBesideTheProgram) {
   EXPECT_EQ(HelpFolder(), ProgramFolder() + "/help/");
   SetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "Help", "/opt/pikra-help");
   EXPECT_EQ(HelpFolder(), "/opt/pikra-help/");
+}
+
+}  // namespace
+
+namespace {
+
+// Every context the windows use opens a page that exists, at an anchor the page has, in the help
+// folder the build puts beside the programs.
+TEST(HelpPages, EveryContextHasItsPageAndAnchor) {
+  for (int context : kHelpContexts) {
+    char page[32], anchor[32];
+    std::snprintf(page, sizeof page, "f%.4d.html", context / 10000);
+    std::snprintf(anchor, sizeof anchor, "id=\"%.4d\"", context % 10000);
+    const std::string text = Slurp(std::string(PIKRA_BIN_DIR) + "/help/" + page);
+    ASSERT_FALSE(text.empty()) << page;
+    EXPECT_NE(text.find(anchor), std::string::npos) << page << " lacks " << anchor;
+  }
+  EXPECT_FALSE(Slurp(std::string(PIKRA_BIN_DIR) + "/help/menu.html").empty());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ status=0
 expect() { [ -e "$prefix/$1" ] || { echo "missing: $1"; status=1; }; }
 for f in bin/pikra bin/pikra-cli lib/pikra/spi/gif.spi lib/pikra/spi/tiff.spi lib/pikra/spi/webp.spi \
          share/applications/pikra.desktop share/icons/hicolor/scalable/apps/pikra.svg \
-         share/man/man1/pikra-cli.1; do
+         share/man/man1/pikra-cli.1 share/pikra/help/menu.html share/pikra/help/f0001.html; do
   expect "$f"
 done
 for size in 16 24 32 48 64 128 256; do expect "share/icons/hicolor/${size}x${size}/apps/pikra.png"; done
