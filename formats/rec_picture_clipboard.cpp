@@ -21,7 +21,6 @@ void RecPictureLoadFromClipboardFormat(TrecPicture& rec, unsigned wFormat, const
     throw EUserError("RecPictureLoadFromClipboardFormat: Invalid Param");
   const size_t size = GlobalSizeV(hMem);
   if (size < sizeof(BITMAPINFOHEADER)) Refuse(kBmpHeaderIncomplete);
-  if (static_cast<const BITMAPINFOHEADER*>(hMem)->biSize != sizeof(BITMAPINFOHEADER)) return;
 
   TrecPicture decoded;
   TPictureGuard guard(decoded);

@@ -1,12 +1,13 @@
-// The packed-DIB exchange with the clipboard: a block holding a 40-byte header, the colour table
+// The packed-DIB exchange with the clipboard: a block holding an info header, the colour table
 // or masks, and the pixels. Loading takes any depth and compression the BMP reader decodes
 // (run-length and top-down blocks are converted through it) and refuses a block shorter than its
 // header says; saving writes the record's header, its table and its pixels with clean padding.
 #pragma once
 #include "picture/rec_picture.h"
 
-// wFormat must be CF_DIB or CF_BITMAP (both read as a packed DIB) and hMem a global block. A block
-// whose header size is not 40 leaves rec unchanged; one that cannot be decoded raises
+// wFormat must be CF_DIB or CF_BITMAP (both read as a packed DIB) and hMem a global block. Every
+// info-header form the BMP reader knows (40, 108, 124 bytes …) is read into the 40-byte form the
+// record holds; a block that cannot be decoded raises
 // "RecPictureLoadFromClipboardFormat: " + the reason. rec then holds the picture at origin (0, 0),
 // with a DIB section when bSection.
 void RecPictureLoadFromClipboardFormat(TrecPicture& rec, unsigned wFormat, const void* hMem, bool bSection);

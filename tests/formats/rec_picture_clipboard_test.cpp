@@ -32,16 +32,41 @@ std::string LoadError(const std::vector<uint8_t>& file, unsigned format = CF_DIB
 
 std::vector<uint8_t> Rows(const TrecPicture& rec) { return {rec.pBits, rec.pBits + RecPictureImageSize(rec)}; }
 
-TEST(RecPictureLoadFromClipboardFormat, BadParametersAndUnknownHeadersLeaveTheRecord) {
+// A file whose 40-byte header is widened to a V4 (108) or V5 (124) header: the masks of a
+// bit-fields picture move into the header, the rest of the extra bytes are zero.
+std::vector<uint8_t> Widened(std::vector<uint8_t> file, uint32_t headerSize, const std::vector<uint32_t>& masks) {
+  std::vector<uint8_t> extra(headerSize - 40, 0);
+  for (size_t i = 0; i < masks.size(); ++i)
+    for (int b = 0; b < 4; ++b) extra[4 * i + b] = uint8_t(masks[i] >> (8 * b));
+  file[14] = uint8_t(headerSize);
+  file.insert(file.begin() + 54, extra.begin(), extra.end());
+  return file;
+}
+
+TEST(RecPictureLoadFromClipboardFormat, BadParametersAreRefused) {
   const std::vector<uint8_t> file = MakeBmp(1, 1, 24, BI_RGB, {}, {1, 2, 3, 0});
   EXPECT_EQ(LoadError(file, 1), "RecPictureLoadFromClipboardFormat: Invalid Param");
   TrecPicture rec;
   EXPECT_THROW(RecPictureLoadFromClipboardFormat(rec, CF_DIB, nullptr, false), EUserError);
-  std::vector<uint8_t> v5 = file;
-  v5[14] = 124;
-  TBlock block(v5);
-  RecPictureLoadFromClipboardFormat(rec, CF_DIB, block.p, false);
-  EXPECT_TRUE(RecPictureIsEmpty(rec));
+}
+
+// What many programs put on the clipboard: V4 and V5 headers, read into the 40-byte form.
+TEST(RecPictureLoadFromClipboardFormat, V4AndV5HeadersAreReadAsTheFortyByteForm) {
+  for (uint32_t headerSize : {108u, 124u}) {
+    TrecPicture rec;
+    TPictureGuard guard(rec);
+    TBlock rgb(Widened(MakeBmp(1, 1, 24, BI_RGB, {}, {1, 2, 3, 0}), headerSize, {}));
+    RecPictureLoadFromClipboardFormat(rec, CF_DIB, rgb.p, true);
+    ASSERT_FALSE(RecPictureIsEmpty(rec)) << headerSize;
+    EXPECT_EQ(rec.pBIHeader->biSize, 40u);
+    EXPECT_EQ(Rows(rec), (std::vector<uint8_t>{1, 2, 3, 0}));
+    const std::vector<uint32_t> masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    TBlock argb(Widened(MakeBmp(1, 1, 32, BI_BITFIELDS, {}, {10, 20, 30, 255}), headerSize, masks));
+    RecPictureLoadFromClipboardFormat(rec, CF_DIB, argb.p, false);
+    ASSERT_FALSE(RecPictureIsEmpty(rec)) << headerSize;
+    EXPECT_EQ(rec.pBIHeader->biSize, 40u);
+    EXPECT_EQ(RecPictureWidth(rec), 1);
+  }
 }
 
 TEST(RecPictureLoadFromClipboardFormat, FullTableAndMasksWithAndWithoutSection) {
