@@ -50,24 +50,28 @@ void StepImage(png_structp png, png_infop, void* rows) { png_write_image(png, st
 
 void StepEnd(png_structp png, png_infop, void*) { png_write_end(png, nullptr); }
 
-// The working copy of a palette picture, packed to the smallest depth of its colour count.
-void PackPaletteCopy(TrecPicture& copy, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol) {
+// A palette picture as it is written: checked, and with at most 16 colours packed in a copy to the
+// smallest depth of its colour count; a picture with more colours is written from its own memory.
+void PreparePalette(TrecPicture& copy, const BITMAPINFOHEADER*& header, const uint8_t*& bits, int iTransCol) {
+  if (iTransCol != -1 && iTransCol != 0) throw EUserError("WritePngFile: Illegal iTransCol");
+  if (header->biBitCount == 0) throw EUserError("pBInfoTmp.bmiHeader.biBitCount = 0");
+  const uint32_t k = header->biClrUsed;
+  // More colours than 256 or than the header's table holds cannot be written.
+  if (k > 256 || sizeof(BITMAPINFOHEADER) + 4 * size_t(k) > GlobalSizeV(header))
+    throw EUserError("pBInfoTmp.bmiHeader.biBitCount");
+  if (k > 16) return;
   copy.pBIHeader = SubCopyHandle(header);
-  size_t image = BmpImageSize(*header);
+  const size_t image = BmpImageSize(*header);
   copy.pBits = static_cast<uint8_t*>(GlobalAllocV(GMEM_FIXED, image));
   std::memcpy(copy.pBits, bits, image);
-  if (iTransCol != -1 && iTransCol != 0) throw EUserError("WritePngFile: Illegal iTransCol");
-  if (copy.pBIHeader->biBitCount == 0) throw EUserError("pBInfoTmp.bmiHeader.biBitCount = 0");
-  uint32_t k = copy.pBIHeader->biClrUsed;
-  // More colours than 256 or than the header's table holds cannot be written.
-  if (k > 256 || sizeof(BITMAPINFOHEADER) + 4 * size_t(k) > GlobalSizeV(copy.pBIHeader))
-    throw EUserError("pBInfoTmp.bmiHeader.biBitCount");
   if (k <= 2)
     ConvBmpTo1(copy.pBIHeader, copy.pBits);
   else if (k <= 4)
     ConvBmpTo2(copy.pBIHeader, copy.pBits);
-  else if (k <= 16)
+  else
     ConvBmpTo4(copy.pBIHeader, copy.pBits);
+  header = copy.pBIHeader;
+  bits = copy.pBits;
 }
 
 THeaderJob HeaderJob(const BITMAPINFOHEADER& h, int iTransCol, bool bInterlace) {
@@ -122,9 +126,7 @@ void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint
   TrecPicture copy;
   TPictureGuard copyGuard(copy);
   if (header->biBitCount <= 8) {
-    PackPaletteCopy(copy, header, bits, iTransCol);
-    header = copy.pBIHeader;
-    bits = copy.pBits;
+    PreparePalette(copy, header, bits, iTransCol);
   } else if (header->biBitCount != 24) {
     throw EUserError("PNGSaveToStream: Illegal biBitCount");
   }
