@@ -114,7 +114,7 @@ void TRangeEditor::TakeResults(TRangeModel& target) {
   TRect range = selection_.Range;
   NormalizeRange(range, Width(), Height());
   RangeTakePicture(target.Mask, model_.Mask);
-  RangeTakePicture(target.View, model_.View);
+  RangeTakeView(target, model_.View);
   target.HasTrans = model_.HasTrans;
   target.TransColor = model_.TransColor;
   CutTrimmedPicture(target, range);

@@ -20,15 +20,37 @@ void MarkColour(TRangeModel& model, const uint8_t* bgr) {
   }
 }
 
+// Releases a picture the model owns, or forgets one it shares.
+void Release(TrecPicture& picture, bool& shared) {
+  if (shared)
+    picture = TrecPicture{};
+  else
+    RecPictureFree(picture);
+  shared = false;
+}
+
+void ReleaseTrimmed(TRangeModel& model) { Release(model.TrimmedPicture, model.TrimmedIsView); }
+
+// View is about to change: a TrimmedPicture standing for it gets memory of its own first.
+void ReleaseView(TRangeModel& model) {
+  if (model.TrimmedIsView) {
+    TrecPicture own{};
+    RecPictureCopy(own, model.View, true);
+    model.TrimmedPicture = own;
+    model.TrimmedIsView = false;
+  }
+  Release(model.View, model.ViewIsWork);
+}
+
 }  // namespace
 
 TRangeModel::~TRangeModel() { RangeModelFree(*this); }
 
 void RangeModelFree(TRangeModel& model) {
-  RecPictureFree(model.WorkPicture);
+  ReleaseTrimmed(model);
+  Release(model.View, model.ViewIsWork);
+  Release(model.WorkPicture, model.WorkBorrowed);
   RecPictureFree(model.Mask);
-  RecPictureFree(model.View);
-  RecPictureFree(model.TrimmedPicture);
 }
 
 void RangeTakePicture(TrecPicture& dst, TrecPicture& src) {
@@ -43,21 +65,50 @@ void ResetRangeModel(TRangeModel& model) {
   RecPictureCreate(model.Mask, {0, 0}, RecPictureWidth(work), RecPictureHeight(work), 8, false);
   std::memset(model.Mask.pBits, 0, RecPictureImageSize(model.Mask));
   model.HasTrans = false;
-  RecPictureCopy(model.View, work, true);
-  RecPictureCopy(model.TrimmedPicture, work, true);
+  ReleaseTrimmed(model);
+  Release(model.View, model.ViewIsWork);
+  model.View = work;
+  model.ViewIsWork = true;
+  model.TrimmedPicture = work;
+  model.TrimmedIsView = true;
+}
+
+void RangeSetWorkPicture(TRangeModel& model, TrecPicture& work, bool borrowed) {
+  ReleaseTrimmed(model);
+  Release(model.View, model.ViewIsWork);
+  Release(model.WorkPicture, model.WorkBorrowed);
+  model.WorkPicture = work;
+  model.WorkBorrowed = borrowed;
+  if (!borrowed) work = TrecPicture{};
+  ResetRangeModel(model);
+}
+
+void RangeTakeView(TRangeModel& model, TrecPicture& view) {
+  if (&view == &model.View) return;
+  ReleaseTrimmed(model);
+  Release(model.View, model.ViewIsWork);
+  model.View = view;
+  view = TrecPicture{};
 }
 
 TRect TrimRange(const TRangeModel& model) { return RecPictureGetRect(model.TrimmedPicture); }
 
 void CutTrimmedPicture(TRangeModel& model, const TRect& range) {
   const int w = range.Right - range.Left + 1, h = range.Bottom - range.Top + 1;
+  if (range.Left == 0 && range.Top == 0 && w == RecPictureWidth(model.View) && h == RecPictureHeight(model.View)) {
+    ReleaseTrimmed(model);
+    model.TrimmedPicture = model.View;
+    model.TrimmedIsView = true;
+    return;
+  }
   TrecPicture trimmed;
   TPictureGuard guard(trimmed);
   RecPictureCreate(trimmed, {range.Left, range.Top}, w, h, 24, true);
   std::memset(trimmed.pBits, 0, RecPictureImageSize(trimmed));  // row padding defined
   RecPictureStretch(trimmed, range.Left, range.Top, w, h, model.View, range.Left, range.Top, w, h, 2, 1);
-  RangeTakePicture(model.TrimmedPicture, trimmed);
   guard.Release();
+  ReleaseTrimmed(model);
+  model.TrimmedPicture = trimmed;
 }
 
 const uint8_t* TrimMaskTopLeft(const TRangeModel& model) {
@@ -65,6 +116,7 @@ const uint8_t* TrimMaskTopLeft(const TRangeModel& model) {
 }
 
 void ComposeView(TRangeModel& model) {
+  ReleaseView(model);
   RecPictureCopy(model.View, model.WorkPicture, true);
   const uint8_t colour[3] = {uint8_t(model.TransColor >> 16), uint8_t(model.TransColor >> 8),
                              uint8_t(model.TransColor)};

@@ -2,6 +2,10 @@
 // 255 transparent), the transparent colour, the composite View and the TrimmedPicture whose origin
 // and size are the trim range. The engine owns one for the loaded picture; the range editor owns
 // a private one for one editing run and hands its mask and view over on OK.
+// Pictures that are equal share their memory until they differ: View may be WorkPicture itself
+// and TrimmedPicture may be View itself (the same blocks), and WorkPicture may be borrowed from the
+// model's owner (the engine's loaded picture at its own size). The flags below say so; a model whose
+// pictures are shared is changed only through the operations here, which respect them.
 // Precondition of every operation: Mask, View and WorkPicture have the same size.
 #pragma once
 #include <cstddef>
@@ -16,6 +20,9 @@ struct TRangeModel {
   TColorRef TransColor = 0;  // 0x00BBGGRR
   TrecPicture View;          // 24 bits with a section: WorkPicture with transparent pixels in TransColor
   TrecPicture TrimmedPicture;  // 24 bits with a section, origin (Left, Top)
+  bool WorkBorrowed = false;   // WorkPicture's memory belongs to the owner
+  bool ViewIsWork = false;     // View is WorkPicture (no transparent pixel shown)
+  bool TrimmedIsView = false;  // TrimmedPicture is View (the range is the whole picture)
 
   TRangeModel() = default;
   ~TRangeModel();
@@ -29,11 +36,17 @@ void RangeModelFree(TRangeModel& model);
 void RangeTakePicture(TrecPicture& dst, TrecPicture& src);
 
 // A new working picture (already in WorkPicture): an all-zero mask, no transparency, and View and
-// TrimmedPicture copies of WorkPicture, so that the range is the whole picture. TransColor stays.
+// TrimmedPicture standing for WorkPicture, so that the range is the whole picture. TransColor stays.
 void ResetRangeModel(TRangeModel& model);
+// Every picture released, then work becomes WorkPicture (taken over and zeroed, or with borrowed
+// only referred to, the caller keeping it alive and unchanged) and the model is reset.
+void RangeSetWorkPicture(TRangeModel& model, TrecPicture& work, bool borrowed);
+// A new View (taken over, the caller's record zeroed); TrimmedPicture must be cut again afterwards.
+void RangeTakeView(TRangeModel& model, TrecPicture& view);
 // The trim range (inclusive edges) derived from TrimmedPicture.
 TRect TrimRange(const TRangeModel& model);
-// TrimmedPicture := the part of View inside the (ordered) range, origin (Left, Top).
+// TrimmedPicture := the part of View inside the (ordered) range, origin (Left, Top); View itself when
+// the range is the whole picture.
 void CutTrimmedPicture(TRangeModel& model, const TRect& range);
 // The mask byte paired with TrimmedPicture's pixel (0, 0); rows of the mask are RecPictureStride
 // apart, going to lower addresses downward.

@@ -145,4 +145,52 @@ TEST(RangeModel, ComposeViewShowsTransparentPixelsInTransColorAndClearKeepsRange
   EXPECT_EQ(TrimRange(model), (TRect{1, 1, 1, 1}));
 }
 
+// Equal pictures share memory; every change gives the changed one its own, and the others stay
+// readable (the sanitizer build checks that nothing is freed twice or read after release).
+TEST(RangeModel, SharedPicturesSeparateWhenTheyDiffer) {
+  TRangeModel model;
+  LoadRows(model, {"AB.", "BA."});
+  EXPECT_EQ(model.View.pBits, model.WorkPicture.pBits);
+  EXPECT_EQ(model.TrimmedPicture.pBits, model.View.pBits);
+  model.TransColor = 0x00336699;
+  FillSameColour(model, 0, 0);
+  model.HasTrans = true;
+  ComposeView(model);
+  EXPECT_NE(model.View.pBits, model.WorkPicture.pBits);
+  EXPECT_EQ(ColourAt(model.WorkPicture, 0, 0), LetterColour('A'));
+  EXPECT_EQ(ColourAt(model.TrimmedPicture, 0, 0), LetterColour('A'));  // cut from the former view
+  CutTrimmedPicture(model, {0, 0, 2, 1});
+  EXPECT_EQ(model.TrimmedPicture.pBits, model.View.pBits);
+  EXPECT_EQ(ColourAt(model.TrimmedPicture, 0, 0), 0x00336699u);
+  CutTrimmedPicture(model, {1, 0, 2, 1});
+  EXPECT_NE(model.TrimmedPicture.pBits, model.View.pBits);
+  EXPECT_EQ(ColourAt(model.TrimmedPicture, 1, 1), 0x00336699u);
+  TrecPicture view{};
+  RecPictureCopy(view, model.WorkPicture, true);
+  RangeTakeView(model, view);
+  EXPECT_EQ(view.pBits, nullptr);
+  CutTrimmedPicture(model, {0, 0, 2, 1});
+  EXPECT_EQ(ColourAt(model.TrimmedPicture, 1, 1), LetterColour('A'));
+}
+
+// A borrowed working picture stays its owner's: the model neither frees nor changes it.
+TEST(RangeModel, BorrowedWorkingPictureIsLeftToItsOwner) {
+  TrecPicture loaded{};
+  TPictureGuard guard(loaded);
+  RecPictureCreate(loaded, {}, 2, 1, 24, false);
+  SetColour(loaded, 0, 0, LetterColour('A'));
+  SetColour(loaded, 1, 0, LetterColour('B'));
+  {
+    TRangeModel model;
+    RangeSetWorkPicture(model, loaded, true);
+    EXPECT_NE(loaded.pBits, nullptr);
+    FillSameColour(model, 1, 0);
+    model.HasTrans = true;
+    ComposeView(model);
+    RangeSetWorkPicture(model, loaded, true);  // again: the old borrowed picture is not freed
+    EXPECT_EQ(TrimRange(model), (TRect{0, 0, 1, 0}));
+  }
+  EXPECT_EQ(ColourAt(loaded, 1, 0), LetterColour('B'));
+}
+
 }  // namespace
