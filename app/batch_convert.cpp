@@ -8,8 +8,7 @@
 #include "app/variant_maker.h"
 #include "app/variant_save.h"
 #include "app/work_picture.h"
-#include "formats/jpeg_file.h"
-#include "picture/conversion.h"
+#include "platform/user_error.h"
 
 namespace {
 
@@ -19,57 +18,67 @@ std::string FailedText(const std::string& source) { return source + " 変換に�
 // The loaded picture at 24 bits and the condition's size.
 TrecPicture LoadResized(const std::string& source, const TBatchCondition& condition, const TPictureLoader& loader,
                         bool& loaded) {
-  TrecPicture picture{};
-  TPictureGuard guardPicture(picture);
-  loaded = loader(source, picture.pBIHeader, picture.pBits) == 0 && picture.pBIHeader && picture.pBits;
-  if (!loaded) return TrecPicture{};
   TrecPicture full{};
   TPictureGuard guardFull(full);
-  if (RecPictureBitCount(picture) == 24) {
-    full = picture;
-    guardPicture.Release();
-  } else {
-    RecPictureConvertTo24(full, picture, false);
+  std::string reason;
+  loaded = LoadPicture24(source, full, reason, loader);
+  if (!loaded) return TrecPicture{};
+  if (KeepsOwnSize(full, condition.Size)) {
+    guardFull.Release();
+    return full;
   }
   TrecPicture resized{};
   MakeWorkPicture(resized, full, condition.Size);
   return resized;
 }
 
+// The condition's variant without progress, mask, transparency, fixed colours or patterns.
+TVariantSettings ConditionSettings(const TBatchCondition& condition) {
+  TVariantSettings settings;
+  switch (VariantKind(condition.Tag)) {
+    case TVariantKind::Jpeg:
+      settings.form = TVariantForm::Jpeg;
+      settings.jpegQuality = JpegQuality(condition.Tag);
+      settings.progressive = condition.Progressive;
+      break;
+    case TVariantKind::FullColour:
+      settings.form = TVariantForm::FullColour;
+      break;
+    case TVariantKind::Palette:
+      settings.form = TVariantForm::Palette;
+      settings.reduce.colours = PaletteColours(condition.Tag);
+      settings.reduce.dither = condition.Dither;
+      settings.reduce.quality = condition.Quality;
+      break;
+    default:
+      throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iCompIndex");
+  }
+  return settings;
+}
+
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
-                                       const TrecConvert& conv, const TBatchCondition& condition,
-                                       const TPictureLoader& loader) {
+                                       const TBatchCondition& condition, const TPictureLoader& loader) {
+  const TVariantSettings settings = ConditionSettings(condition);
   bool loaded = false;
   TrecPicture resized = LoadResized(source, condition, loader, loaded);
   if (!loaded) return {source + " の読み込みに失敗しました。"};
   TPictureGuard guardResized(resized);
-  const TVariantKind kind = VariantKind(condition.Tag);
-  if (kind == TVariantKind::Jpeg) {
-    bool cancel = false;
-    WriteJpegFile(destination, resized.pBIHeader, resized.pBits, static_cast<uint8_t>(JpegQuality(condition.Tag)),
-                  condition.Progressive, 0, TProgressCallback{}, cancel);
-    return {};
-  }
-  const bool fullColour = kind == TVariantKind::FullColour;
-  if (!fullColour && kind != TVariantKind::Palette) throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iCompIndex");
-  if (fullColour && conv.GrphKind == gkGif) return {kGifFullColourText};
+  TVariantFile file;
+  file.fullColour = settings.form == TVariantForm::FullColour;
+  file.interlace = condition.Interlace;
+  file.progressive = condition.Progressive;
+  file.jpegQuality = settings.jpegQuality;
   TrecPicture variant{};
   TPictureGuard guardVariant(variant);
-  if (fullColour) {
-    variant = resized;
-    guardResized.Release();
+  // JPEG and full colour write the resampled picture itself.
+  if (settings.form == TVariantForm::Palette) {
+    bool cancel = false;
+    variant = MakeVariant(resized, settings, 0, TProgressCallback{}, cancel).picture;
+    file.picture = &variant;
   } else {
-    TReduceOptions options;
-    options.colours = PaletteColours(condition.Tag);
-    options.dither = condition.Dither;
-    options.quality = condition.Quality;
-    variant = ReduceColours(resized, options, 0, TProgressCallback{});
+    file.picture = &resized;
   }
-  TSaveRequest request;
-  request.tag = condition.Tag;
-  request.variant = &variant;
-  request.interlace = condition.Interlace;
-  std::string refused = SaveVariantFile(destination, request);
+  std::string refused = SaveVariantFile(destination, settings.form == TVariantForm::Jpeg, file);
   if (!refused.empty()) return {refused};
   return {};
 }
@@ -90,7 +99,7 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
     }
   }
   try {
-    std::vector<std::string> more = ConvertLoaded(source, destination, conv, condition, loader);
+    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader);
     errors.insert(errors.end(), more.begin(), more.end());
   } catch (...) {  // any failure of this file, also in a worker thread, is an entry of the list
     errors.push_back(FailedText(source));

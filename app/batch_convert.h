@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/batch_plan.h"
+#include "app/picture_file.h"
 #include "app/progress_host.h"
 #include "app/size_setting.h"
-#include "picture/colour_reduction.h"
-#include "platform/bitmap_types.h"
+#include "app/variant_maker.h"
 
 // What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
 struct TBatchCondition {
@@ -26,10 +26,6 @@ struct TBatchCondition {
   bool Progressive = false;
   TReductionQuality Quality;  // of palette variants; the default is the plain reduction
 };
-
-// Reads a picture file into new header and pixel blocks; 0 on success. Must be callable from
-// several threads at once when the run has several jobs.
-using TPictureLoader = std::function<int(const std::string&, BITMAPINFOHEADER*&, uint8_t*&)>;
 
 struct TBatchOutcome {
   bool Cancelled = false;

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <utility>
 
-#include "app/variant_maker.h"
-#include "picture/colour_count.h"
-#include "picture/conversion.h"
+#include "app/picture_file.h"
 #include "app/work_picture.h"
+#include "formats/rec_picture_clipboard.h"
+#include "picture/colour_count.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
 
@@ -27,6 +27,8 @@ void ReplacePicture(TrecPicture& slot, TrecPicture& with) {
   with = TrecPicture{};
 }
 
+bool ValidTag(int tag) { return tag >= 0 && tag < kVariantSlots; }
+
 }  // namespace
 
 std::string GroupThousands(int64_t value) {
@@ -40,159 +42,229 @@ std::string GroupThousands(int64_t value) {
   return text;
 }
 
-TVariantEngine::TVariantEngine() {
-  VariantSizes.fill(-1);
-  panels_ = AssignPanels(Selection);
-}
+TVariantEngine::TVariantEngine() { sizes_.fill(-1); }
 
 TVariantEngine::~TVariantEngine() {
-  for (TrecPicture& p : VariantPictures) RecPictureFree(p);
-  for (TrecPicture* p : {&LoadedPicture, &WorkPicture, &Mask, &View, &TrimmedPicture}) RecPictureFree(*p);
+  for (TrecPicture& p : variants_) RecPictureFree(p);
+  RangeModelFree(range_);
+  FreeLoaded();
 }
 
+void TVariantEngine::FreeLoaded() { RecPictureFree(loaded_); }
+
+// --- Read access ---------------------------------------------------------------------------------
+
+const TrecPicture* TVariantEngine::Variant(int tag) const {
+  return ValidTag(tag) && variants_[tag].pBits ? &variants_[tag] : nullptr;
+}
+
+int32_t TVariantEngine::VariantSize(int tag) const { return ValidTag(tag) ? sizes_[tag] : -1; }
+
+int TVariantEngine::PanelTag(int panel) const {
+  return panel >= 0 && panel < static_cast<int>(panels_.tags.size()) ? panels_.tags[panel] : 0;
+}
+
+std::string TVariantEngine::PanelCaption(int panel) const { return PanelLabel(PanelTag(panel)); }
+
 bool TVariantEngine::PanelButtonsEnabled(int panel) const {
-  if (panel < 0 || panel >= static_cast<int>(panels_.tags.size())) return false;
-  return buttonsEnabled_[panel] && VariantPictures[panels_.tags[panel]].pBits != nullptr;
+  const int tag = PanelTag(panel);
+  return tag != 0 && buttonsEnabled_[panel] && variants_[tag].pBits != nullptr;
 }
 
 std::string TVariantEngine::SizeLabel(int panel) const {
-  if (panel < 0 || panel >= static_cast<int>(panels_.tags.size())) return kNotComputedText;
-  int32_t size = VariantSizes[panels_.tags[panel]];
-  if (size < 0) return kNotComputedText;
-  std::string label = "(";
-  label += GroupThousands(size);
-  label += "Byte)";
-  return label;
+  if (!HasPicture()) return panel == 0 ? kUnknownSizeText : kNotComputedText;
+  const int32_t size = VariantSize(PanelTag(panel));
+  if (PanelTag(panel) == 0 || size < 0) return kNotComputedText;
+  return "(" + GroupThousands(size) + "Byte)";
 }
+
+// --- Hooks ---------------------------------------------------------------------------------------
 
 void TVariantEngine::Notify(int panel) const {
   if (PanelChanged) PanelChanged(panel);
 }
 
-void TVariantEngine::DiscardVariants(int first, int last) {
-  for (int tag = first; tag <= last; ++tag) {
-    RecPictureFree(VariantPictures[tag]);
-    VariantSizes[tag] = -1;
-  }
+void TVariantEngine::NotifyAll() const {
+  for (size_t panel = 0; panel < panels_.tags.size(); ++panel) Notify(static_cast<int>(panel));
 }
 
-void TVariantEngine::InvalidateColorSizes() {
-  for (int tag = 0; tag <= kLastColourSlot; ++tag) VariantSizes[tag] = -1;
-  for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
-    if (panels_.tags[panel] <= kLastColourSlot) Notify(static_cast<int>(panel));
+void TVariantEngine::Show(const std::string& message) const {
+  if (ShowMessage)
+    ShowMessage(message);
+  else
+    ShowMessageBoxV(message, "Pikra", TMessageIcon::None);
 }
 
-void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) {
-  if (picture.pBIHeader && RecPictureBitCount(picture) != 24) {
-    TrecPicture full{};
-    RecPictureConvertTo24(full, picture, false);
-    RecPictureFree(picture);
-    picture = full;
+// --- Pictures in ---------------------------------------------------------------------------------
+
+bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason) {
+  stopFlag_ = false;
+  TrecPicture picture{};
+  std::string why;
+  if (!LoadPicture24(fileName, picture, why)) {
+    if (reason) *reason = why;
+    return false;
   }
-  ReplacePicture(LoadedPicture, picture);
+  TakeIn(picture, true);
+  return true;
+}
+
+bool TVariantEngine::PastePackedDib(const void* block) {
+  stopFlag_ = false;
+  if (!block) return false;
+  TrecPicture picture{};
+  TPictureGuard guard(picture);
+  try {
+    RecPictureLoadFromClipboardFormat(picture, CF_DIB, block, false);
+  } catch (const EUserError&) {
+    return false;
+  }
+  if (!picture.pBIHeader) return false;
+  guard.Release();
+  TakeIn(picture, true);
+  return true;
+}
+
+void TVariantEngine::TakeScannedPicture(TrecPicture& picture) { TakeIn(picture, false); }
+
+void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) { TakeIn(picture, false); }
+
+void TVariantEngine::TakeIn(TrecPicture& picture, bool resume) {
+  if (resume) stopFlag_ = false;
+  TrecPicture full = TakeAs24Bits(picture);
+  // The working picture may be the old loaded picture itself: the model lets go of it first.
+  RangeModelFree(range_);
+  FreeLoaded();
+  loaded_ = full;
   ResetSizeToDefault();
   ApplySize();
 }
 
+void TVariantEngine::ApplySize(const TSizeSetting& size) {
+  currentSize_ = size;
+  ApplySize();
+}
+
 void TVariantEngine::ApplySize() {
-  if (!LoadedPicture.pBits) return;
-  TrecPicture work{}, view{}, trimmed{}, mask{};
-  TPictureGuard guardWork(work), guardView(view), guardTrimmed(trimmed), guardMask(mask);
-  MakeWorkPicture(work, LoadedPicture, CurrentSize);
-  RecPictureCopy(view, work, true);
-  RecPictureCopy(trimmed, work, true);
-  RecPictureCreate(mask, TPoint{}, RecPictureWidth(work), RecPictureHeight(work), 8, false);
-  std::memset(mask.pBits, 0, RecPictureImageSize(mask));
-  for (TPictureGuard* guard : {&guardWork, &guardView, &guardTrimmed, &guardMask}) guard->Release();
-  ReplacePicture(WorkPicture, work);
-  ReplacePicture(View, view);
-  ReplacePicture(TrimmedPicture, trimmed);
-  ReplacePicture(Mask, mask);
-  HasTrans = false;
+  if (!loaded_.pBits) return;
+  const bool ownSize = KeepsOwnSize(loaded_, currentSize_);
+  TrecPicture work{};
+  if (ownSize) {
+    work = loaded_;
+  } else {
+    TPictureGuard guard(work);
+    MakeWorkPicture(work, loaded_, currentSize_);
+    guard.Release();
+  }
+  RangeSetWorkPicture(range_, work, ownSize);
   ResetVariants(true);
 }
 
 void TVariantEngine::ResetVariants(bool resetRangeView) {
   DiscardVariants(0, kVariantSlots - 1);
-  for (size_t panel = 0; panel < panels_.tags.size(); ++panel) Notify(static_cast<int>(panel));
+  NotifyAll();
   CountSourceColors();
   GenerateVariants();
-  if (resetRangeView) {
-    RangeZoom = 100;
-    RangeScroll = TPoint{};
-  }
+  if (resetRangeView) rangeView_ = TRangeViewState{};
 }
 
 void TVariantEngine::TrimToRange(const TRect& range) {
-  const int w = RecPictureWidth(View), h = RecPictureHeight(View);
+  const int w = RecPictureWidth(range_.View), h = RecPictureHeight(range_.View);
   if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top ||
       range.Right >= w || range.Bottom >= h)
     throw EUserError("TrimToRange: Invalid Range");
-  TrecPicture trimmed{};
-  TPictureGuard guard(trimmed);
-  const int tw = range.Right - range.Left + 1, th = range.Bottom - range.Top + 1;
-  RecPictureCreate(trimmed, TPoint{range.Left, range.Top}, tw, th, 24, true);
-  for (int y = 0; y < th; ++y)
-    std::memcpy(BmpPixelAddress(trimmed.pBIHeader, trimmed.pBits, 0, y),
-                RecPicturePixelAddress(View, range.Left, range.Top + y), static_cast<size_t>(tw) * 3);
-  guard.Release();
-  ReplacePicture(TrimmedPicture, trimmed);
+  CutTrimmedPicture(range_, range);
   CountSourceColors();
 }
 
-void TVariantEngine::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, uint32_t transColor,
+void TVariantEngine::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor,
                                  const TRect& range) {
   if (RecPictureWidth(mask) != RecPictureWidth(view) || RecPictureHeight(mask) != RecPictureHeight(view) ||
-      RecPictureBitCount(mask) != 8 || RecPictureBitCount(view) != 24)
+      RecPictureWidth(view) != RecPictureWidth(range_.WorkPicture) ||
+      RecPictureHeight(view) != RecPictureHeight(range_.WorkPicture) || RecPictureBitCount(mask) != 8 ||
+      RecPictureBitCount(view) != 24)
     throw EUserError("AcceptRange: Mask and View do not match");
-  ReplacePicture(Mask, mask);
-  ReplacePicture(View, view);
-  HasTrans = hasTrans;
-  TransColor = transColor;
-  StopFlag = false;
+  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top ||
+      range.Right >= RecPictureWidth(view) || range.Bottom >= RecPictureHeight(view))
+    throw EUserError("TrimToRange: Invalid Range");
+  RangeTakePicture(range_.Mask, mask);
+  RangeTakeView(range_, view);
+  range_.HasTrans = hasTrans;
+  range_.TransColor = transColor;
+  stopFlag_ = false;
   TrimToRange(range);
   DiscardVariants(0, kVariantSlots - 1);
-  for (size_t panel = 0; panel < panels_.tags.size(); ++panel) Notify(static_cast<int>(panel));
+  NotifyAll();
   GenerateVariants();
 }
 
 void TVariantEngine::CountSourceColors() {
-  if (!TrimmedPicture.pBits) return;
-  const TPoint o = TrimmedPicture.ptOrigin;
-  SourceColorCount = BmpGetUsedColorNum(TrimmedPicture.pBIHeader, TrimmedPicture.pBits,
-                                        RecPicturePixelAddress(Mask, o.X, o.Y),
-                                        static_cast<ptrdiff_t>(RecPictureStride(Mask)), &SourceColors);
-  std::string count = SourceColorCount < kUsedColorLimit ? std::to_string(SourceColorCount) + "色" : "4096色以上";
-  ConditionLine = "選択部分の色数 = " + count + ", サイズ = (" + std::to_string(RecPictureWidth(TrimmedPicture)) +
-                  ", " + std::to_string(RecPictureHeight(TrimmedPicture)) + ")";
+  const TrecPicture& trimmed = range_.TrimmedPicture;
+  if (!trimmed.pBits) return;
+  sourceColorCount_ = BmpGetUsedColorNum(trimmed.pBIHeader, trimmed.pBits, TrimMaskTopLeft(range_),
+                                         static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)), &sourceColors_);
+  std::string count = sourceColorCount_ < kUsedColorLimit ? std::to_string(sourceColorCount_) + "色" : "4096色以上";
+  conditionLine_ = "選択部分の色数 = " + count + ", サイズ = (" + std::to_string(RecPictureWidth(trimmed)) + ", " +
+                   std::to_string(RecPictureHeight(trimmed)) + ")";
+}
+
+// --- Settings and commands -------------------------------------------------------------------------
+
+void TVariantEngine::SetReductionQuality(const TReductionQuality& quality) {
+  const bool refineChanged = quality.refineIterations != reductionQuality_.refineIterations;
+  const bool modeMatters = selection_.dither && quality.ditherMode != reductionQuality_.ditherMode;
+  reductionQuality_ = quality;
+  if (!refineChanged && !modeMatters) return;
+  stopFlag_ = false;
+  for (int tag = 0; tag < kFirstJpegTag; ++tag) {
+    const TVariantKind kind = VariantKind(tag);
+    if (kind == TVariantKind::Palette || kind == TVariantKind::Pattern) DiscardVariants(tag, tag);
+  }
+  NotifyAll();
+  GenerateVariants();
+}
+
+void TVariantEngine::DiscardVariants(int first, int last) {
+  for (int tag = first; tag <= last; ++tag) {
+    RecPictureFree(variants_[tag]);
+    sizes_[tag] = -1;
+  }
+  for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
+    if (panels_.tags[panel] >= first && panels_.tags[panel] <= last) buttonsEnabled_[panel] = false;
+}
+
+void TVariantEngine::InvalidateColorSizes() {
+  for (int tag = 0; tag <= kLastColourSlot; ++tag) sizes_[tag] = -1;
+  for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
+    if (panels_.tags[panel] <= kLastColourSlot) Notify(static_cast<int>(panel));
 }
 
 void TVariantEngine::LayoutVariants() {
-  StopFlag = false;
-  panels_ = AssignPanels(Selection);
-  if (panels_.patternMode && panels_.patternSource != PatternBits) {
-    PatternBits = panels_.patternSource;
+  stopFlag_ = false;
+  panels_ = AssignPanels(selection_);
+  if (panels_.patternMode && panels_.patternSource != patternBits_) {
+    patternBits_ = panels_.patternSource;
     DiscardVariants(kFirstPatternTag, kFirstPatternTag + 3);
   }
   buttonsEnabled_.fill(false);
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
-    buttonsEnabled_[panel] = VariantPictures[panels_.tags[panel]].pBits != nullptr;
+    buttonsEnabled_[panel] = variants_[panels_.tags[panel]].pBits != nullptr;
   if (LayoutChanged) LayoutChanged();
   GenerateVariants();
 }
 
 void TVariantEngine::GenerateVariants() {
-  if (StopFlag || !TrimmedPicture.pBits) return;
+  if (stopFlag_ || !HasPicture()) return;
   const int panelCount = static_cast<int>(panels_.tags.size());
   int missing = 0;
   for (int tag : panels_.tags)
-    if (!VariantPictures[tag].pBits) ++missing;
+    if (!variants_[tag].pBits) ++missing;
   {
     TProgressRun run(Progress);
     int made = 0;
     for (int panel = 0; panel < panelCount; ++panel) {
       const int tag = panels_.tags[panel];
-      if (!VariantPictures[tag].pBits) {
+      if (!variants_[tag].pBits) {
         run.Begin(TProgressRunMode::ColourGeneration, missing, false);
         TrecPicture result{};
         try {
@@ -200,11 +272,11 @@ void TVariantEngine::GenerateVariants() {
         } catch (...) {
           result = TrecPicture{};
         }
-        ReplacePicture(VariantPictures[tag], result);
-        if (!VariantPictures[tag].pBits) {
-          StopFlag = true;
+        ReplacePicture(variants_[tag], result);
+        if (!variants_[tag].pBits) {
+          stopFlag_ = true;
           for (int later = panel; later < panelCount; ++later) buttonsEnabled_[later] = false;
-          Notify(panel);
+          for (int later = panel; later < panelCount; ++later) Notify(later);
           break;
         }
         ++made;
@@ -213,63 +285,64 @@ void TVariantEngine::GenerateVariants() {
       Notify(panel);
     }
   }
-  if (CalcPNGSize && !StopFlag) CalcPNGSizes();
+  if (calcPngSize_ && !stopFlag_) CalcPNGSizes();
+}
+
+TVariantSettings TVariantEngine::SettingsForTag(int tag) const {
+  TVariantSettings settings;
+  const TVariantKind kind = VariantKind(tag);
+  if (kind == TVariantKind::Jpeg) {
+    settings.form = TVariantForm::Jpeg;
+    settings.jpegQuality = JpegQuality(tag);
+    settings.progressive = selection_.progressive;
+    return settings;
+  }
+  if (kind == TVariantKind::FullColour) return settings;
+  if (kind != TVariantKind::Palette && kind != TVariantKind::Pattern)
+    throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex");
+  if (kind == TVariantKind::Palette) return PaletteSettings(PaletteColours(tag));
+  if (patternBits_ < 1 || patternBits_ > 8) throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex");
+  settings = PaletteSettings(PaletteColours(patternBits_));
+  TReduceOptions& options = settings.reduce;
+  options.cpType = kPatternRules[tag - kFirstPatternTag].cpType;
+  options.nearest = kPatternRules[tag - kFirstPatternTag].nearest;
+  options.fixedColours = &sourceColors_;
+  return settings;
+}
+
+TVariantSettings TVariantEngine::PaletteSettings(int colours) const {
+  TVariantSettings settings;
+  settings.form = TVariantForm::Palette;
+  TReduceOptions& options = settings.reduce;
+  options.colours = colours;
+  options.dither = selection_.dither;
+  options.quality = reductionQuality_;
+  options.transparency = {range_.HasTrans, TrimMaskTopLeft(range_),
+                          static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)), range_.TransColor};
+  if (sourceColorCount_ > 0 && sourceColorCount_ <= colours) options.fixedColours = &sourceColors_;
+  return settings;
 }
 
 TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgressRun& run) {
-  const TVariantKind kind = VariantKind(tag);
-  if (kind == TVariantKind::Jpeg) return MakeJpegVariant(tag, progressIndex, run);
-  if (kind == TVariantKind::FullColour) {
-    TrecPicture copy{};
-    TPictureGuard guard(copy);
-    RecPictureCopy(copy, TrimmedPicture, false);
-    guard.Release();
-    return copy;
-  }
-  if (kind != TVariantKind::Palette && kind != TVariantKind::Pattern)
-    throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex");
-  run.SetMode(TProgressRunMode::ColourGeneration);
-  TReduceOptions options;
-  options.dither = Selection.dither;
-  options.quality = ReductionQuality;
-  const TPoint o = TrimmedPicture.ptOrigin;
-  options.transparency = {HasTrans, RecPicturePixelAddress(Mask, o.X, o.Y),
-                          static_cast<ptrdiff_t>(RecPictureStride(Mask)), TransColor};
-  if (kind == TVariantKind::Palette) {
-    options.colours = PaletteColours(tag);
-    if (SourceColorCount > 0 && SourceColorCount <= options.colours) options.fixedColours = &SourceColors;
-  } else {
-    if (PatternBits < 1 || PatternBits > 8) throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex");
-    options.colours = PaletteColours(PatternBits);
-    options.cpType = kPatternRules[tag - kFirstPatternTag].cpType;
-    options.nearest = kPatternRules[tag - kFirstPatternTag].nearest;
-    options.fixedColours = &SourceColors;
-  }
-  return ReduceColours(TrimmedPicture, options, progressIndex, run.Callback());
-}
-
-TrecPicture TVariantEngine::MakeJpegVariant(int tag, int progressIndex, TProgressRun& run) {
-  run.SetMode(TProgressRunMode::JpegVariants);
-  TrecPicture decoded{};
+  const TVariantSettings settings = SettingsForTag(tag);
+  run.SetMode(settings.form == TVariantForm::Jpeg ? TProgressRunMode::JpegVariants
+                                                  : TProgressRunMode::ColourGeneration);
+  const TProgressCallback progress = settings.form == TVariantForm::FullColour ? TProgressCallback{} : run.Callback();
   try {
-    int32_t size = -1;
-    if (JpegRoundTrip(TrimmedPicture, JpegQuality(tag), Selection.progressive, progressIndex, run.Callback(),
-                      StopFlag, decoded, size))
-      VariantSizes[tag] = size;
+    TVariantResult made = MakeVariant(range_.TrimmedPicture, settings, progressIndex, progress, stopFlag_);
+    if (settings.form == TVariantForm::Jpeg && made.picture.pBits) sizes_[tag] = made.size;
+    return made.picture;
   } catch (...) {
-    RecPictureFree(decoded);
-    if (ShowMessage)
-      ShowMessage(kJpegFailedText);
-    else
-      ShowMessageBoxV(kJpegFailedText, "Pikra", TMessageIcon::None);
+    if (settings.form != TVariantForm::Jpeg) throw;
+    Show(kJpegFailedText);
+    return TrecPicture{};
   }
-  return decoded;
 }
 
 void TVariantEngine::CalcPNGSizes() {
-  StopFlag = false;
-  if (!TrimmedPicture.pBits) return;
-  auto needsSize = [this](int tag) { return VariantSizes[tag] < 0 && VariantPictures[tag].pBits; };
+  stopFlag_ = false;
+  if (!HasPicture()) return;
+  auto needsSize = [this](int tag) { return sizes_[tag] < 0 && variants_[tag].pBits; };
   int count = 0;
   for (int tag : panels_.tags)
     if (needsSize(tag)) ++count;
@@ -281,53 +354,98 @@ void TVariantEngine::CalcPNGSizes() {
   for (size_t panel = 0; panel < panels_.tags.size() && !cancel; ++panel) {
     const int tag = panels_.tags[panel];
     if (!needsSize(tag)) continue;
-    int32_t size = PngByteSize(VariantPictures[tag], HasTrans ? 0 : -1, Interlace, measured++, run.Callback(), cancel);
+    int32_t size =
+        PngByteSize(variants_[tag], range_.HasTrans ? 0 : -1, interlace_, measured++, run.Callback(), cancel);
     if (cancel) break;
-    VariantSizes[tag] = size;
+    sizes_[tag] = size;
     Notify(static_cast<int>(panel));
   }
 }
 
 TToggleResult TVariantEngine::ToggleVariant(int tag) {
-  TToggleResult result = Selection.Toggle(tag);
+  TToggleResult result = selection_.Toggle(tag);
   if (result == TToggleResult::Changed) LayoutVariants();
   return result;
 }
 
-void TVariantEngine::ToggleDither() {
-  Selection.dither = !Selection.dither;
-  StopFlag = false;
+void TVariantEngine::SetDither(bool on) {
+  if (on == selection_.dither) return;
+  selection_.dither = on;
+  stopFlag_ = false;
   DiscardVariants(0, kLastColourSlot);
+  NotifyAll();
   GenerateVariants();
 }
 
-void TVariantEngine::ToggleProgressive() {
-  Selection.progressive = !Selection.progressive;
-  StopFlag = false;
+void TVariantEngine::SetProgressive(bool on) {
+  if (on == selection_.progressive) return;
+  selection_.progressive = on;
+  stopFlag_ = false;
   DiscardVariants(kFirstJpegTag, kVariantSlots - 1);
+  NotifyAll();
   GenerateVariants();
 }
 
-void TVariantEngine::SetReductionQuality(const TReductionQuality& quality) {
-  const bool refineChanged = quality.refineIterations != ReductionQuality.refineIterations;
-  const bool modeMatters = Selection.dither && quality.ditherMode != ReductionQuality.ditherMode;
-  ReductionQuality = quality;
-  if (!refineChanged && !modeMatters) return;
-  StopFlag = false;
-  for (int tag = 0; tag < kFirstJpegTag; ++tag) {
-    const TVariantKind kind = VariantKind(tag);
-    if (kind == TVariantKind::Palette || kind == TVariantKind::Pattern) DiscardVariants(tag, tag);
-  }
-  GenerateVariants();
-}
-
-void TVariantEngine::ToggleInterlace() {
-  Interlace = !Interlace;
+void TVariantEngine::SetInterlace(bool on) {
+  if (on == interlace_) return;
+  interlace_ = on;
   InvalidateColorSizes();
-  if (CalcPNGSize) CalcPNGSizes();
+  if (calcPngSize_) CalcPNGSizes();
 }
 
-void TVariantEngine::ToggleCalcPNGSize() {
-  CalcPNGSize = !CalcPNGSize;
-  if (CalcPNGSize) CalcPNGSizes();
+void TVariantEngine::SetCalcPNGSize(bool on) {
+  if (on == calcPngSize_) return;
+  calcPngSize_ = on;
+  if (calcPngSize_) CalcPNGSizes();
+}
+
+// --- Variants out --------------------------------------------------------------------------------
+
+std::string TVariantEngine::SaveVariant(int tag, const std::string& fileName) const {
+  const TrecPicture* variant = Variant(tag);
+  if (!variant) throw EUserError("SaveVariant: (pbData = nil)");
+  const bool jpeg = VariantKind(tag) == TVariantKind::Jpeg;
+  TVariantFile file;
+  file.picture = jpeg ? &range_.TrimmedPicture : variant;
+  file.fullColour = tag == kFullColourTag;
+  file.interlace = interlace_;
+  file.progressive = selection_.progressive;
+  file.hasTrans = range_.HasTrans;
+  if (jpeg) file.jpegQuality = JpegQuality(tag);
+  return SaveVariantFile(fileName, jpeg, file);
+}
+
+void* TVariantEngine::VariantClipboardBlock(int tag) const {
+  const TrecPicture* variant = Variant(tag);
+  if (!variant) return nullptr;
+  unsigned format = 0;
+  void* block = nullptr;
+  RecPictureSaveToClipboardFormat(*variant, format, block);
+  return block;
+}
+
+std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TVariantSettings& settings,
+                                           int progressIndex, TProgressCallback progress, bool& cancel) const {
+  if (!HasPicture()) throw EUserError("WriteVariantAs: (pbData = nil)");
+  const std::optional<TFileFormat> format = FileFormatOf(fileName);
+  if (!format) return kExtensionText;
+  TVariantFile file;
+  file.interlace = interlace_;
+  file.progressive = settings.progressive;
+  file.jpegQuality = settings.jpegQuality;
+  file.hasTrans = settings.reduce.transparency.enabled;
+  // JPEG files and full-colour pictures are written from the trimmed picture itself.
+  if (*format == TFileFormat::Jpeg || settings.form != TVariantForm::Palette) {
+    file.picture = &range_.TrimmedPicture;
+    file.fullColour = true;
+    return WriteVariantFile(fileName, *format, file);
+  }
+  TrecPicture variant = MakeVariant(range_.TrimmedPicture, settings, progressIndex, progress, cancel).picture;
+  TPictureGuard guard(variant);
+  if (cancel || !variant.pBits) {
+    cancel = true;
+    return {};
+  }
+  file.picture = &variant;
+  return WriteVariantFile(fileName, *format, file);
 }

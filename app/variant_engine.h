@@ -1,15 +1,20 @@
-// The engine of the main window: the loaded picture and everything derived from it (working picture,
-// mask, composite view, trimmed picture, source colours), the 40 variant slots with their byte
-// sizes, the options that shape them, and the operations that make and discard variants. The window
-// only shows what the engine holds; progress, messages and repaints go through the hooks below.
+// The engine of the main window and the one way in for every front end: the loaded picture and its
+// range model (working picture, mask, composite view, trimmed picture), the source colours, the 40
+// variant slots with their byte sizes, the options that shape them, and the operations that bring
+// pictures in, make, discard, measure and write variants. Front ends read the state and the panel
+// texts through the accessors and change it only through the commands; progress, messages and
+// repaints go out through the hooks.
 // Every event discards exactly what depends on it:
 //   new picture or size (ApplySize), range accepted: all variants and sizes;
-//   diffusion toggled: variants and sizes 0..19; progressive toggled: 20..39;
-//   interlace toggled: sizes 0..19 only; pattern mode for another colour count: 10..13;
+//   diffusion changed: variants and sizes 0..19; progressive changed: 20..39;
+//   interlace changed: sizes 0..19 only; pattern mode for another colour count: 10..13;
 //   reduction quality changed: the palette variants 1..8 and 10..13 (the diffusion kind only while
 //   diffusing).
-// While StopFlag is set (a variant failed or was cancelled) no variant is made; LayoutVariants, the
-// diffusion and progressive toggles, AcceptRange and CalcPNGSizes clear it.
+// While the engine is stopped (a variant failed or was cancelled) no variant is made; laying out,
+// the diffusion, progressive and reduction-quality commands, opening, pasting, accepting a range,
+// zooming and CalcPNGSizes resume it; a new size and a scanned picture do not.
+// A picture stands for the working, view and trimmed pictures until they differ, and the loaded
+// picture is the working picture at its own size: none of them is copied before it must be.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,13 +23,24 @@
 
 #include "app/progress_host.h"
 #include "app/size_setting.h"
+#include "app/variant_maker.h"
+#include "app/variant_save.h"
 #include "app/variant_selection.h"
-#include "picture/colour_reduction.h"
-#include "support/list_vex.h"
 #include "picture/rec_picture.h"
+#include "range/range_model.h"
+#include "support/list_vex.h"
 
 constexpr const char* kJpegFailedText = "JPEG 画像の生成に失敗しました";
 constexpr const char* kNotComputedText = "(未計算)";
+constexpr const char* kUnknownSizeText = "(不明)";
+constexpr const char* kLoadFailedText = "ファイルの読込みに失敗しました";
+constexpr const char* kPasteFailedText = "クリップボードの画像を読み込めませんでした";
+
+// The range dialog's remembered zoom (percent) and scroll position.
+struct TRangeViewState {
+  int Zoom = 100;
+  TPoint Scroll;
+};
 
 class TVariantEngine {
  public:
@@ -34,79 +50,145 @@ class TVariantEngine {
   TVariantEngine& operator=(const TVariantEngine&) = delete;
 
   // Hooks (all optional): the progress display, plain messages (without a hook they go to the
-  // platform's message box), and a panel whose picture or size just changed.
+  // platform's message box), a panel whose picture, size or buttons just changed, and the panels
+  // assigned anew (before the missing variants are made).
   TProgressHost* Progress = nullptr;
   std::function<void(const std::string&)> ShowMessage;
   std::function<void(int panel)> PanelChanged;
-  // The panels were assigned anew (before the missing variants are made).
   std::function<void()> LayoutChanged;
 
-  // Selection with the diffusion and progressive options, and the two other options.
-  TVariantSelection Selection;
-  bool Interlace = false;
-  bool CalcPNGSize = false;
-  // The refined palette and the kind of diffusion of the palette variants (SetReductionQuality).
-  TReductionQuality ReductionQuality;
+  // --- Read access -------------------------------------------------------------------------------
+  bool HasPicture() const { return range_.TrimmedPicture.pBits != nullptr; }
+  const TrecPicture& LoadedPicture() const { return loaded_; }
+  const TrecPicture& WorkPicture() const { return range_.WorkPicture; }
+  const TrecPicture& Mask() const { return range_.Mask; }
+  const TrecPicture& View() const { return range_.View; }
+  const TrecPicture& TrimmedPicture() const { return range_.TrimmedPicture; }
+  const TRangeModel& Range() const { return range_; }
+  TRect TrimRect() const { return TrimRange(range_); }
+  bool HasTrans() const { return range_.HasTrans; }
+  TColorRef TransColor() const { return range_.TransColor; }
+  const TVariantSelection& Selection() const { return selection_; }
+  bool Interlace() const { return interlace_; }
+  bool CalcPNGSize() const { return calcPngSize_; }
+  const TReductionQuality& ReductionQuality() const { return reductionQuality_; }
+  const TSizeSetting& CurrentSize() const { return currentSize_; }
+  const TSizeSetting& DefaultSize() const { return defaultSize_; }
+  int32_t SourceColorCount() const { return sourceColorCount_; }
+  const TListPtrVex& SourceColors() const { return sourceColors_; }
+  int32_t PatternBits() const { return patternBits_; }
+  // The made variant of a tag, or nullptr (also for a tag outside 0..39).
+  const TrecPicture* Variant(int tag) const;
+  // Byte size of a tag's file, −1 when not computed.
+  int32_t VariantSize(int tag) const;
+  bool Stopped() const { return stopFlag_; }
+  const TRangeViewState& RangeView() const { return rangeView_; }
 
-  // The model; all pictures are owned by the engine.
-  TrecPicture LoadedPicture{}, WorkPicture{}, Mask{}, View{}, TrimmedPicture{};
-  bool HasTrans = false;
-  uint32_t TransColor = 0;
-  TSizeSetting CurrentSize, DefaultSize;
-  int32_t SourceColorCount = 0;
-  TListPtrVex SourceColors;
-  int32_t PatternBits = 0;
-  std::array<TrecPicture, kVariantSlots> VariantPictures{};
-  std::array<int32_t, kVariantSlots> VariantSizes;
-  bool StopFlag = false;
-  std::string ConditionLine;  // the colour count and size of the trimmed picture
-  // The range dialog's remembered zoom and scroll positions.
-  int RangeZoom = 100;
-  TPoint RangeScroll;
-
-  // Panels as laid out: their tags in order, and whether their copy and save buttons are enabled.
+  // --- The panels and their texts ------------------------------------------------------------------
+  // No panel is in use (and no variant is made in the slots) before the first LayoutVariants.
   const TPanelAssignment& Panels() const { return panels_; }
+  int PanelTag(int panel) const;  // 0 for a panel not in use
+  std::string PanelCaption(int panel) const;  // "16色", "パターン１", "JPEG:80%"; "" when not in use
   bool PanelButtonsEnabled(int panel) const;
-  // "(未計算)" or "(12,345Byte)" for the panel's tag.
+  // "(12,345Byte)" when the size is known, "(未計算)" when not; "(不明)" on the first panel while
+  // there is no picture.
   std::string SizeLabel(int panel) const;
+  // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
+  const std::string& ConditionLine() const { return conditionLine_; }
 
-  // A new picture (origin 0, 0; other depths are converted to 24 bits): the engine takes it over and
-  // the caller's record is zeroed.
-  // Then CurrentSize := DefaultSize and ApplySize. The open and paste commands clear StopFlag before,
-  // scanner input does not.
+  // --- Pictures in ---------------------------------------------------------------------------------
+  // Opens a picture file (built-in readers by extension, plug-ins otherwise) and takes it in. False
+  // with the reason when it cannot be read; the current picture then stays as it was.
+  bool OpenFile(const std::string& fileName, std::string* reason = nullptr);
+  // A packed-DIB global block as the clipboard layer delivers it (any BMP info-header form); false
+  // when it cannot be read (the current picture stays). The caller keeps the block.
+  bool PastePackedDib(const void* block);
+  // A picture from the scanner: taken over (the record is zeroed), stop state kept.
+  void TakeScannedPicture(TrecPicture& picture);
+  // A new picture (origin 0, 0; other depths are converted to 24 bits), taken over and zeroed:
+  // CurrentSize := DefaultSize, then ApplySize.
   void TakeLoadedPicture(TrecPicture& picture);
+
+  // --- Settings and commands -----------------------------------------------------------------------
+  // Start-up settings (no work is done; LayoutVariants or a picture follows).
+  void SetSelection(const TVariantSelection& selection) { selection_ = selection; }
+  void SetDefaultSize(const TSizeSetting& size) { defaultSize_ = size; }
+  // The refined palette and the kind of diffusion of the palette variants.
+  void SetReductionQuality(const TReductionQuality& quality);
+  // A new output size for the current picture (the size dialog): resampled, range and mask reset,
+  // every variant made again. The stop state is kept.
+  void ApplySize(const TSizeSetting& size);
   void ApplySize();
-  void ResetSizeToDefault() { CurrentSize = DefaultSize; }
-  void ResetVariants(bool resetRangeView);
-  // TrimmedPicture := the View inside the inclusive range, then the colours are counted.
-  void TrimToRange(const TRect& range);
+  void ResetSizeToDefault() { currentSize_ = defaultSize_; }
   // The range dialog ended with OK: mask and view move in (the caller's records are zeroed), the
-  // picture is trimmed, every variant discarded and the visible ones made again.
-  void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, uint32_t transColor, const TRect& range);
-  void CountSourceColors();
+  // picture is trimmed to the inclusive range, every variant discarded and the visible ones made.
+  void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor, const TRect& range);
+  void SetRangeView(const TRangeViewState& state) { rangeView_ = state; }
+  // A command that resumes generation after a stop (the open command, the zoom commands).
+  void Resume() { stopFlag_ = false; }
+
+  TToggleResult ToggleVariant(int tag);
+  void SetDither(bool on);
+  void SetProgressive(bool on);
+  void SetInterlace(bool on);
+  void SetCalcPNGSize(bool on);
+  void ToggleDither() { SetDither(!selection_.dither); }
+  void ToggleProgressive() { SetProgressive(!selection_.progressive); }
+  void ToggleInterlace() { SetInterlace(!interlace_); }
+  void ToggleCalcPNGSize() { SetCalcPNGSize(!calcPngSize_); }
+
   void LayoutVariants();
   void GenerateVariants();
-  // The variant of one tag made from TrimmedPicture; raises "TfrmPikra.MakeFarecPicture: Invalid iIndex"
-  // for a tag that names no variant. An empty picture when it failed or was cancelled.
-  TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run);
   void CalcPNGSizes();
-  void InvalidateColorSizes();
 
-  // The commands.
-  TToggleResult ToggleVariant(int tag);
-  void ToggleDither();
-  void ToggleProgressive();
-  void ToggleInterlace();
-  void ToggleCalcPNGSize();
-  void SetReductionQuality(const TReductionQuality& quality);
-
-  // Frees the variants of tags first..last and forgets their sizes.
-  void DiscardVariants(int first, int last);
+  // --- Variants out --------------------------------------------------------------------------------
+  // How the variant of a tag is made from the trimmed picture (the engine's options, mask and
+  // source colours); raises "TfrmPikra.MakeFarecPicture: Invalid iIndex" for a tag naming none.
+  TVariantSettings SettingsForTag(int tag) const;
+  // A reduction of the trimmed picture to a number of colours (2 … 256) as the palette variants are
+  // made: the source's own colours when they fit, the mask's transparency, the diffusion option and
+  // the reduction quality; callers may change the other reduction choices.
+  TVariantSettings PaletteSettings(int colours) const;
+  // Writes the made variant of a tag as the save command does ("" when written, else the message
+  // why nothing was written; writer errors raise).
+  std::string SaveVariant(int tag, const std::string& fileName) const;
+  // A packed-DIB block of the made variant of a tag for the clipboard (nullptr when not made); the
+  // caller owns the block.
+  void* VariantClipboardBlock(int tag) const;
+  // One variant of the current trimmed picture with the given settings, written to a file in the
+  // format its name's extension names (a JPEG name writes the trimmed picture at the settings'
+  // quality). "" when written or cancelled (cancel tells which), else the refusal.
+  std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
+                             TProgressCallback progress, bool& cancel) const;
 
  private:
-  TrecPicture MakeJpegVariant(int tag, int progressIndex, TProgressRun& run);
+  TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run);
+  void TakeIn(TrecPicture& picture, bool resume);
+  void TrimToRange(const TRect& range);
+  void ResetVariants(bool resetRangeView);
+  void CountSourceColors();
+  void DiscardVariants(int first, int last);
+  void InvalidateColorSizes();
+  void NotifyAll() const;
   void Notify(int panel) const;
+  void Show(const std::string& message) const;
+  void FreeLoaded();
 
+  TrecPicture loaded_{};  // at its own size also the range model's (borrowed) working picture
+  TRangeModel range_;
+  TVariantSelection selection_;
+  bool interlace_ = false;
+  bool calcPngSize_ = false;
+  TReductionQuality reductionQuality_;
+  TSizeSetting currentSize_, defaultSize_;
+  int32_t sourceColorCount_ = 0;
+  TListPtrVex sourceColors_;
+  int32_t patternBits_ = 0;
+  std::array<TrecPicture, kVariantSlots> variants_{};
+  std::array<int32_t, kVariantSlots> sizes_;
+  bool stopFlag_ = false;
+  std::string conditionLine_;
+  TRangeViewState rangeView_;
   TPanelAssignment panels_;
   std::array<bool, kPanelCount> buttonsEnabled_{};
 };

@@ -25,6 +25,28 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
   return result;
 }
 
+TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& settings, int index,
+                           TProgressCallback progress, bool& cancel) {
+  TVariantResult result;
+  switch (settings.form) {
+    case TVariantForm::FullColour: {
+      TPictureGuard guard(result.picture);
+      RecPictureCopy(result.picture, source, false);
+      guard.Release();
+      break;
+    }
+    case TVariantForm::Palette:
+      result.picture = ReduceColours(source, settings.reduce, index, progress);
+      if (!result.picture.pBits) cancel = true;
+      break;
+    case TVariantForm::Jpeg:
+      JpegRoundTrip(source, settings.jpegQuality, settings.progressive, index, progress, cancel, result.picture,
+                    result.size);
+      break;
+  }
+  return result;
+}
+
 bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
                    bool& cancel, TrecPicture& decoded, int32_t& size) {
   TMemoryStream stream;

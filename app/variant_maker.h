@@ -1,15 +1,17 @@
-// Making one variant picture from a 24-bit source, shared by the main window's engine and the batch
-// conversion: the reduction to a palette, the JPEG round trip through memory with its byte size, and
-// the byte size of a picture as PNG. Each returns no picture when cancelled and releases everything
-// it made before an exception leaves it.
+// Making one variant picture from a 24-bit source, shared by the main window's engine, the
+// command line and the batch conversion: a function of the source and the settings only, free of
+// any engine state, so that variants can be made side by side. The reduction to a palette, the JPEG
+// round trip through memory with its byte size, and the byte size of a picture as PNG. Each returns
+// no picture when cancelled and releases everything it made before an exception leaves it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "picture/colour_reduction.h"
-#include "support/list_vex.h"
+#include "picture/palette_construction.h"
 #include "picture/progress.h"
 #include "picture/rec_picture.h"
+#include "support/list_vex.h"
 
 // Transparency of a reduction: mask is the mask byte paired with the source's top-left pixel, rows
 // `stride` bytes apart; masked pixels get palette entry 0 in `colour`.
@@ -25,10 +27,31 @@ struct TReduceOptions {
   uint8_t cpType = 1;    // 0 largest variance, 1 largest range
   bool nearest = false;  // nearest palette colour instead of the palette tree
   bool dither = false;
-  TReductionQuality quality;  // refined palette and kind of diffusion; the default is the plain reduction
   TReduceTransparency transparency;
   const TListPtrVex* fixedColours = nullptr;  // the source's own sorted colours, used when they fit
+  TReductionQuality quality;  // refined palette and kind of diffusion; the default is the plain reduction
 };
+
+// What one variant is: a palette reduction, the full-colour picture, or JPEG at a quality.
+enum class TVariantForm : uint8_t { Palette, FullColour, Jpeg };
+struct TVariantSettings {
+  TVariantForm form = TVariantForm::FullColour;
+  TReduceOptions reduce;  // Palette
+  int jpegQuality = 80;   // Jpeg: 1 … 100
+  bool progressive = false;
+};
+
+// A made variant: the picture (palette, full colour, or the decoded JPEG) and, for JPEG, the byte
+// length of the file; −1 otherwise. The caller owns the picture.
+struct TVariantResult {
+  TrecPicture picture{};
+  int32_t size = -1;
+};
+
+// Makes the variant; no picture when cancelled (cancel is the run's flag, also set by the callback's
+// cancel for the palette reduction). Errors raise.
+TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& settings, int index,
+                           TProgressCallback progress, bool& cancel);
 
 // A new 8-bit picture with its palette (origin of the source), or an empty one when cancelled.
 TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& options, int index,

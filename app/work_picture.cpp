@@ -14,3 +14,9 @@ void MakeWorkPicture(TrecPicture& work, const TrecPicture& loaded, const TSizeSe
   work = made;
   guard.Release();
 }
+
+bool KeepsOwnSize(const TrecPicture& loaded, const TSizeSetting& size) {
+  const int w = RecPictureWidth(loaded), h = RecPictureHeight(loaded);
+  const TSize out = OutputSize(size, w, h);
+  return out.Width == w && out.Height == h;
+}

@@ -6,3 +6,7 @@
 #include "picture/rec_picture.h"
 
 void MakeWorkPicture(TrecPicture& work, const TrecPicture& loaded, const TSizeSetting& size);
+
+// Whether the size setting keeps the picture at its own size; resampling is then the identity and
+// the loaded picture serves as the working picture itself.
+bool KeepsOwnSize(const TrecPicture& loaded, const TSizeSetting& size);

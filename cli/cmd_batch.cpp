@@ -16,7 +16,7 @@
 #include "cli/commands.h"
 #include "cli/quality_option.h"
 #include "cli/size_option.h"
-#include "cli/picture_input.h"
+#include "app/picture_file.h"
 #include "cli/terminal_progress.h"
 
 namespace {
@@ -124,7 +124,7 @@ int RunBatch(const TCliArgList& args) {
   if (int code = ReadRequest(parsed, r)) return code;
 
   std::vector<std::string> sources;
-  FindImageFiles(sources, r.conv.SrcDir, CliPictureMasks(), r.conv.Recursive);
+  FindImageFiles(sources, r.conv.SrcDir, PictureFileMasks(), r.conv.Recursive);
   if (sources.empty()) {
     std::fprintf(stderr, "%s\n", kNoImageFilesText);
     return 1;
@@ -141,7 +141,7 @@ int RunBatch(const TCliArgList& args) {
   if (r.dryRun || (!r.yes && !Confirmed())) return 0;
 
   TTerminalProgress progress;
-  const TBatchOutcome outcome = RunBatchConversion(plan, r.conv, r.condition, CliPictureLoader(), &progress, r.jobs);
+  const TBatchOutcome outcome = RunBatchConversion(plan, r.conv, r.condition, PictureFileLoader(), &progress, r.jobs);
   if (outcome.Cancelled) return 130;
   if (outcome.Errors.empty()) return 0;
   std::fprintf(stderr, "%s\n", kErrorsTitle);

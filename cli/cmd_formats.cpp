@@ -5,12 +5,11 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "formats/picture_loader.h"
-#include "formats/spi_registries.h"
+#include "app/picture_file.h"
 
 int RunFormats(const TCliArgList& args) {
   if (!args.empty()) return CliUsageError("formats takes no arguments", "formats");
-  for (const TSpiEntry& entry : MainSpiRegistry()) std::printf("%s\t%s\n", entry.Label.c_str(), entry.Pattern.c_str());
-  std::printf("masks=%s\n", GetSpiMasks().c_str());
+  for (const auto& [label, pattern] : PictureReaderPatterns()) std::printf("%s\t%s\n", label.c_str(), pattern.c_str());
+  std::printf("masks=%s\n", PictureFileMasks().c_str());
   return 0;
 }

@@ -4,8 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "cli/picture_input.h"
-#include "picture/colour_count.h"
+#include "app/picture_file.h"
 
 int RunInfo(const TCliArgList& args) {
   constexpr const char* kSynopsis = "info FILE";
@@ -13,11 +12,8 @@ int RunInfo(const TCliArgList& args) {
   std::string error;
   if (!ParseCliArgs(args, {}, 1, parsed, error)) return CliUsageError(error, kSynopsis);
   const std::string& file = parsed.positional[0];
-  TCliPicture input;
-  if (!input.Load(file, error)) return CliFailure(file, error);
-  const TrecPicture& rgb = input.Rgb();
-  const int colours = BmpGetUsedColorNum(rgb.pBIHeader, rgb.pBits, nullptr, 0, nullptr);
-  std::printf("width=%d height=%d bits=%d colors=%d\n", RecPictureWidth(rgb), RecPictureHeight(rgb),
-              input.FileBits(), colours);
+  TPictureFileFacts facts;
+  if (!DescribePictureFile(file, facts, error)) return CliFailure(file, error);
+  std::printf("width=%d height=%d bits=%d colors=%d\n", facts.width, facts.height, facts.bits, facts.colours);
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "cli/commands.h"
 #include "cli/quality_option.h"
 #include "cli/size_option.h"
-#include "cli/picture_input.h"
 #include "cli/terminal_progress.h"
 
 namespace {
@@ -63,13 +62,14 @@ void PrintPanels(const TVariantEngine& engine, bool json) {
   if (json) std::fputs("[", stdout);
   for (size_t panel = 0; panel < tags.size(); ++panel) {
     const int tag = tags[panel];
-    const int32_t size = engine.VariantSizes[tag];
+    const int32_t size = engine.VariantSize(tag);
     const std::string sizeText = size < 0 ? std::string(json ? "null" : kNotComputedText) : std::to_string(size);
+    const std::string caption = engine.PanelCaption(static_cast<int>(panel));
     if (json)
       std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s}", panel ? "," : "", panel, tag,
-                  JsonString(PanelLabel(tag)).c_str(), sizeText.c_str());
+                  JsonString(caption).c_str(), sizeText.c_str());
     else
-      std::printf("%s\t%s\n", PanelLabel(tag).c_str(), sizeText.c_str());
+      std::printf("%s\t%s\n", caption.c_str(), sizeText.c_str());
   }
   if (json) std::fputs("]\n", stdout);
 }
@@ -85,17 +85,8 @@ std::string SaveName(const std::string& input, int tag) {
 // Palette and full-colour variants as PNG, JPEG variants as JPEG, as the save command writes them.
 void SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder) {
   std::filesystem::create_directories(folder);
-  for (int tag : engine.Panels().tags) {
-    TSaveRequest request;
-    request.tag = tag;
-    request.variant = &engine.VariantPictures[tag];
-    request.trimmed = &engine.TrimmedPicture;
-    request.interlace = engine.Interlace;
-    request.progressive = engine.Selection.progressive;
-    request.hasTrans = engine.HasTrans;
-    request.patternBits = engine.PatternBits;
-    SaveVariantFile((std::filesystem::path(folder) / SaveName(input, tag)).string(), request);
-  }
+  for (int tag : engine.Panels().tags)
+    engine.SaveVariant(tag, (std::filesystem::path(folder) / SaveName(input, tag)).string());
 }
 
 }  // namespace
@@ -104,34 +95,32 @@ int RunVariants(const TCliArgList& args) {
   TCliParsed parsed;
   std::string error;
   if (!ParseCliArgs(args, Options(), 1, parsed, error)) return CliUsageError(error, kSynopsis);
-  TVariantEngine engine;
-  engine.Selection = ReadSelectionSetting();
-  engine.DefaultSize = ReadDefaultSizeSetting();
-  engine.ReductionQuality = ReadReductionQualitySetting();
-  if (!ReadSizeOptions(parsed, engine.DefaultSize, error) ||
-      !ReadReductionQuality(parsed, engine.ReductionQuality, error))
+  TVariantSelection selection = ReadSelectionSetting();
+  TSizeSetting size = ReadDefaultSizeSetting();
+  TReductionQuality quality = ReadReductionQualitySetting();
+  if (!ReadSizeOptions(parsed, size, error) || !ReadReductionQuality(parsed, quality, error))
     return CliUsageError(error, kSynopsis);
-  if (parsed.Has("select")) engine.Selection = TVariantSelection::FromString(parsed.options.at("select"));
-  if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), engine.Selection))
+  if (parsed.Has("select")) selection = TVariantSelection::FromString(parsed.options.at("select"));
+  if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), selection))
     return CliUsageError("--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37", kSynopsis);
-  engine.Selection.dither |= parsed.Has("dither");
-  engine.Selection.progressive |= parsed.Has("progressive");
-  engine.Interlace = parsed.Has("interlace");
-  engine.CalcPNGSize = parsed.Has("png-size");
+  selection.dither |= parsed.Has("dither");
+  selection.progressive |= parsed.Has("progressive");
 
-  const std::string& input = parsed.positional[0];
-  TCliPicture picture;
-  if (!picture.Load(input, error)) return CliFailure(input, error);
-  TrecPicture loaded{};
-  RecPictureCopy(loaded, picture.Rgb(), false);
+  TVariantEngine engine;
   TTerminalProgress progress;
   engine.Progress = &progress;
   engine.ShowMessage = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+  engine.SetSelection(selection);
+  engine.SetDefaultSize(size);
+  engine.SetReductionQuality(quality);
+  engine.SetInterlace(parsed.Has("interlace"));
+  engine.SetCalcPNGSize(parsed.Has("png-size"));
   engine.LayoutVariants();
-  engine.TakeLoadedPicture(loaded);
+  const std::string& input = parsed.positional[0];
+  if (!engine.OpenFile(input, &error)) return CliFailure(input, error);
   PrintPanels(engine, parsed.Has("json"));
   if (TCliProgress::Interrupted()) return 130;
-  if (engine.StopFlag) return CliFailure(input, "not every variant could be made");
+  if (engine.Stopped()) return CliFailure(input, "not every variant could be made");
   if (parsed.Has("save-dir")) SaveVariants(engine, input, parsed.options.at("save-dir"));
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "picture/colour_reduction.h"
+#include "app/variant_maker.h"
 
 extern const std::vector<TCliOption> kQualityOptions;
 

@@ -9,17 +9,15 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "app/picture_file.h"
 #include "app/settings_layout.h"
 #include "app/ui/frm_about.h"
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "app/variant_catalog.h"
-#include "app/variant_save.h"
 #include "controls/restore_pos.h"
 #include "controls/window_services.h"
-#include "formats/picture_loader.h"
 #include "support/placement.h"
-#include "formats/rec_picture_clipboard.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
@@ -66,13 +64,10 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
 TPikraController::~TPikraController() { window_.SetModel(nullptr); }
 
 const TrecPicture* TPikraController::Trimmed() const {
-  return engine_.TrimmedPicture.pBits ? &engine_.TrimmedPicture : nullptr;
+  return engine_.HasPicture() ? &engine_.TrimmedPicture() : nullptr;
 }
 
-const TrecPicture* TPikraController::Variant(int tag) const {
-  if (tag < 0 || tag >= kVariantSlots) return nullptr;
-  return engine_.VariantPictures[tag].pBits ? &engine_.VariantPictures[tag] : nullptr;
-}
+const TrecPicture* TPikraController::Variant(int tag) const { return engine_.Variant(tag); }
 
 void TPikraController::Guarded(const std::function<void()>& command) {
   try {
@@ -105,7 +100,7 @@ void TPikraController::ConnectActions() {
       if (a->data().toInt() == tag) action = a;
     connect(action, &QAction::triggered, this, [this, action] { Guarded([this, action] { mitemDispClick(action); }); });
   }
-  connect(&window_, &TfrmPikra::ZoomCommand, this, [this] { engine_.StopFlag = false; });
+  connect(&window_, &TfrmPikra::ZoomCommand, this, [this] { engine_.Resume(); });
   for (int i = 0; i < 8; ++i) {
     TPanelSlot& slot = window_.Slot(i);
     connect(slot.btnSave, &QPushButton::clicked, this, [this, i] { Guarded([this, i] { btnSaveClick(window_.Slot(i).tag); }); });
@@ -120,11 +115,11 @@ void TPikraController::InitMainForm() {
   window_.SetZoom(100);
   window_.SyncZoomCombo();
   convert_ = ReadConvertSettings();
-  engine_.DefaultSize = ReadDefaultSizeSetting();
+  engine_.SetDefaultSize(ReadDefaultSizeSetting());
   flags_ = ReadFlagsSetting();
-  engine_.CalcPNGSize = flags_.calcPngSize;
-  engine_.Selection = ReadSelectionSetting();
-  engine_.ReductionQuality = ReadReductionQualitySetting();
+  engine_.SetCalcPNGSize(flags_.calcPngSize);
+  engine_.SetSelection(ReadSelectionSetting());
+  engine_.SetReductionQuality(ReadReductionQualitySetting());
   SyncActions();
   engine_.LayoutVariants();
   SyncPanels();
@@ -160,10 +155,10 @@ void TPikraController::FormDestroy() {
     recent_.Save();
     if (restorePos_) restorePos_->Save();
     WriteConvertSettings(convert_);
-    WriteSelectionSetting(engine_.Selection);
-    flags_.calcPngSize = engine_.CalcPNGSize;
+    WriteSelectionSetting(engine_.Selection());
+    flags_.calcPngSize = engine_.CalcPNGSize();
     WriteFlagsSetting(flags_);
-    WriteReductionQualitySetting(engine_.ReductionQuality);
+    WriteReductionQualitySetting(engine_.ReductionQuality());
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
     std::fprintf(stderr, "pikra: %s\n", e.what());
@@ -171,13 +166,13 @@ void TPikraController::FormDestroy() {
 }
 
 void TPikraController::ToggleGentleDither() {
-  TReductionQuality quality = engine_.ReductionQuality;
+  TReductionQuality quality = engine_.ReductionQuality();
   quality.ditherMode = quality.ditherMode == TDitherMode::Clamped ? TDitherMode::Classic : TDitherMode::Clamped;
   engine_.SetReductionQuality(quality);
 }
 
 void TPikraController::ToggleRefinePalette() {
-  TReductionQuality quality = engine_.ReductionQuality;
+  TReductionQuality quality = engine_.ReductionQuality();
   quality.refineIterations = quality.refineIterations > 0 ? 0 : kDefaultRefineIterations;
   engine_.SetReductionQuality(quality);
 }
@@ -185,21 +180,20 @@ void TPikraController::ToggleRefinePalette() {
 void TPikraController::SyncActions() {
   for (QAction* action : window_.Actions()) {
     int tag = action->data().toInt();
-    if (tag > 0) action->setChecked(engine_.Selection.IsChecked(tag));
+    if (tag > 0) action->setChecked(engine_.Selection().IsChecked(tag));
   }
-  window_.Action("actDither")->setChecked(engine_.Selection.dither);
-  window_.Action("actGentleDither")->setChecked(engine_.ReductionQuality.ditherMode == TDitherMode::Clamped);
-  window_.Action("actRefinePalette")->setChecked(engine_.ReductionQuality.refineIterations > 0);
-  window_.Action("actProgressive")->setChecked(engine_.Selection.progressive);
-  window_.Action("actCalcPNGSize")->setChecked(engine_.CalcPNGSize);
-  window_.Action("actInterlace")->setChecked(engine_.Interlace);
+  window_.Action("actDither")->setChecked(engine_.Selection().dither);
+  window_.Action("actGentleDither")->setChecked(engine_.ReductionQuality().ditherMode == TDitherMode::Clamped);
+  window_.Action("actRefinePalette")->setChecked(engine_.ReductionQuality().refineIterations > 0);
+  window_.Action("actProgressive")->setChecked(engine_.Selection().progressive);
+  window_.Action("actCalcPNGSize")->setChecked(engine_.CalcPNGSize());
+  window_.Action("actInterlace")->setChecked(engine_.Interlace());
 }
 
 void TPikraController::SyncPanels() {
   const TPanelAssignment& panels = engine_.Panels();
   for (int i = 0; i < 8; ++i) {
-    int tag = i < static_cast<int>(panels.tags.size()) ? panels.tags[i] : 0;
-    window_.AssignSlot(i, tag, Q(PanelLabel(tag)));
+    window_.AssignSlot(i, engine_.PanelTag(i), Q(engine_.PanelCaption(i)));
   }
   window_.FormResize();
   for (int i = 0; i < static_cast<int>(panels.tags.size()); ++i) UpdatePanel(i);
@@ -208,19 +202,18 @@ void TPikraController::SyncPanels() {
 void TPikraController::UpdatePanel(int panel) {
   if (panel < 0 || panel >= 8) return;
   TPanelSlot& slot = window_.Slot(panel);
-  if (slot.tag != (panel < static_cast<int>(engine_.Panels().tags.size()) ? engine_.Panels().tags[panel] : 0)) {
+  if (slot.tag != engine_.PanelTag(panel)) {
     SyncPanels();
     return;
   }
-  slot.lblSize->setText(engine_.TrimmedPicture.pBits ? Q(engine_.SizeLabel(panel))
-                                                     : (panel == 0 ? QStringLiteral("(不明)") : QStringLiteral("(未計算)")));
+  slot.lblSize->setText(Q(engine_.SizeLabel(panel)));
   slot.lblSize->adjustSize();
   bool enabled = engine_.PanelButtonsEnabled(panel);
   slot.btnCopy->setEnabled(enabled);
   slot.btnSave->setEnabled(enabled);
   window_.SetPboxRect(panel);
   slot.pboxkImg->update();
-  window_.lblOrgColNum()->setText(Q(engine_.ConditionLine));
+  window_.lblOrgColNum()->setText(Q(engine_.ConditionLine()));
   window_.lblOrgColNum()->adjustSize();
 }
 
@@ -240,9 +233,9 @@ void TPikraController::mitemDispClick(QAction* action) {
 }
 
 void TPikraController::mitemOpenClick() {
-  engine_.StopFlag = false;
+  engine_.Resume();
   QString folder = Q(ReadPikraValue("InitData"));
-  QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder, QtFilter(GetSpiFilter()));
+  QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder, QtFilter(PictureOpenFilter()));
   if (name.isEmpty()) return;
   WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));
   recent_.Add(S(name));
@@ -253,14 +246,11 @@ void TPikraController::mitemOpenClick() {
 bool TPikraController::OpenPictureFile(const QString& name) {
   QElapsedTimer timer;
   timer.start();
-  engine_.StopFlag = false;
-  TrecPicture loaded{};
-  if (LoadPictureFile(S(name), loaded.pBIHeader, loaded.pBits) != 0 || !loaded.pBIHeader) {
-    RecPictureFree(loaded);
-    ShowLoadError(QStringLiteral("ファイルの読込みに失敗しました"));
+  if (!engine_.OpenFile(S(name))) {
+    ShowLoadError(QString::fromUtf8(kLoadFailedText));
     return false;
   }
-  TakePicture(loaded);
+  PictureTaken();
   SetFileTitle(name);
   if (qEnvironmentVariableIntValue("PIKRA_TIMING") == 1) {
     window_.repaint();
@@ -270,24 +260,18 @@ bool TPikraController::OpenPictureFile(const QString& name) {
   return true;
 }
 
-void TPikraController::TakePicture(TrecPicture& picture) {
-  // The engine takes the picture over (zeroing the record) and brings it to 24 bits; should that
-  // fail, the guard releases it.
-  TPictureGuard guard(picture);
-  engine_.TakeLoadedPicture(picture);
-  for (const char* action : {"actSetRange", "actSetSize"}) window_.Action(action)->setEnabled(true);
-  SyncPanels();
-}
+void TPikraController::PictureTaken() { SyncPanels(); }
 
 void TPikraController::mitemPasteClick() {
-  engine_.StopFlag = false;
+  engine_.Resume();
   void* dib = ClipboardPackedDib();
   if (!dib) return;
   std::unique_ptr<void, void (*)(void*)> release(dib, [](void* p) { GlobalFreeV(p); });
-  TrecPicture picture{};
-  RecPictureLoadFromClipboardFormat(picture, CF_DIB, dib, true);
-  if (!picture.pBIHeader) return;
-  TakePicture(picture);
+  if (!engine_.PastePackedDib(dib)) {
+    ShowLoadError(QString::fromUtf8(kPasteFailedText));
+    return;
+  }
+  PictureTaken();
   SetFileTitle(QString());
 }
 
@@ -324,26 +308,20 @@ void TPikraController::RebuildRecentMenu() {
 }
 
 void TPikraController::btnSaveClick(int tag) {
-  const TrecPicture* variant = Variant(tag);
-  if (!variant) return;
-  TSaveRequest request{tag, variant, &engine_.TrimmedPicture, engine_.Interlace, engine_.Selection.progressive,
-                       engine_.HasTrans, engine_.PatternBits};
+  if (!engine_.Variant(tag)) return;
   QString folder = Q(ReadPikraValue("InitData"));
   QString proposed = Q(SaveProposedName(tag, S(currentFileName_)));
   if (proposed.isEmpty()) proposed = folder;
-  QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits)), proposed, QtFilter(SaveDialogFilter(tag)));
+  QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits())), proposed, QtFilter(SaveDialogFilter(tag)));
   if (name.isEmpty()) return;
   WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));
-  std::string message = SaveVariantFile(S(name), request);
+  std::string message = engine_.SaveVariant(tag, S(name));
   if (!message.empty()) ShowMessageBoxV(message, "Pikra", TMessageIcon::None);
 }
 
 void TPikraController::btnCopyClick(int tag) {
-  const TrecPicture* variant = Variant(tag);
-  if (!variant) return;
-  unsigned format = 0;
-  void* block = nullptr;
-  RecPictureSaveToClipboardFormat(*variant, format, block);
+  void* block = engine_.VariantClipboardBlock(tag);
+  if (!block) return;
   PutPackedDibOnClipboard(block);
   GlobalFreeV(block);
 }

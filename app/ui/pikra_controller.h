@@ -64,7 +64,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
 
  private:
   void ConnectActions();
-  void TakePicture(TrecPicture& picture);
+  // A new picture is in the engine: the panels show it.
+  void PictureTaken();
   void SetFileTitle(const QString& name);
   void SyncActions();
   void ToggleGentleDither();

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "app/variant_maker.h"
+#include "formats/bmp_file.h"
+#include "platform/global_memory.h"
 #include "platform/user_error.h"
 
 namespace {
@@ -43,6 +45,12 @@ std::set<uint32_t> PaletteOf(const TrecPicture& p) {
   for (uint32_t i = 0; i < p.pBIHeader->biClrUsed; ++i)
     colours.insert(table[i].rgbRed | table[i].rgbGreen << 8 | table[i].rgbBlue << 16);
   return colours;
+}
+
+// The made variant of a tag, or an empty record.
+const TrecPicture& Pic(const TVariantEngine& e, int tag) {
+  static const TrecPicture none{};
+  return e.Variant(tag) ? *e.Variant(tag) : none;
 }
 
 std::vector<std::string> Labels(const TVariantEngine& e) {
@@ -88,12 +96,12 @@ TEST_F(VariantEngine, DefaultPanelsAreMadeWithJpegSizes) {
   for (int panel = 0; panel < 8; ++panel) {
     int tag = engine.Panels().tags[panel];
     EXPECT_TRUE(engine.PanelButtonsEnabled(panel)) << panel;
-    EXPECT_EQ(engine.VariantSizes[tag] >= 0, panel >= 4) << panel;
+    EXPECT_EQ(engine.VariantSize(tag) >= 0, panel >= 4) << panel;
   }
   EXPECT_EQ(engine.SizeLabel(0), "(未計算)");
-  EXPECT_EQ(engine.SizeLabel(4), "(" + GroupThousands(engine.VariantSizes[34]) + "Byte)");
-  EXPECT_EQ(RecPictureBitCount(engine.VariantPictures[34]), 24);
-  EXPECT_LE(engine.VariantPictures[4].pBIHeader->biClrUsed, 16u);
+  EXPECT_EQ(engine.SizeLabel(4), "(" + GroupThousands(engine.VariantSize(34)) + "Byte)");
+  EXPECT_EQ(RecPictureBitCount(Pic(engine, 34)), 24);
+  EXPECT_LE(Pic(engine, 4).pBIHeader->biClrUsed, 16u);
   EXPECT_EQ(GroupThousands(12345), "12,345");
   EXPECT_EQ(GroupThousands(999), "999");
   EXPECT_EQ(GroupThousands(1000000), "1,000,000");
@@ -105,83 +113,83 @@ TEST_F(VariantEngine, JpegSizeIsTheEncodedLength) {
   TrecPicture decoded{};
   int32_t size = -1;
   bool cancel = false;
-  ASSERT_TRUE(JpegRoundTrip(engine.TrimmedPicture, 85, false, 0, {}, cancel, decoded, size));
-  EXPECT_EQ(engine.VariantSizes[35], size);
+  ASSERT_TRUE(JpegRoundTrip(engine.TrimmedPicture(), 85, false, 0, {}, cancel, decoded, size));
+  EXPECT_EQ(engine.VariantSize(35), size);
   // The whole block, row padding included, is defined: the variant goes to the clipboard as it is.
-  EXPECT_EQ(0, std::memcmp(decoded.pBits, engine.VariantPictures[35].pBits, RecPictureImageSize(decoded)));
+  EXPECT_EQ(0, std::memcmp(decoded.pBits, Pic(engine, 35).pBits, RecPictureImageSize(decoded)));
   for (int y = 0; y < 17; ++y) EXPECT_EQ(BmpPixelAddress(decoded.pBIHeader, decoded.pBits, 0, y)[99], 0) << y;
   RecPictureFree(decoded);
 }
 
 TEST_F(VariantEngine, OwnColoursAreKeptWhenTheyFit) {
-  engine.Selection = TVariantSelection::FromString("00110");  // 8 and 16 colours
+  engine.SetSelection(TVariantSelection::FromString("00110"));  // 8 and 16 colours
   engine.LayoutVariants();
   Load(TwelveColours(24, 4));
-  EXPECT_EQ(engine.SourceColorCount, 12);
-  EXPECT_EQ(engine.ConditionLine, "選択部分の色数 = 12色, サイズ = (24, 4)");
+  EXPECT_EQ(engine.SourceColorCount(), 12);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 12色, サイズ = (24, 4)");
   std::set<uint32_t> own;
-  for (int i = 0; i < engine.SourceColors.Count(); ++i) own.insert(static_cast<uint32_t>(engine.SourceColors.Items(i)));
-  EXPECT_EQ(PaletteOf(engine.VariantPictures[4]), own);
-  EXPECT_EQ(engine.VariantPictures[4].pBIHeader->biClrUsed, 12u);
-  EXPECT_LE(engine.VariantPictures[3].pBIHeader->biClrUsed, 8u);
+  for (int i = 0; i < engine.SourceColors().Count(); ++i) own.insert(static_cast<uint32_t>(engine.SourceColors().Items(i)));
+  EXPECT_EQ(PaletteOf(Pic(engine, 4)), own);
+  EXPECT_EQ(Pic(engine, 4).pBIHeader->biClrUsed, 12u);
+  EXPECT_LE(Pic(engine, 3).pBIHeader->biClrUsed, 8u);
 }
 
 TEST_F(VariantEngine, TransparentPixelsCountOneMoreColour) {
   engine.LayoutVariants();
   Load(TwelveColours(24, 4));
   TrecPicture mask{}, view{};
-  RecPictureCopy(mask, engine.Mask, false);
-  RecPictureCopy(view, engine.View, true);
+  RecPictureCopy(mask, engine.Mask(), false);
+  RecPictureCopy(view, engine.View(), true);
   *RecPicturePixelAddress(mask, 3, 1) = 255;
   engine.AcceptRange(mask, view, true, 0x000000FF, TRect{1, 1, 20, 2});
   EXPECT_EQ(mask.pBits, nullptr);
-  EXPECT_EQ(engine.TrimmedPicture.ptOrigin, (TPoint{1, 1}));
-  EXPECT_EQ(engine.SourceColorCount, 13);
-  EXPECT_EQ(engine.ConditionLine, "選択部分の色数 = 13色, サイズ = (20, 2)");
+  EXPECT_EQ(engine.TrimmedPicture().ptOrigin, (TPoint{1, 1}));
+  EXPECT_EQ(engine.SourceColorCount(), 13);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 13色, サイズ = (20, 2)");
   // The palette variant reserves entry 0 for the transparent colour.
-  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(engine.VariantPictures[4].pBIHeader + 1);
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(Pic(engine, 4).pBIHeader + 1);
   EXPECT_EQ(table[0].rgbRed, 0xFF);
   EXPECT_EQ(table[0].rgbBlue, 0x00);
-  EXPECT_EQ(*BmpPixelAddress(engine.VariantPictures[4].pBIHeader, engine.VariantPictures[4].pBits, 2, 0), 0);
+  EXPECT_EQ(*BmpPixelAddress(Pic(engine, 4).pBIHeader, Pic(engine, 4).pBits, 2, 0), 0);
 }
 
 TEST_F(VariantEngine, ManyColoursReadAsAtLeast4096) {
   engine.LayoutVariants();
   Load(MakePicture(80, 60, [](int x, int y) { return uint32_t(x + 80 * y) * 3; }));
-  EXPECT_EQ(engine.SourceColorCount, 4096);
-  EXPECT_EQ(engine.ConditionLine, "選択部分の色数 = 4096色以上, サイズ = (80, 60)");
+  EXPECT_EQ(engine.SourceColorCount(), 4096);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 4096色以上, サイズ = (80, 60)");
 }
 
 TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
-  engine.CalcPNGSize = true;
+  engine.SetCalcPNGSize(true);
   engine.LayoutVariants();
   Load(Gradient(30, 20));
-  for (int tag : engine.Panels().tags) EXPECT_GE(engine.VariantSizes[tag], 0) << tag;
-  const uint8_t* palette = engine.VariantPictures[4].pBits;
-  const uint8_t* jpeg = engine.VariantPictures[34].pBits;
-  const int32_t jpegSize = engine.VariantSizes[34];
+  for (int tag : engine.Panels().tags) EXPECT_GE(engine.VariantSize(tag), 0) << tag;
+  const uint8_t* palette = Pic(engine, 4).pBits;
+  const uint8_t* jpeg = Pic(engine, 34).pBits;
+  const int32_t jpegSize = engine.VariantSize(34);
 
-  engine.CalcPNGSize = false;
+  engine.SetCalcPNGSize(false);
   engine.ToggleInterlace();  // sizes of 0..19 only
-  EXPECT_EQ(engine.VariantPictures[4].pBits, palette);
+  EXPECT_EQ(Pic(engine, 4).pBits, palette);
   EXPECT_EQ(engine.SizeLabel(0), "(未計算)");
-  EXPECT_EQ(engine.VariantSizes[34], jpegSize);
-  EXPECT_EQ(engine.VariantPictures[34].pBits, jpeg);
+  EXPECT_EQ(engine.VariantSize(34), jpegSize);
+  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
 
   engine.ToggleCalcPNGSize();  // on: the missing sizes are measured with interlace
-  int32_t size = engine.VariantSizes[4];
+  int32_t size = engine.VariantSize(4);
   bool cancel = false;
-  EXPECT_EQ(size, PngByteSize(engine.VariantPictures[4], -1, true, 0, {}, cancel));
+  EXPECT_EQ(size, PngByteSize(Pic(engine, 4), -1, true, 0, {}, cancel));
 
   engine.ToggleProgressive();  // JPEG variants remade progressive, palette untouched
-  EXPECT_EQ(engine.VariantPictures[4].pBits, palette);
-  EXPECT_NE(engine.VariantSizes[34], -1);
-  EXPECT_TRUE(engine.Selection.progressive);
+  EXPECT_EQ(Pic(engine, 4).pBits, palette);
+  EXPECT_NE(engine.VariantSize(34), -1);
+  EXPECT_TRUE(engine.Selection().progressive);
 
   engine.ToggleDither();  // palette variants remade, JPEG kept
-  EXPECT_TRUE(engine.Selection.dither);
-  EXPECT_NE(engine.VariantPictures[4].pBits, nullptr);
-  EXPECT_GE(engine.VariantSizes[4], 0);
+  EXPECT_TRUE(engine.Selection().dither);
+  EXPECT_NE(Pic(engine, 4).pBits, nullptr);
+  EXPECT_GE(engine.VariantSize(4), 0);
 }
 
 // The refined palette and the diffusion kind remake the palette variants and nothing else; the kind
@@ -189,56 +197,56 @@ TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
 TEST_F(VariantEngine, ReductionQualityRemakesOnlyThePaletteVariants) {
   engine.LayoutVariants();
   Load(Gradient(60, 40));
-  const uint8_t* jpeg = engine.VariantPictures[34].pBits;
-  const int32_t jpegSize = engine.VariantSizes[34];
-  const std::set<uint32_t> plain = PaletteOf(engine.VariantPictures[4]);
+  const uint8_t* jpeg = Pic(engine, 34).pBits;
+  const int32_t jpegSize = engine.VariantSize(34);
+  const std::set<uint32_t> plain = PaletteOf(Pic(engine, 4));
 
   engine.SetReductionQuality({5, TDitherMode::Classic});
-  EXPECT_EQ(engine.VariantPictures[34].pBits, jpeg);
-  EXPECT_EQ(engine.VariantSizes[34], jpegSize);
-  ASSERT_NE(engine.VariantPictures[4].pBits, nullptr);
-  EXPECT_NE(PaletteOf(engine.VariantPictures[4]), plain);
-  const uint8_t* refined = engine.VariantPictures[4].pBits;
+  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_EQ(engine.VariantSize(34), jpegSize);
+  ASSERT_NE(Pic(engine, 4).pBits, nullptr);
+  EXPECT_NE(PaletteOf(Pic(engine, 4)), plain);
+  const uint8_t* refined = Pic(engine, 4).pBits;
 
   engine.SetReductionQuality({5, TDitherMode::Clamped});
-  EXPECT_EQ(engine.VariantPictures[4].pBits, refined);
+  EXPECT_EQ(Pic(engine, 4).pBits, refined);
   engine.ToggleDither();
-  std::vector<uint8_t> clamped(engine.VariantPictures[4].pBits,
-                               engine.VariantPictures[4].pBits + RecPictureImageSize(engine.VariantPictures[4]));
+  std::vector<uint8_t> clamped(Pic(engine, 4).pBits,
+                               Pic(engine, 4).pBits + RecPictureImageSize(Pic(engine, 4)));
   engine.SetReductionQuality({5, TDitherMode::Classic});
-  EXPECT_EQ(engine.VariantPictures[34].pBits, jpeg);
-  EXPECT_FALSE(std::equal(clamped.begin(), clamped.end(), engine.VariantPictures[4].pBits));
+  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_FALSE(std::equal(clamped.begin(), clamped.end(), Pic(engine, 4).pBits));
 
   engine.ToggleDither();
   engine.SetReductionQuality({0, TDitherMode::Classic});
-  EXPECT_EQ(PaletteOf(engine.VariantPictures[4]), plain);
+  EXPECT_EQ(PaletteOf(Pic(engine, 4)), plain);
 }
 
 TEST_F(VariantEngine, NinthSelectionIsRefusedAndPatternModeUsesFourPanels) {
   engine.LayoutVariants();
   Load(Gradient(30, 20));
   EXPECT_EQ(engine.ToggleVariant(8), TToggleResult::RefusedFull);
-  EXPECT_FALSE(engine.Selection.IsChecked(8));
+  EXPECT_FALSE(engine.Selection().IsChecked(8));
   // Leave 256 colours alone: four pattern panels with up to 256 colours each.
   for (int tag : std::vector<int>{4, 5, 6, 7, 34, 35, 36}) engine.ToggleVariant(tag);
   engine.ToggleVariant(8);
   engine.ToggleVariant(37);
   EXPECT_EQ(Labels(engine), (std::vector<std::string>{"パターン１", "パターン２", "パターン３", "パターン４"}));
-  EXPECT_EQ(engine.PatternBits, 8);
+  EXPECT_EQ(engine.PatternBits(), 8);
   for (int tag = 10; tag <= 13; ++tag) {
-    ASSERT_NE(engine.VariantPictures[tag].pBits, nullptr) << tag;
-    EXPECT_LE(engine.VariantPictures[tag].pBIHeader->biClrUsed, 256u);
+    ASSERT_NE(Pic(engine, tag).pBits, nullptr) << tag;
+    EXPECT_LE(Pic(engine, tag).pBIHeader->biClrUsed, 256u);
   }
   // Pattern 1 is the ordinary palette variant.
-  TProgressRun run(nullptr);
-  TrecPicture plain = engine.MakeFarecPicture(8, 0, run);
-  EXPECT_EQ(0, std::memcmp(plain.pBits, engine.VariantPictures[10].pBits, RecPictureImageSize(plain)));
+  bool cancel = false;
+  TrecPicture plain = MakeVariant(engine.TrimmedPicture(), engine.SettingsForTag(8), 0, {}, cancel).picture;
+  EXPECT_EQ(0, std::memcmp(plain.pBits, Pic(engine, 10).pBits, RecPictureImageSize(plain)));
   RecPictureFree(plain);
   // Another colour count alone: the patterns are made anew with 2 colours.
   engine.ToggleVariant(1);
   engine.ToggleVariant(8);
-  EXPECT_EQ(engine.PatternBits, 1);
-  EXPECT_LE(engine.VariantPictures[13].pBIHeader->biClrUsed, 2u);
+  EXPECT_EQ(engine.PatternBits(), 1);
+  EXPECT_LE(Pic(engine, 13).pBIHeader->biClrUsed, 2u);
 }
 
 TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRun) {
@@ -247,11 +255,11 @@ TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRun) {
   engine.LayoutVariants();
   host.cancelPhase = "JPEG 圧縮中";
   Load(Gradient(64, 64));
-  EXPECT_TRUE(engine.StopFlag);
+  EXPECT_TRUE(engine.Stopped());
   for (int panel = 0; panel < 8; ++panel) {
     int tag = engine.Panels().tags[panel];
     EXPECT_EQ(engine.PanelButtonsEnabled(panel), panel < 4) << panel;
-    EXPECT_EQ(engine.VariantPictures[tag].pBits != nullptr, panel < 4) << panel;
+    EXPECT_EQ(Pic(engine, tag).pBits != nullptr, panel < 4) << panel;
     EXPECT_EQ(engine.SizeLabel(panel), "(未計算)") << panel;
   }
   ASSERT_EQ(host.runs.size(), 1u);
@@ -263,10 +271,10 @@ TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRun) {
   EXPECT_TRUE(host.indices.count(3));
   // While stopped nothing is made; laying out again clears the stop and finishes.
   engine.GenerateVariants();
-  EXPECT_EQ(engine.VariantPictures[34].pBits, nullptr);
+  EXPECT_EQ(Pic(engine, 34).pBits, nullptr);
   host.cancelPhase.clear();
   engine.LayoutVariants();
-  EXPECT_FALSE(engine.StopFlag);
+  EXPECT_FALSE(engine.Stopped());
   EXPECT_TRUE(engine.PanelButtonsEnabled(7));
   EXPECT_EQ(host.runs.back().total, 4);
 }
@@ -281,35 +289,28 @@ TEST_F(VariantEngine, PngSizeRunShowsAtOnceInMode4) {
   EXPECT_EQ(host.runs[1].mode, TProgressRunMode::PngSizes);
   EXPECT_EQ(host.runs[1].total, 4);
   EXPECT_TRUE(host.runs[1].showNow);
-  EXPECT_GE(engine.VariantSizes[7], 0);
+  EXPECT_GE(engine.VariantSize(7), 0);
 }
 
 TEST_F(VariantEngine, FailedJpegIsReportedThroughTheHook) {
   std::vector<std::string> messages;
   engine.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
-  engine.Selection = TVariantSelection::FromString("000000000000000000000000001");  // JPEG 100 % alone
+  engine.SetSelection(TVariantSelection::FromString("000000000000000000000000001"));  // JPEG 100 % alone
   engine.LayoutVariants();
   Load(Gradient(8, 8));
   ASSERT_TRUE(messages.empty());
-  // An 8-bit source cannot be compressed.
-  TrecPicture grey{};
-  RecPictureCreate(grey, TPoint{}, 8, 8, 8, false);
-  std::memset(grey.pBits, 0, RecPictureImageSize(grey));
-  RecPictureFree(engine.TrimmedPicture);
-  engine.TrimmedPicture = grey;
-  engine.DiscardVariants(0, kVariantSlots - 1);
-  engine.LayoutVariants();
+  // JPEG takes at most 65500 pixels a side.
+  Load(Gradient(65536, 1));
   EXPECT_EQ(messages, std::vector<std::string>{kJpegFailedText});
-  EXPECT_TRUE(engine.StopFlag);
+  EXPECT_TRUE(engine.Stopped());
   EXPECT_FALSE(engine.PanelButtonsEnabled(0));
 }
 
 TEST_F(VariantEngine, InvalidTagIsAUserError) {
   Load(Gradient(4, 4));
-  TProgressRun run(nullptr);
   for (int tag : {0, 14, 19, 39}) {
     try {
-      engine.MakeFarecPicture(tag, 0, run);
+      engine.SettingsForTag(tag);
       ADD_FAILURE() << tag;
     } catch (const EUserError& e) {
       EXPECT_STREQ(e.what(), "TfrmPikra.MakeFarecPicture: Invalid iIndex");
@@ -324,24 +325,66 @@ TEST_F(VariantEngine, PalettePicturesAreTakenAt24Bits) {
   *BmpPixelAddress(grey.pBIHeader, grey.pBits, 1, 0) = 200;
   engine.LayoutVariants();
   Load(grey);
-  EXPECT_EQ(RecPictureBitCount(engine.LoadedPicture), 24);
-  EXPECT_EQ(engine.SourceColorCount, 2);
-  EXPECT_EQ(BmpPixelAddress(engine.TrimmedPicture.pBIHeader, engine.TrimmedPicture.pBits, 1, 0)[2], 200);
+  EXPECT_EQ(RecPictureBitCount(engine.LoadedPicture()), 24);
+  EXPECT_EQ(engine.SourceColorCount(), 2);
+  EXPECT_EQ(BmpPixelAddress(engine.TrimmedPicture().pBIHeader, engine.TrimmedPicture().pBits, 1, 0)[2], 200);
 }
 
 TEST_F(VariantEngine, SizeComesFromTheDefaultAndNeverReachesZero) {
-  engine.DefaultSize = TSizeSetting{1000, 1000, 0, 1, 2};
-  engine.CurrentSize = TSizeSetting{};
+  engine.SetDefaultSize(TSizeSetting{1000, 1000, 0, 1, 2});
   Load(Gradient(3, 1));
-  EXPECT_EQ(engine.CurrentSize, engine.DefaultSize);
-  EXPECT_EQ(RecPictureWidth(engine.WorkPicture), 1);
-  EXPECT_EQ(RecPictureHeight(engine.WorkPicture), 1);
-  EXPECT_EQ(RecPictureWidth(engine.Mask), 1);
-  EXPECT_EQ(engine.ConditionLine, "選択部分の色数 = 1色, サイズ = (1, 1)");
-  engine.CurrentSize = TSizeSetting{6, 2, 1, 1, 2};
-  engine.ApplySize();
-  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture), 6);
-  EXPECT_EQ(RecPictureHeight(engine.TrimmedPicture), 2);
-  EXPECT_FALSE(engine.HasTrans);
-  EXPECT_EQ(engine.RangeZoom, 100);
+  EXPECT_EQ(engine.CurrentSize(), engine.DefaultSize());
+  EXPECT_EQ(RecPictureWidth(engine.WorkPicture()), 1);
+  EXPECT_EQ(RecPictureHeight(engine.WorkPicture()), 1);
+  EXPECT_EQ(RecPictureWidth(engine.Mask()), 1);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 1色, サイズ = (1, 1)");
+  engine.ApplySize(TSizeSetting{6, 2, 1, 1, 2});
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 6);
+  EXPECT_EQ(RecPictureHeight(engine.TrimmedPicture()), 2);
+  EXPECT_FALSE(engine.HasTrans());
+  EXPECT_EQ(engine.RangeView().Zoom, 100);
+}
+
+// One picture stands for the loaded, working, view and trimmed pictures until they differ.
+TEST_F(VariantEngine, AtItsOwnSizeNoPictureIsCopied) {
+  Load(Gradient(40, 30));
+  const uint8_t* bits = engine.LoadedPicture().pBits;
+  for (const TrecPicture* p : {&engine.WorkPicture(), &engine.View(), &engine.TrimmedPicture()})
+    EXPECT_EQ(p->pBits, bits);
+  engine.ApplySize(TSizeSetting{5000, 5000, 0, 1, 2});
+  EXPECT_NE(engine.WorkPicture().pBits, bits);
+  EXPECT_EQ(engine.TrimmedPicture().pBits, engine.WorkPicture().pBits);
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
+}
+
+TEST_F(VariantEngine, OpenAndPasteKeepThePictureWhenTheyCannotRead) {
+  engine.LayoutVariants();
+  Load(Gradient(6, 4));
+  std::string reason;
+  EXPECT_FALSE(engine.OpenFile("/nonexistent/picture.png", &reason));
+  EXPECT_FALSE(reason.empty());
+  const uint8_t garbage[64] = {40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  void* block = GlobalAllocV(GMEM_FIXED, sizeof garbage);
+  std::memcpy(block, garbage, sizeof garbage);
+  EXPECT_FALSE(engine.PastePackedDib(block));
+  GlobalFreeV(block);
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 6);
+  EXPECT_TRUE(engine.PanelButtonsEnabled(0));
+}
+
+// The command line's convert: one variant of the engine's picture, written by extension.
+TEST_F(VariantEngine, WriteVariantAsMakesOneVariantOutsideTheSlots) {
+  Load(TwelveColours(24, 4));
+  bool cancel = false;
+  const std::string folder = ::testing::TempDir();
+  EXPECT_EQ(engine.WriteVariantAs(folder + "/v.gif", TVariantSettings{}, 0, {}, cancel), kGifFullColourText);
+  EXPECT_EQ(engine.WriteVariantAs(folder + "/v.tif", engine.PaletteSettings(16), 0, {}, cancel), kExtensionText);
+  EXPECT_EQ(engine.WriteVariantAs(folder + "/v.bmp", engine.PaletteSettings(16), 0, {}, cancel), "");
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(engine.Variant(4), nullptr);  // no slot was filled
+  TrecPicture written{};
+  ASSERT_EQ(ReadBmpFile(folder + "/v.bmp", written.pBIHeader, written.pBits, nullptr), 0);
+  EXPECT_EQ(RecPictureBitCount(written), 4);
+  EXPECT_EQ(written.pBIHeader->biClrUsed, 12u);  // the picture's own twelve colours
+  RecPictureFree(written);
 }

@@ -45,7 +45,7 @@ TEST(SaveVariantFile, BmpPacksUpToSixteenColoursToFourBits) {
   struct Case { int tag; int colours; int depth; uint32_t offset; };
   for (Case c : {Case{2, 4, 4, 14 + 40 + 16}, Case{6, 64, 8, 14 + 40 + 256}}) {
     std::string name = folder.Path() + "/a.bmp";
-    EXPECT_EQ(SaveVariantFile(name, {c.tag, v.Palette(c.colours), &v.trimmed}), "");
+    EXPECT_EQ(SaveVariantFile(name, false, {v.Palette(c.colours)}), "");
     std::string bytes = Bytes(name);
     EXPECT_EQ(uint8_t(bytes[28]), c.depth) << c.tag;
     EXPECT_EQ(U32(bytes, 10), c.offset) << c.tag;
@@ -55,8 +55,8 @@ TEST(SaveVariantFile, BmpPacksUpToSixteenColoursToFourBits) {
 TEST(SaveVariantFile, RefusalsWriteNothing) {
   TTempFolder folder;
   TVariants v;
-  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.gif", {9, &v.trimmed, &v.trimmed}), kGifFullColourText);
-  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.jpg", {4, v.Palette(16), &v.trimmed}), kExtensionText);
+  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.gif", false, {&v.trimmed, true}), kGifFullColourText);
+  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.jpg", false, {v.Palette(16)}), kExtensionText);
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
@@ -64,7 +64,7 @@ TEST(SaveVariantFile, JpegVariantWritesJpegWhateverTheName) {
   TTempFolder folder;
   TVariants v;
   std::string name = folder.Path() + "/a.png";
-  EXPECT_EQ(SaveVariantFile(name, {32, &v.trimmed, &v.trimmed}), "");
+  EXPECT_EQ(SaveVariantFile(name, true, {&v.trimmed}), "");
   std::string bytes = Bytes(name);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
@@ -73,7 +73,15 @@ TEST(SaveVariantFile, JpegVariantWritesJpegWhateverTheName) {
 
 TEST(SaveVariantFile, UncreatableBmpIsReported) {
   TVariants v;
-  EXPECT_THROW(SaveVariantFile("/nonexistent-folder/a.bmp", {4, v.Palette(16), &v.trimmed}), EUserError);
+  EXPECT_THROW(SaveVariantFile("/nonexistent-folder/a.bmp", false, {v.Palette(16)}), EUserError);
+}
+
+TEST(FileFormatOf, OneTableOfExtensionsInAnyCase) {
+  struct Case { const char* name; std::optional<TFileFormat> format; };
+  for (Case c : {Case{"a.png", TFileFormat::Png}, Case{"A.GIF", TFileFormat::Gif}, Case{"x/b.Bmp", TFileFormat::Bmp},
+                 Case{"c.jpg", TFileFormat::Jpeg}, Case{"d.JPEG", TFileFormat::Jpeg}, Case{"e.tif", std::nullopt},
+                 Case{"png", std::nullopt}, Case{"dir.png/f", std::nullopt}})
+    EXPECT_EQ(FileFormatOf(c.name), c.format) << c.name;
 }
 
 TEST(SaveDialog, TitlesFiltersAndProposedName) {

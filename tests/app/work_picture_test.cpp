@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 TrecPicture Loaded(int w, int h, TPoint origin) {
@@ -41,6 +43,23 @@ TEST(MakeWorkPicture, ResamplesTheWholePictureToTheSettingsSize) {
   MakeWorkPicture(work, loaded, {11, 4, 1, 1, 0});
   EXPECT_EQ(RecPicturePixelAddress(work, 10, 0)[0], 50);
   EXPECT_EQ(RecPicturePixelAddress(work, 1, 0)[0], 0);
+}
+
+// At its own size the loaded picture serves as the working picture: resampling must then be the
+// identity for every pair of qualities.
+TEST(MakeWorkPicture, AtItsOwnSizeEveryQualityIsTheIdentity) {
+  TrecPicture loaded = Loaded(7, 5, {0, 0}), work;
+  TPictureGuard gl(loaded), gw(work);
+  for (uint8_t reduce : {0, 1})
+    for (uint8_t expand : {0, 1, 2})
+      for (const TSizeSetting& size : {TSizeSetting{10000, 10000, 0, reduce, expand}, TSizeSetting{7, 5, 1, reduce, expand}}) {
+        ASSERT_TRUE(KeepsOwnSize(loaded, size));
+        MakeWorkPicture(work, loaded, size);
+        for (int y = 0; y < 5; ++y)
+          EXPECT_EQ(0, std::memcmp(RecPicturePixelAddress(work, 0, y), RecPicturePixelAddress(loaded, 0, y), 21))
+              << int(reduce) << int(expand) << " row " << y;
+      }
+  EXPECT_FALSE(KeepsOwnSize(loaded, TSizeSetting{9000, 10000, 0, 1, 2}));
 }
 
 }  // namespace

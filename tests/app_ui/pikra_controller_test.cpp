@@ -91,7 +91,9 @@ TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
   std::string file = Picture("a b.bmp");
   ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
   EXPECT_EQ(program.window.windowTitle(), QStringLiteral("a b.bmp - Pikra"));
-  EXPECT_TRUE(program.window.Action("actSetSize")->isEnabled());
+  // Until their dialogs exist, the size and range commands stay disabled like the other deferred ones.
+  EXPECT_FALSE(program.window.Action("actSetSize")->isEnabled());
+  EXPECT_FALSE(program.window.Action("actSetRange")->isEnabled());
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
   EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
   EXPECT_EQ(program.window.Slot(0).lblSize->text(), QStringLiteral("(未計算)"));
@@ -109,15 +111,15 @@ TEST_F(PikraWindowTest, ReductionQualityItemsAreRememberedAcrossStarts) {
     EXPECT_FALSE(refine->isChecked());
     EXPECT_FALSE(gentle->isChecked());
     ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
-    const std::vector<uint8_t> plain(program.controller.Engine().VariantPictures[4].pBits,
-                                     program.controller.Engine().VariantPictures[4].pBits + 60);
+    const std::vector<uint8_t> plain(program.controller.Engine().Variant(4)->pBits,
+                                     program.controller.Engine().Variant(4)->pBits + 60);
     refine->trigger();
     gentle->trigger();
     EXPECT_TRUE(refine->isChecked());
     const TVariantEngine& engine = program.controller.Engine();
-    EXPECT_EQ(engine.ReductionQuality, (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
-    ASSERT_NE(engine.VariantPictures[4].pBits, nullptr);
-    EXPECT_FALSE(std::equal(plain.begin(), plain.end(), engine.VariantPictures[4].pBits));
+    EXPECT_EQ(engine.ReductionQuality(), (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
+    ASSERT_NE(engine.Variant(4)->pBits, nullptr);
+    EXPECT_FALSE(std::equal(plain.begin(), plain.end(), engine.Variant(4)->pBits));
   }
   EXPECT_EQ(ReadReductionQualitySetting(), (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
   TProgram again;
@@ -165,11 +167,11 @@ TEST_F(PikraWindowTest, CopyThenPasteGivesTheSamePictureUntitled) {
   QApplication::processEvents();
   EXPECT_TRUE(program.window.Action("actPaste")->isEnabled());
   TrecPicture before{};
-  RecPictureCopy(before, program.controller.Engine().LoadedPicture, false);
+  RecPictureCopy(before, program.controller.Engine().LoadedPicture(), false);
   program.controller.mitemPasteClick();
   EXPECT_EQ(program.window.windowTitle(), QStringLiteral("Pikra"));
   EXPECT_TRUE(program.controller.CurrentFileName().isEmpty());
-  const TrecPicture& after = program.controller.Engine().LoadedPicture;
+  const TrecPicture& after = program.controller.Engine().LoadedPicture();
   ASSERT_EQ(RecPictureImageSize(after), RecPictureImageSize(before));
   EXPECT_EQ(0, memcmp(after.pBits, before.pBits, RecPictureImageSize(before)));
   RecPictureFree(before);
@@ -208,7 +210,7 @@ TEST_F(PikraWindowTest, CancelStopsGenerationAndLeavesLaterPanelsDisabled) {
     progress.Cancelled = true;
   };
   program.controller.OpenPictureFile(QString::fromStdString(Picture("big.bmp", 300, 200)));
-  EXPECT_TRUE(program.controller.Engine().StopFlag);
+  EXPECT_TRUE(program.controller.Engine().Stopped());
   EXPECT_FALSE(program.window.Slot(7).btnSave->isEnabled());
   EXPECT_FALSE(program.window.Slot(0).btnSave->isEnabled());
   EXPECT_TRUE(program.window.menuBar()->isEnabled());  // the window is usable again

@@ -108,7 +108,8 @@ TEST(PikraCliConvert, FailureLeavesTheDestinationAndExitsOne) {
   EXPECT_EQ(Slurp(out), "old");
   TRun unwritable = Cli({"convert", kSuite + "g/pal1.bmp", temp.Path() + "/no/such/folder/x.bmp"});
   EXPECT_EQ(unwritable.code, 1);
-  EXPECT_NE(unwritable.err.find("cannot be created"), std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("ファイルを保存できませんでした"), std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos) << unwritable.err;
 }
 
 TEST(PikraCliConvert, SizeOptionResamplesBeforeWriting) {

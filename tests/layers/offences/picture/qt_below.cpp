@@ -1,0 +1,3 @@
+// Fixture of the layer check: a picture operation that includes Qt.
+#include <QImage>
+#include "picture/rec_picture.h"
