@@ -44,3 +44,9 @@ class EListError : public EPikraException {
 
 // Raise site address of an exception_ptr's exception: ours record it, foreign ones give 0.
 uint32_t ExceptionAddress(const std::exception& e);
+
+// Scanner problems; the text is for the user, who sees it in a box captioned "TWAIN Error".
+class EScanError : public EPikraException {
+ public:
+  using EPikraException::EPikraException;
+};

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev qt6-translations-l10n libpng-dev zlib1g-dev libjpeg62-turbo-dev
-  libgif-dev libtiff-dev libwebp-dev libsane-dev libsane1
+  libgif-dev libtiff-dev libwebp-dev libsane-dev libsane1 sane-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs
