@@ -1,7 +1,9 @@
 #include "app/batch_convert.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/variant_catalog.h"
@@ -109,6 +111,14 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
 
 namespace {
 
+// More workers than files, or many more than cores, only cost threads.
+constexpr unsigned kMaxJobsPerCore = 4;
+
+int CappedJobs(int jobs, size_t files) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min({static_cast<size_t>(std::max(jobs, 1)), files, kMaxJobsPerCore * cores}));
+}
+
 // Reports file i of n and answers whether the user cancelled.
 bool ReportFile(TProgressCallback callback, const std::string& source, size_t i, size_t n) {
   if (!callback) return false;
@@ -152,7 +162,12 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
     }
   };
   std::vector<std::thread> workers;
-  for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+  // A thread the system cannot create (a process limit, no memory) only means fewer workers.
+  try {
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  if (workers.empty()) return RunSequential(plan, conv, condition, loader, callback);
   while (finished.load() < n && !stop.load()) {
     if (ReportFile(callback, plan.sources[std::min(next.load(), n - 1)], finished.load(), n)) stop = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -180,6 +195,7 @@ TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv
   }
   TProgressRun run(progress);
   run.Begin(TProgressRunMode::Batch, 1, false);
-  if (jobs < 2 || plan.sources.size() < 2) return RunSequential(plan, conv, condition, loader, run.Callback());
+  jobs = CappedJobs(jobs, plan.sources.size());
+  if (jobs < 2) return RunSequential(plan, conv, condition, loader, run.Callback());
   return RunParallel(plan, conv, condition, loader, run.Callback(), jobs);
 }

@@ -25,12 +25,6 @@ int BmpFileBits(const std::string& fileName) {
              : 0;
 }
 
-std::string LoadFailureText(int code) {
-  if (code == kLoadRefusedByPlugin) return "refused by the plug-in for its type";
-  if (code == kLoadNoReader) return "no reader could read it";
-  return BmpResultText(code);
-}
-
 // Reads the file as it is stored; false with the reason.
 bool LoadAsStored(const std::string& fileName, TrecPicture& picture, std::string& reason,
                   const TPictureLoader& loader) {
@@ -38,7 +32,7 @@ bool LoadAsStored(const std::string& fileName, TrecPicture& picture, std::string
   const int code = loader(fileName, picture.pBIHeader, picture.pBits);
   if (code == kLoadOk && picture.pBIHeader && picture.pBits) return true;
   RecPictureFree(picture);
-  reason = LoadFailureText(code == kLoadOk ? kLoadNoReader : code);
+  reason = LoadResultText(code == kLoadOk ? kLoadNoReader : code);
   return false;
 }
 

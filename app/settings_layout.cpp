@@ -1,5 +1,8 @@
 #include "app/settings_layout.h"
 
+#include <charconv>
+
+#include "picture/picture_limit.h"
 #include "support/numeric_text.h"
 #include "platform/settings_store.h"
 
@@ -27,6 +30,16 @@ uint8_t Byte(int32_t value, uint8_t fallback) { return value >= 0 && value <= 25
 }  // namespace
 
 std::string ReadPikraValue(const char* name) { return Read(name); }
+
+uint64_t ReadMaxPixelsSetting() {
+  const std::string text = Read("MaxPixels");
+  uint64_t pixels = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, pixels);
+  return error == std::errc() && stop == end && pixels > 0 ? pixels : kDefaultMaxPicturePixels;
+}
+
+void ApplyMaxPixelsSetting() { SetMaxPicturePixels(ReadMaxPixelsSetting()); }
 void WritePikraValue(const char* name, const std::string& value) { Write(name, value); }
 
 TFlagsSetting ReadFlagsSetting() {

@@ -6,6 +6,8 @@
 // their defaults; a flag is set by any number but 0; a format outside 0..3 reads as 0. Writes raise
 // ERegistryError when the store refuses them.
 #pragma once
+#include <cstdint>
+
 #include "app/batch_plan.h"
 #include "app/size_setting.h"
 #include "app/variant_selection.h"
@@ -38,6 +40,12 @@ void WriteFlagsSetting(const TFlagsSetting& flags);
 // missing, and a field out of range reads as its default.
 TReductionQuality ReadReductionQualitySetting();
 void WriteReductionQualitySetting(const TReductionQuality& quality);
+
+// "MaxPixels": the picture-size limit of every reader in pixels, as decimal text (default
+// 400000000; a missing, malformed or zero value gives the default). ApplyMaxPixelsSetting puts the
+// stored limit into effect; the programs call it at start.
+uint64_t ReadMaxPixelsSetting();
+void ApplyMaxPixelsSetting();
 
 // A plain string value of the program's key ("InitData", "path"); "" when missing.
 std::string ReadPikraValue(const char* name);

@@ -84,8 +84,10 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   const unsigned cores = std::thread::hardware_concurrency();
   r.jobs = cores ? static_cast<int>(cores) : 1;
   if (parsed.Has("jobs")) {
-    r.jobs = std::atoi(parsed.options.at("jobs").c_str());
-    if (r.jobs < 1) return CliUsageError("--jobs needs a number of at least 1", kSynopsis);
+    uint64_t jobs = 0;
+    if (!ParseCliCount(parsed.options.at("jobs"), INT32_MAX, jobs))
+      return CliUsageError("--jobs needs a whole number of at least 1", kSynopsis);
+    r.jobs = static_cast<int>(jobs);
   }
   // The format: the one asked for, which the condition must offer, else the condition's own.
   r.conv.GrphKind = OfferedFormat(r.condition.Tag, gkPng);

@@ -1,10 +1,13 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "app/settings_layout.h"
 #include "cli/options.h"
+#include "picture/picture_limit.h"
 #include "platform/program_info.h"
 
 namespace {
@@ -23,16 +26,48 @@ const TCliCommand kCommands[] = {
     {"batch", "batch SRC", "convert every picture file of a folder with one variant's settings", RunBatch},
 };
 
+constexpr const char* kMaxPixelsSynopsis = "[--max-pixels N] COMMAND [ARGS]";
+
 void PrintHelp() {
-  std::fputs("usage: pikra-cli COMMAND [ARGS]\ncommands:\n", stdout);
+  std::fputs("usage: pikra-cli [--max-pixels N] COMMAND [ARGS]\ncommands:\n", stdout);
   for (const TCliCommand& c : kCommands) std::printf("  %-20s %s\n", c.synopsis, c.summary);
   std::printf("  %-20s %s\n", "--help", "show this help");
   std::printf("  %-20s %s\n", "--version", "show the version of Pikra");
+  std::printf("  %-20s %s\n", "--max-pixels N",
+              "refuse pictures of more than N pixels (default: the setting \"MaxPixels\", else 400000000)");
+}
+
+// Takes "--max-pixels N" or "--max-pixels=N" out of the arguments (anywhere before "--") and puts
+// the limit into effect after the stored one; false with a message when N is malformed.
+bool TakeMaxPixels(TCliArgList& args, std::string& error) {
+  ApplyMaxPixelsSetting();
+  for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const std::string& a = args[i];
+    const bool separate = a == "--max-pixels";
+    if (!separate && a.rfind("--max-pixels=", 0) != 0) continue;
+    if (separate && i + 1 >= args.size()) {
+      error = "--max-pixels needs a number of pixels";
+      return false;
+    }
+    const std::string text = separate ? args[i + 1] : a.substr(std::strlen("--max-pixels="));
+    uint64_t pixels = 0;
+    if (!ParseCliCount(text, UINT64_MAX, pixels)) {
+      error = "--max-pixels needs a whole number of pixels of at least 1";
+      return false;
+    }
+    SetMaxPicturePixels(pixels);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + (separate ? 2 : 1)));
+    --i;
+  }
+  return true;
 }
 
 }  // namespace
 
-int RunCli(const TCliArgList& args) {
+int RunCli(const TCliArgList& arguments) {
+  TCliArgList args = arguments;
+  std::string error;
+  if (!TakeMaxPixels(args, error)) return CliUsageError(error, kMaxPixelsSynopsis);
   if (args.empty()) return CliUsageError("no command given", "COMMAND [ARGS] (pikra-cli --help lists the commands)");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();

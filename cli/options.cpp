@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -61,4 +62,11 @@ int CliUsageError(const std::string& what, const std::string& synopsis) {
 int CliFailure(const std::string& subject, const std::string& reason) {
   std::fprintf(stderr, "pikra-cli: %s: %s\n", subject.c_str(), reason.c_str());
   return 1;
+}
+
+bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 1 && value <= max;
 }

@@ -2,6 +2,7 @@
 // An argument "--name" or "--name=value" is an option, anything else (and everything after "--")
 // a positional argument. Each command states its options and how many positionals it takes.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct TCliParsed {
 // arguments is not `positionals`.
 bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOption>& known, size_t positionals,
                   TCliParsed& parsed, std::string& error);
+
+// A whole decimal number from 1 to max, digits only ("2x", "-1", "" and "+3" are refused).
+bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value);
 
 // "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr; returns 2.
 int CliUsageError(const std::string& what, const std::string& synopsis);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "picture/picture_limit.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 
@@ -209,6 +210,7 @@ const char* BmpResultText(int code) {
     case kBmpInvalidHeader: return "invalid BMP header";
     case kBmpPixelsTruncated: return "pixel data truncated";
     case kBmpPixelsDamaged: return "pixel data damaged";
+    case kBmpTooLarge: return "picture too large";
     default: return "unknown error";
   }
 }
@@ -276,7 +278,9 @@ uint32_t BmpUsedTableEntries(const TBmpLayout& l, size_t tableBytesPresent) {
   return static_cast<uint32_t>(std::min<size_t>({present, l.tableEntries, size_t(1) << l.sourceBitCount}));
 }
 
-int BmpCheckPixelSizes(const TBmpLayout& l, size_t present, size_t& imageSize, size_t& sourceBytes) {
+namespace {
+
+int CheckPlausibleSizes(const TBmpLayout& l, size_t present, size_t& imageSize, size_t& sourceBytes) {
   const size_t stride = BmpRowStride(l.width, l.bitCount);
   if (stride > UINT32_MAX / static_cast<size_t>(l.height)) return kBmpInvalidHeader;
   imageSize = stride * static_cast<size_t>(l.height);
@@ -290,6 +294,14 @@ int BmpCheckPixelSizes(const TBmpLayout& l, size_t present, size_t& imageSize, s
   if (sourceStride > UINT32_MAX / static_cast<size_t>(l.height)) return kBmpInvalidHeader;
   sourceBytes = sourceStride * static_cast<size_t>(l.height);
   return sourceBytes > present ? kBmpPixelsTruncated : kBmpOk;
+}
+
+}  // namespace
+
+int BmpCheckPixelSizes(const TBmpLayout& l, size_t present, size_t& imageSize, size_t& sourceBytes) {
+  const int code = CheckPlausibleSizes(l, present, imageSize, sourceBytes);
+  if (code == kBmpOk && !PictureSizeAllowed(uint64_t(l.width), uint64_t(l.height))) return kBmpTooLarge;
+  return code;
 }
 
 BITMAPINFOHEADER* BmpMakeHeaderBlock(const TBmpLayout& l, const uint8_t* masksAndTable, uint32_t entries) {

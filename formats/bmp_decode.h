@@ -11,8 +11,8 @@
 // are 0, and a table of one entry is padded to two.
 // Refused: JPEG or PNG inside, OS/2 Huffman and RLE24, 64-bit pixels, RLE with a top-down
 // height, any value that is impossible or whose sizes overflow or exceed the data present
-// (all checked before pixel memory is allocated), run-length data that leaves the picture, and
-// colour indices beyond the table.
+// (all checked before pixel memory is allocated), run-length data that leaves the picture,
+// colour indices beyond the table, and pictures larger than the picture-size limit.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,7 @@ constexpr int kBmpUnsupported = -5;       // a real BMP form this reader does no
 constexpr int kBmpInvalidHeader = -6;     // impossible or oversize header values
 constexpr int kBmpPixelsTruncated = -7;   // fewer pixel bytes than the header implies
 constexpr int kBmpPixelsDamaged = -8;     // run-length data leaving the picture, index beyond the table
+constexpr int kBmpTooLarge = -9;          // more pixels than the picture-size limit (picture_limit.h)
 
 // English reason for a result code, for messages naming the file.
 const char* BmpResultText(int code);
@@ -66,7 +67,8 @@ uint32_t BmpUsedTableEntries(const TBmpLayout& layout, size_t tableBytesPresent)
 
 // Image size of the record, and the number of source bytes the pixels need (for run-length data
 // the stream length). Checks the sizes against the pixelBytesPresent: kBmpOk,
-// kBmpInvalidHeader (too large) or kBmpPixelsTruncated.
+// kBmpInvalidHeader (sizes that overflow), kBmpPixelsTruncated, or kBmpTooLarge (above the picture-size
+// limit; checked last).
 int BmpCheckPixelSizes(const TBmpLayout& layout, size_t pixelBytesPresent, size_t& imageSize,
                        size_t& sourceBytes);
 

@@ -13,6 +13,7 @@
 #include "picture/rec_picture.h"
 #include "platform/atomic_file.h"
 #include "platform/global_memory.h"
+#include "platform/stream.h"
 #include "platform/user_error.h"
 
 namespace {
@@ -79,9 +80,9 @@ bool SaveBmpFile(const std::string& fileName, const BITMAPINFOHEADER* header, co
 }
 
 int ReadBmpFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits, TBmpLayout* source) {
-  TFile f(std::fopen(fileName.c_str(), "rb"));
+  TFile f(OpenRegularFile(fileName));
   struct stat st {};
-  if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return kBmpCannotOpen;
+  if (!f || fstat(fileno(f.get()), &st) != 0) return kBmpCannotOpen;
   const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
 
   uint8_t fh[kFileHeaderSize];

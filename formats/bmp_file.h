@@ -22,7 +22,7 @@ bool SaveBmpFile(const std::string& fileName, const BITMAPINFOHEADER* header, co
 // Reads a BMP file into new global blocks (header block and pixel block) owned by the caller;
 // they are set only on success. Result code as in bmp_decode.h: 0, or -1 cannot be opened, -2
 // shorter than the file header, -3 header part incomplete (or the pixel offset inside it), -4 to
-// -8 refusals. source, when given, receives what the file's header says (its own depth etc.).
+// -9 refusals. source, when given, receives what the file's header says (its own depth etc.).
 // Raises only the memory error.
 int ReadBmpFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits,
                 TBmpLayout* source = nullptr);

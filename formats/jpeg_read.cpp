@@ -4,6 +4,7 @@
 
 #include "formats/jpeg_binding.h"
 #include "picture/rec_picture.h"
+#include "picture/picture_limit.h"
 #include "platform/global_memory.h"
 
 namespace {
@@ -83,6 +84,8 @@ void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
   codec.AttachSource(stream);
   j_decompress_ptr c = &codec.info;
   codec.Run(StepHeader, c);
+  // Progressive pictures hold the coefficients of the whole picture even when decoded scaled.
+  CheckPictureSize(c->image_width, c->image_height);
   RefuseImplausibleSize(*c, available);
   c->scale_num = 1;
   c->scale_denom = 1u << ScaleShift;

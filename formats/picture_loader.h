@@ -1,9 +1,12 @@
 // The picture loaders. Every picture file the program opens goes through one of them: the file
 // name's extension (lower-cased) picks a built-in reader — ".bmp" BMP, ".png" PNG, ".jpeg" and
 // ".jpg" JPEG, and for the preview loader also ".rtk" as JPEG — and every other file goes to the
-// plug-ins of the loader's registry (see spi_host.h). The loaders never raise: the result is
-// kLoadOk with header and bits set to new global blocks, or a failure code with both untouched
-// (the BMP reader's own codes, kLoadRefusedByPlugin, kLoadNoReader).
+// plug-ins of the loader's registry (see spi_host.h). Before any reader opens it, the file itself is
+// checked without blocking: a missing file, a folder, a FIFO or device, an unreadable or an empty
+// file is refused with its own code. Every reader refuses pictures above the picture-size limit
+// (picture/picture_limit.h) with kLoadTooLarge. The loaders never raise: the result is kLoadOk
+// with header and bits set to new global blocks, or a failure code with both untouched (the
+// codes of spi_host.h and the BMP reader's own).
 //   Main loader: a built-in reader's failure is the result; no plug-in is asked.
 //   Preview loader: a built-in reader's failure falls through to the plug-ins; Quick decodes JPEG
 //   at one eighth of its size and asks plug-ins for their preview first.
@@ -14,6 +17,10 @@
 #include "formats/spi_host.h"
 #include "formats/spi_registry.h"
 #include "platform/bitmap_types.h"
+
+// The English reason of a failed load, for messages naming the file ("the file does not exist",
+// "picture too large: …" with the size, "no reader could read it", the BMP reader's reasons).
+std::string LoadResultText(int code);
 
 // Opening a file and the batch conversion: the main registry, no preview, no progress.
 int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits);

@@ -7,6 +7,11 @@
 
 namespace {
 
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+// Ancillary chunks of any length whose content the reader does not use, as libpng lists them.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0pCAL\0sCAL";
+
 TPngSession::TState& StateOf(png_structp png) {
   return *static_cast<TPngSession::TState*>(png_get_error_ptr(png));
 }
@@ -83,6 +88,15 @@ TPngSession::TPngSession(TStream& stream, TDirection direction)
       throw EUserError("PNGLoadFromStream: png_create_info_struct Failed");
     }
     png_set_read_fn(png_, &state_, OnRead);
+    // Chunk lengths are the file's word. libpng would allocate what a text, profile or palette
+    // chunk's length says (its size check is only a warning when reading), so the ancillary chunks
+    // that can be large, and every unknown one, are skipped unread; the others get a few megabytes
+    // and a bounded count, and the picture's size is left to the program's own limit.
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, sizeof kSkippedChunks / 5);
+    png_set_chunk_malloc_max(png_, kMaxChunkBytes);
+    png_set_chunk_cache_max(png_, kMaxAncillaryChunks);
+    png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   }
 }
 

@@ -3,8 +3,10 @@
 // allows (in a working copy), 24-bit pictures are written as truecolour; iTransCol −1 means no
 // transparency, 0 makes palette entry 0 transparent, and for 24-bit pictures any value ≥ 0 is the
 // transparent colour 0x00BBGGRR. A cancelled write leaves the stream empty.
-// Reading: palette, grey and truecolour PNGs of depth 1 to 8 become 1-, 4-, 8- or 24-bit pictures
-// (2-bit ones as 8 bits), alpha and tRNS are dropped; 16-bit files are refused. On failure the
+// Reading: palette, grey and truecolour PNGs become 1-, 4-, 8- or 24-bit pictures (2-bit ones as 8
+// bits, 16-bit samples scaled to 8 bits as libpng scales them), alpha and tRNS are dropped; a
+// one-colour palette is padded to two entries. Pictures above the picture-size limit raise
+// EPictureTooLarge; ancillary chunks may cost libpng a few megabytes at most. On failure the
 // outputs stay empty.
 // libpng's own errors raise ELongJump; failed stream transfers raise the stream's exception.
 #pragma once

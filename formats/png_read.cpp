@@ -5,6 +5,7 @@
 
 #include "formats/png_binding.h"
 #include "formats/png_file.h"
+#include "picture/picture_limit.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 
@@ -29,7 +30,10 @@ TPngLayout Layout(png_structp png, png_infop info) {
 
 bool IsTrueColour(const TPngLayout& l) { return (l.colourType & PNG_COLOR_MASK_COLOR) && l.colourType != PNG_COLOR_TYPE_PALETTE; }
 
-int PictureDepth(const TPngLayout& l) { return IsTrueColour(l) ? 24 : l.depth == 2 ? 8 : l.depth; }
+// 16-bit samples are read scaled to 8 bits.
+int SampleDepth(const TPngLayout& l) { return std::min(l.depth, 8); }
+
+int PictureDepth(const TPngLayout& l) { return IsTrueColour(l) ? 24 : l.depth == 2 ? 8 : SampleDepth(l); }
 
 void RefuseMissingData(TStream& stream, const TPngLayout& l) {
   int64_t rowBytes = (int64_t(l.width) * l.depth * kChannels[l.colourType & 7] + 7) / 8 + 1;
@@ -57,9 +61,11 @@ void FillHeader(BITMAPINFOHEADER* h, png_structp png, png_infop info, const TPng
     png_get_PLTE(png, info, &palette, &count);
     count = std::min(count, 1 << l.depth);
     for (int i = 0; i < count; ++i) table[i] = {palette[i].blue, palette[i].green, palette[i].red, 0};
-    h->biClrUsed = static_cast<uint32_t>(count);
+    // A palette of one colour is padded to two (the second black), as the BMP reader does: a
+    // one-entry table is not one the rest of the program reads.
+    h->biClrUsed = static_cast<uint32_t>(std::max(count, 2));
   } else if (!IsTrueColour(l)) {
-    int levels = 1 << l.depth;
+    int levels = 1 << SampleDepth(l);
     for (int i = 0; i < levels; ++i) {
       auto grey = static_cast<uint8_t>(i * 255 / (levels - 1));
       table[i] = {grey, grey, grey, 0};
@@ -78,6 +84,7 @@ void StepReadInfo(png_structp png, png_infop info, void*) { png_read_info(png, i
 
 void StepTransforms(png_structp png, png_infop info, void*) {
   TPngLayout l = Layout(png, info);
+  if (l.depth == 16) png_set_scale_16(png);
   if (IsTrueColour(l)) png_set_bgr(png);
   if (l.colourType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
   png_set_interlace_handling(png);
@@ -97,7 +104,7 @@ void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bit
   TPngSession session(stream, TPngSession::Reading);
   session.Run(StepReadInfo, nullptr);
   TPngLayout l = Layout(session.Png(), session.Info());
-  if (l.depth == 16) throw EUserError("PNGLoadFromStream: Not Suppoert (BitDepth = 16)");
+  CheckPictureSize(l.width, l.height);
   RefuseMissingData(stream, l);
 
   TGlobalBlock headerBlock(BmpHeaderSizeForDepth(PictureDepth(l)), GPTR);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "picture/picture_limit.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 
@@ -36,6 +37,7 @@ bool CompressionSupported(const BITMAPINFOHEADER& h) {
 // The sizes the header implies, or false when the picture record cannot hold it.
 bool ImpliedSizes(const BITMAPINFOHEADER& h, TImpliedSizes& sizes) {
   if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight <= 0) return false;
+  if (!PictureSizeAllowed(uint64_t(h.biWidth), uint64_t(h.biHeight))) return false;
   if (!DepthSupported(h.biBitCount) || !CompressionSupported(h)) return false;
   size_t colors = 0;
   if (h.biBitCount <= 8) {

@@ -5,6 +5,7 @@
 #include "formats/spi_answer.h"
 #include "formats/spi_file_mask.h"
 #include "formats/spi_module.h"
+#include "picture/picture_limit.h"
 
 namespace {
 
@@ -25,16 +26,22 @@ int RelayProgress(int done, int total, intptr_t data) noexcept {
   }
 }
 
-// Whether the plug-in reads the file at offset 0 or 128; a text-information block is released.
-bool AcceptsFile(const TSpiModule& module, const std::string& fileName) {
+enum class TAcceptance { Accepted, Refused, TooLarge };
+
+// Whether the plug-in reads the file at offset 0 or 128, and whether the picture it names is within
+// the picture-size limit; a text-information block is released.
+TAcceptance AcceptsFile(const TSpiModule& module, const std::string& fileName) {
   for (intptr_t offset : kOffsets) {
     PictureInfo info = {};
     if (module.GetPictureInfo(fileName.c_str(), offset, SPI_INPUT_FILE, &info) == 0) {
       std::free(info.hInfo);
-      return true;
+      // Sizes that are no sizes are left to the checks of the answer.
+      const bool allowed = info.width <= 0 || info.height <= 0 ||
+                           PictureSizeAllowed(uint64_t(info.width), uint64_t(info.height));
+      return allowed ? TAcceptance::Accepted : TAcceptance::TooLarge;
     }
   }
-  return false;
+  return TAcceptance::Refused;
 }
 
 // The picture from the plug-in's first successful call; false when every call refuses or the
@@ -69,11 +76,13 @@ int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& file
     try {
       TSpiModule module(entry.Path);
       if (!module.CanLoadPictures()) continue;
-      if (!AcceptsFile(module, fileName)) {
-        result = kLoadRefusedByPlugin;
+      const TAcceptance acceptance = AcceptsFile(module, fileName);
+      if (acceptance != TAcceptance::Accepted) {
+        result = acceptance == TAcceptance::TooLarge ? kLoadTooLarge : kLoadRefusedByPlugin;
         continue;
       }
       if (FetchPicture(module, fileName, options, header, bits)) return kLoadOk;
+
     } catch (...) {
       // A plug-in that fails is passed over like one that refuses.
     }

@@ -16,6 +16,14 @@
 constexpr int kLoadOk = 0;
 constexpr int kLoadRefusedByPlugin = -11;  // the last plug-in tried refused the file
 constexpr int kLoadNoReader = -20;         // no reader succeeded
+// Refusals of the file itself, found before any reader opens it.
+constexpr int kLoadNotFound = -21;  // no such file
+constexpr int kLoadIsFolder = -22;  // a folder
+constexpr int kLoadNotAFile = -23;  // a FIFO, device or socket
+constexpr int kLoadNoAccess = -24;  // not readable for the user
+constexpr int kLoadEmpty = -25;     // a file of 0 bytes
+// The picture names more pixels than the picture-size limit (the BMP reader's own code).
+constexpr int kLoadTooLarge = -9;
 
 struct TSpiLoadOptions {
   bool Quick = false;              // a quick preview is enough
@@ -23,9 +31,11 @@ struct TSpiLoadOptions {
   intptr_t Data = 0;               // handed back to Progress unchanged
 };
 
-// kLoadOk with header and bits set to new global blocks; otherwise kLoadRefusedByPlugin when the
-// last matching plug-in that was asked refused the file, else failedResult (kLoadNoReader unless
-// the caller already tried a reader of its own).
+// kLoadOk with header and bits set to new global blocks; otherwise kLoadTooLarge when a plug-in
+// named a picture above the picture-size limit (it is refused before the plug-in decodes it, and
+// the picture a plug-in returns is checked too), kLoadRefusedByPlugin when the last matching
+// plug-in that was asked refused the file, else failedResult (kLoadNoReader unless the caller
+// already tried a reader of its own).
 int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& fileName,
                            BITMAPINFOHEADER*& header, uint8_t*& bits, const TSpiLoadOptions& options,
                            int failedResult = kLoadNoReader);

@@ -1,5 +1,7 @@
 #include "platform/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,7 +86,23 @@ void TMemoryStream::SetSize(int64_t size) {
   position_ = std::min(position_, data_.size());
 }
 
-TFileStream::TFileStream(const std::string& name) : file_(std::fopen(name.c_str(), "rb")) {
+FILE* OpenRegularFile(const std::string& name) {
+  // Non-blocking, so that opening a FIFO returns at once; then only a regular file is kept.
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (!error && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  FILE* file = error ? nullptr : fdopen(fd, "rb");
+  if (!file) {
+    if (!error) error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+TFileStream::TFileStream(const std::string& name) : file_(OpenRegularFile(name)) {
   if (!file_) RaiseFileError("Cannot open file", name);
 }
 

@@ -61,7 +61,11 @@ class TMemoryStream : public TStream {
   size_t position_ = 0;
 };
 
-// A file opened for reading.
+// Opens a regular file for reading; a FIFO or device is refused without waiting on it. nullptr with
+// errno set: EISDIR for a folder, EINVAL for any other file that is not a regular one.
+FILE* OpenRegularFile(const std::string& name);
+
+// A regular file opened for reading (see OpenRegularFile).
 class TFileStream : public TStream {
  public:
   explicit TFileStream(const std::string& name);

@@ -22,6 +22,7 @@ struct TMemoryInput {
 int ReadMemory(GifFileType* gif, GifByteType* buffer, int count) {
   auto* input = static_cast<TMemoryInput*>(gif->UserData);
   size_t n = std::min(static_cast<size_t>(std::max(count, 0)), input->Bytes->size() - input->Position);
+  if (n == 0) return 0;
   std::memcpy(buffer, input->Bytes->data() + input->Position, n);
   input->Position += n;
   return static_cast<int>(n);

@@ -7,13 +7,14 @@
 
 namespace {
 
-// The file from offset to its end; false when it cannot be read or is too large.
+// The file from offset to its end; false when it cannot be read, is too large, or nothing of it
+// lies beyond the offset (no decoder is handed an empty input).
 bool ReadFrom(const char* name, intptr_t offset, TSpiBytes& bytes) {
   FILE* file = std::fopen(name, "rb");
   if (!file) return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(file) : -1;
-  ok = size >= offset && offset >= 0 && static_cast<size_t>(size - offset) <= kSpiMaxFileBytes &&
+  ok = size > offset && offset >= 0 && static_cast<size_t>(size - offset) <= kSpiMaxFileBytes &&
        std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
   if (ok) {
     bytes.resize(static_cast<size_t>(size - offset));

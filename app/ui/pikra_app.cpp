@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "app/settings_layout.h"
 #include "app/ui/frm_pikra.h"
 #include "app/ui/pikra_controller.h"
 #include "controls/qt_translations.h"
@@ -47,6 +48,7 @@ int RunPikra(QApplication& app) {
   font.setFamily(DialogFontFamily());
   QApplication::setFont(font);
   SetMessageBoxHook(ShowBox);
+  ApplyMaxPixelsSetting();
   QStringList arguments = app.arguments();
   arguments.removeFirst();
   int result;

@@ -74,7 +74,7 @@ TEST(PikraCliInfo, FileThatDoesNotLoadGivesOneLineNamingIt) {
       {kSuite + "b/shortfile.bmp", "pixel data truncated"},
       {kSuite + "b/badrle.bmp", "pixel data damaged"},
       {kSuite + "q/rgb24jpeg.bmp", "unsupported BMP format"},
-      {kSuite + "missing.bmp", "cannot be opened"},
+      {kSuite + "missing.bmp", "the file does not exist"},
   };
   for (const Case& c : cases) {
     TRun run = Cli({"info", c.file});

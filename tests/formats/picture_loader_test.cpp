@@ -94,7 +94,7 @@ TEST_F(PictureLoader, BuiltInReadersOfBothLoaders) {
   }
   TLoaded missing;
   Main(missing, folder_.Path() + "/missing.bmp");
-  EXPECT_EQ(missing.Result, -1);
+  EXPECT_EQ(missing.Result, kLoadNotFound);
 }
 
 TEST_F(PictureLoader, RtkIsAJpegForThePreviewOnly) {

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "formats/png_file.h"
+#include "picture/conversion.h"
 #include "test_util.h"
 
 using namespace testutil;
@@ -39,8 +40,9 @@ int PngDepth(const std::vector<uint8_t>& bytes) { return bytes.size() > 24 ? byt
 
 }  // namespace
 
-// Every file of the suite: corrupt ones fail through libpng's error exit, 16-bit ones are refused,
-// all others give the colours of an independent decoder (alpha and tRNS dropped).
+// Every file of the suite: corrupt ones fail through libpng's error exit, all others give, once
+// converted to 24 bits as the program works on them, the colours of an independent decoder (alpha
+// and tRNS dropped; 16-bit samples scaled to 8 bits with rounding, as libpng scales them).
 TEST(PngRead, SuiteMatchesIndependentDecoder) {
   bool haveDecoder = HaveTool("pngtopnm");
   if (!haveDecoder) std::printf("pngtopnm missing: pixels are not compared\n");
@@ -55,22 +57,26 @@ TEST(PngRead, SuiteMatchesIndependentDecoder) {
       EXPECT_NE(r.error.find("\r\nlongjmp が実行されました。"), std::string::npos) << r.error;
       continue;
     }
-    if (PngDepth(bytes) == 16) {
-      EXPECT_EQ(r.error, "EUserError:PNGLoadFromStream: Not Suppoert (BitDepth = 16)");
-      continue;
-    }
     ASSERT_EQ(r.error, "");
     if (!haveDecoder) continue;
     auto out = RunTool({"pngtopnm", path.string()});
     ASSERT_TRUE(out);
     auto expected = ParsePnm(*out);
     ASSERT_TRUE(expected);
-    auto actual = PictureColours(r.blocks.header, r.blocks.bits);
+    TrecPicture loaded{nullptr, r.blocks.header, r.blocks.bits, {}};
+    TrecPicture rgb;
+    RecPictureConvertTo24(rgb, loaded, false);  // a 24-bit picture is its own conversion
+    auto actual = PictureColours(rgb.pBIHeader, rgb.pBits);
+    if (rgb.pBIHeader != loaded.pBIHeader) RecPictureFree(rgb);
     // The decoder honours sBIT by writing fewer significant bits than the file's depth.
     if (PngDepth(bytes) == 8 && expected->maxval < 255) ReduceSignificantBits(actual, std::bit_width(unsigned(expected->maxval)));
     ASSERT_EQ(actual.width, expected->width);
     ASSERT_EQ(actual.height, expected->height);
-    EXPECT_EQ(FirstDifference(actual, *expected), "");
+    // Below 16 significant bits the decoder's samples lose the low bits the scaling rounds with.
+    if (PngDepth(bytes) == 16 && expected->maxval < 65535)
+      EXPECT_LE(LargestSampleDifference(actual, *expected), 1);
+    else
+      EXPECT_EQ(FirstDifference(actual, *expected), "");
     ++compared;
   }
   if (haveDecoder) {

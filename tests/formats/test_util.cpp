@@ -103,21 +103,29 @@ std::optional<TRgbImage> ParsePnm(const std::vector<uint8_t>& d) {
   int& maxval = img.maxval;
   maxval = 1;
   if (!PnmNumber(d, p, img.width) || !PnmNumber(d, p, img.height)) return std::nullopt;
-  if (kind != '4' && (!PnmNumber(d, p, maxval) || maxval > 255 || maxval < 1)) return std::nullopt;
+  if (kind != '4' && (!PnmNumber(d, p, maxval) || maxval > 65535 || maxval < 1)) return std::nullopt;
   ++p;
-  size_t rowBytes = kind == '4' ? (img.width + 7) / 8 : kind == '5' ? img.width : 3 * size_t(img.width);
+  const size_t sampleBytes = maxval > 255 ? 2 : 1;
+  size_t rowBytes = kind == '4' ? (img.width + 7) / 8 : (kind == '5' ? 1 : 3) * sampleBytes * img.width;
   if (d.size() < p + rowBytes * img.height) return std::nullopt;
-  auto scale = [&](int v) { return static_cast<uint32_t>(v * 255 / maxval); };
+  const uint8_t* samples = d.data() + p;
+  auto sample = [&](size_t i) {  // the i-th sample of the raster, scaled to 0 … 255
+    if (sampleBytes == 1) return static_cast<uint32_t>(samples[i] * 255 / maxval);
+    int v = samples[2 * i] << 8 | samples[2 * i + 1];
+    return static_cast<uint32_t>((v * 255 + maxval / 2) / maxval);
+  };
   for (int y = 0; y < img.height; ++y) {
     const uint8_t* row = d.data() + p + y * rowBytes;
+    const size_t first = size_t(y) * img.width;
     for (int x = 0; x < img.width; ++x) {
       uint32_t c;
       if (kind == '4') {
         c = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 0xFFFFFF;
       } else if (kind == '5') {
-        c = scale(row[x]) * 0x010101u;
+        c = sample(first + x) * 0x010101u;
       } else {
-        c = scale(row[3 * x]) << 16 | scale(row[3 * x + 1]) << 8 | scale(row[3 * x + 2]);
+        const size_t i = 3 * (first + x);
+        c = sample(i) << 16 | sample(i + 1) << 8 | sample(i + 2);
       }
       img.pixels.push_back(c);
     }
@@ -156,6 +164,14 @@ void ReduceSignificantBits(TRgbImage& image, int bits) {
       reduced |= ((((c >> shift) & 0xFF) >> (8 - bits)) * 255 / maxval) << shift;
     c = reduced;
   }
+}
+
+int LargestSampleDifference(const TRgbImage& a, const TRgbImage& e) {
+  int largest = 0;
+  for (size_t i = 0; i < std::min(a.pixels.size(), e.pixels.size()); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      largest = std::max(largest, std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((e.pixels[i] >> shift) & 0xFF)));
+  return largest;
 }
 
 std::string FirstDifference(const TRgbImage& a, const TRgbImage& e) {

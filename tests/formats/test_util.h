@@ -29,13 +29,16 @@ struct TRgbImage {
   int maxval = 255;  // of the PNM it came from
   std::vector<uint32_t> pixels;
 };
-// P4, P5 and P6 with any maxval below 256 (samples scaled to 0 … 255 as v · 255 / maxval).
+// P4, P5 and P6 with any maxval (samples scaled to 0 … 255 as v · 255 / maxval, and for two-byte
+// samples rounded: (v · 255 + maxval / 2) / maxval).
 std::optional<TRgbImage> ParsePnm(const std::vector<uint8_t>& data);
 // A picture of 1, 4, 8 or 24 bits as colours through its table.
 TRgbImage PictureColours(const BITMAPINFOHEADER* header, const uint8_t* bits);
 
 // Each sample reduced to its top `bits` bits and scaled back as v · 255 / (2^bits − 1).
 void ReduceSignificantBits(TRgbImage& image, int bits);
+// The largest difference of one sample between two pictures of the same size.
+int LargestSampleDifference(const TRgbImage& actual, const TRgbImage& expected);
 // "" when equal, else where and how the first pixel differs.
 std::string FirstDifference(const TRgbImage& actual, const TRgbImage& expected);
 
