@@ -6,6 +6,7 @@
 
 #include "formats/png_file.h"
 #include "picture/conversion.h"
+#include "picture/picture_limit.h"
 #include "test_util.h"
 
 using namespace testutil;
@@ -29,6 +30,8 @@ void Load(const std::vector<uint8_t>& bytes, TLoadResult& r) {
     r.error = std::string("EUserError:") + e.what();
   } catch (const EStreamError& e) {
     r.error = std::string("EStreamError:") + e.what();
+  } catch (const EPictureTooLarge& e) {
+    r.error = std::string("EPictureTooLarge:") + e.what();
   }
   if (!r.error.empty()) {
     EXPECT_EQ(r.blocks.header, nullptr);
@@ -178,5 +181,11 @@ TEST(PngRead, HugeDimensionsWithLittleDataAreRefused) {
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
   TLoadResult r;
   Load(png, r);
-  EXPECT_EQ(r.error, "EStreamError:Stream read error");
+  EXPECT_EQ(r.error, "EPictureTooLarge:picture too large: 1000000 x 1000000 pixels, more than the limit of 400000000 pixels");
+  // Within a limit that admits the size, the data that cannot fill it is refused before allocating.
+  SetMaxPicturePixels(uint64_t(1000000) * 1000000);
+  TLoadResult within;
+  Load(png, within);
+  SetMaxPicturePixels(0);
+  EXPECT_EQ(within.error, "EStreamError:Stream read error");
 }
