@@ -40,6 +40,8 @@ uint64_t ReadMaxPixelsSetting() {
 }
 
 void ApplyMaxPixelsSetting() { SetMaxPicturePixels(ReadMaxPixelsSetting()); }
+
+void ApplyMaxPixels(uint64_t pixels) { SetMaxPicturePixels(pixels); }
 void WritePikraValue(const char* name, const std::string& value) { Write(name, value); }
 
 TFlagsSetting ReadFlagsSetting() {

@@ -43,9 +43,11 @@ void WriteReductionQualitySetting(const TReductionQuality& quality);
 
 // "MaxPixels": the picture-size limit of every reader in pixels, as decimal text (default
 // 400000000; a missing, malformed or zero value gives the default). ApplyMaxPixelsSetting puts the
-// stored limit into effect; the programs call it at start.
+// stored limit into effect; the programs call it at start. ApplyMaxPixels puts a limit given on
+// the command line into effect instead.
 uint64_t ReadMaxPixelsSetting();
 void ApplyMaxPixelsSetting();
+void ApplyMaxPixels(uint64_t pixels);
 
 // A plain string value of the program's key ("InitData", "path"); "" when missing.
 std::string ReadPikraValue(const char* name);

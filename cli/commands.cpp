@@ -7,7 +7,6 @@
 
 #include "app/settings_layout.h"
 #include "cli/options.h"
-#include "picture/picture_limit.h"
 #include "platform/program_info.h"
 
 namespace {
@@ -55,7 +54,7 @@ bool TakeMaxPixels(TCliArgList& args, std::string& error) {
       error = "--max-pixels needs a whole number of pixels of at least 1";
       return false;
     }
-    SetMaxPicturePixels(pixels);
+    ApplyMaxPixels(pixels);
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + (separate ? 2 : 1)));
     --i;
   }
