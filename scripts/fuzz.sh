@@ -25,15 +25,21 @@ shopt -s nullglob globstar
 seed png "$testdata"/pngsuite/*.png tests/data/**/*.png
 seed jpeg "$testdata"/jpeg/**/*.jpg tests/data/**/*.jpg
 seed bmp "$testdata"/bmpsuite/**/*.bmp tests/data/**/*.bmp
+seed plugins "$testdata"/gif/giflib/*.gif "$testdata"/gif/whatsinagif/*.gif "$testdata"/crashers/* \
+  tests/data/**/*.tif tests/data/**/*.webp
+seed settings tests/data/**/*.ini
+printf '[SOFTWARE\\QUILLO\\Pikra]\nBtn=11110000\nDefSize=10000,10000,0,1,2\nMaxPixels=400000000\n[SPI]\nFolder=/usr/lib/pikra/spi\n' \
+  > "$out/seeds/settings/registry.ini"
 mkdir -p "$out/seeds/clipboard"
 for f in "$testdata"/bmpsuite/**/*.bmp; do
   tail -c +15 "$f" > "$out/seeds/clipboard/$(basename "$f" .bmp).dib"
 done
 
 # Input length limits keep the largest picture a few bytes can name within the memory limit.
-declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536)
+declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536 [plugins]=65536 [settings]=16384)
 pids=()
-for target in png jpeg bmp clipboard; do
+targets="png jpeg bmp clipboard plugins settings"
+for target in $targets; do
   mkdir -p "$out/corpus/$target" "$out/crashes/$target"
   "$out/fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" \
     -max_total_time="$seconds" -max_len="${max_len[$target]}" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
@@ -43,7 +49,7 @@ for target in png jpeg bmp clipboard; do
 done
 status=0
 for i in "${!pids[@]}"; do
-  target=$(echo png jpeg bmp clipboard | cut -d' ' -f$((i + 1)))
+  target=$(echo $targets | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
     echo "fuzz_$target: no crash ($(grep -m1 'stat::number_of_executed_units' "$out/fuzz_$target.log" || true))"
   else
