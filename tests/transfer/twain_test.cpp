@@ -1,0 +1,215 @@
+#include "transfer/twain.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "common/sane_test_config.h"
+#include "common/temp_folder.h"
+#include "controls/modal_run.h"
+#include "platform/bitmap_types.h"
+#include "platform/global_memory.h"
+#include "platform/message_box.h"
+#include "platform/sane_scanner.h"
+#include "platform/scan_dib.h"
+#include "platform/settings_store.h"
+#include "transfer/frm_scan.h"
+#include "transfer/frm_scan_source.h"
+
+// The virtual backend's reader keeps one buffer when a scan is cancelled; that is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
+namespace {
+
+constexpr const char* kKey = "SOFTWARE\\QUILLO\\Pikra";
+
+struct TShownBox {
+  std::string text, caption;
+  TMessageIcon icon;
+};
+std::vector<TShownBox> g_boxes;
+
+// Each test: its own settings file, a message box hook that records, and the virtual device back
+// at the configuration's defaults with the given test picture.
+class TwainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_boxes.clear();
+    SetMessageBoxHook([](const std::string& text, const std::string& caption, TMessageIcon icon) {
+      g_boxes.push_back({text, caption, icon});
+    });
+    Configure({{"mode", "Color"}, {"three-pass", "0"}, {"mode", "Gray"}, {"depth", "8"}, {"resolution", "50"},
+               {"read-delay", "0"}, {"read-limit", "0"}, {"read-return-value", "Default"},
+               {"test-picture", "Color pattern"}});
+  }
+  void TearDown() override { SetMessageBoxHook(nullptr); }
+
+  static void Configure(const std::vector<std::pair<const char*, const char*>>& options) {
+    TScanSession session("test:0");
+    for (auto [name, value] : options) session.SetOption(name, value);
+  }
+  static std::string Stored(const char* name) {
+    std::string value;
+    GetRegistryVal(HKEY_CURRENT_USER, kKey, name, value);
+    return value;
+  }
+
+  TTempFolder config_;
+  TScopedEnv env_{"XDG_CONFIG_HOME", config_.Path()};
+  QWidget owner_;
+};
+
+// Presses "スキャン" after letting the test change the dialog, and waits for the scan to end.
+TModalRunner ScanRunner(std::function<void(TfrmScan&)> before = {}, std::function<void(TfrmScan&)> during = {}) {
+  return [=](QDialog& dialog) {
+    auto& scan = dynamic_cast<TfrmScan&>(dialog);
+    if (before) before(scan);
+    bool ended = false;
+    QObject::connect(&scan, &TfrmScan::ScanEnded, [&] { ended = true; });
+    scan.ScanButton()->click();
+    if (during) during(scan);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    return scan.result();
+  };
+}
+
+TEST_F(TwainTest, TheChosenDeviceIsStoredAndOfferedAgain) {
+  std::vector<std::string> listed;
+  TScopedModalRunner runner([&](QDialog& dialog) {
+    auto& source = dynamic_cast<TfrmScanSource&>(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.Listed(); }, 20000));
+    for (int i = 0; i < source.List()->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = source.List()->topLevelItem(i);
+      listed.push_back((item->text(0) + "|" + item->text(1) + "|" + item->text(2)).toStdString());
+    }
+    EXPECT_EQ(source.Selected(), Stored("TwainSource").empty() ? "test:0" : Stored("TwainSource"));
+    source.List()->setCurrentItem(source.List()->topLevelItem(1));
+    return int(QDialog::Accepted);
+  });
+  TWAIN_SelectImageSource(&owner_);
+  EXPECT_EQ(listed, (std::vector<std::string>{"test:0|Noname|frontend-tester", "test:1|Noname|frontend-tester"}));
+  EXPECT_EQ(Stored("TwainSource"), "test:1");
+  TWAIN_SelectImageSource(&owner_);  // selects test:1 first this time
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(TwainTest, CancellingTheDeviceDialogKeepsTheDefault) {
+  SetRegistryVal(HKEY_CURRENT_USER, kKey, "TwainSource", "test:0");
+  TScopedModalRunner runner([](QDialog& dialog) {
+    auto& source = dynamic_cast<TfrmScanSource&>(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.Listed(); }, 20000));
+    source.List()->setCurrentItem(source.List()->topLevelItem(1));
+    return int(QDialog::Rejected);
+  });
+  TWAIN_SelectImageSource(&owner_);
+  EXPECT_EQ(Stored("TwainSource"), "test:0");
+}
+
+TEST_F(TwainTest, ScanWithTheDialogsModeAndResolution) {
+  TScopedModalRunner runner(ScanRunner([](TfrmScan& scan) {
+    EXPECT_EQ(scan.ModeBox()->currentText().toStdString(), "グレー");
+    scan.ModeBox()->setCurrentIndex(scan.ModeBox()->findData(QStringLiteral("Color")));
+    scan.ResolutionRange()->setValue(100);
+  }));
+  void* dib = TwainAcquireDib(&owner_);  // no device chosen yet: the first one
+  ASSERT_NE(dib, nullptr);
+  auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
+  EXPECT_EQ(h->biBitCount, 24);
+  EXPECT_EQ(h->biWidth, 314);  // 80 x 100 mm at 100 dpi
+  EXPECT_EQ(h->biHeight, 393);
+  TwainFreeDib(dib);
+  EXPECT_EQ(dib, nullptr);
+  EXPECT_EQ(Stored("TwainMode"), "Color");
+  EXPECT_EQ(Stored("TwainResolution"), "100");
+  EXPECT_TRUE(g_boxes.empty());
+
+  // The next scan starts from the stored mode and resolution.
+  TScopedModalRunner again(ScanRunner([](TfrmScan& scan) {
+    EXPECT_EQ(scan.ModeBox()->currentData().toString().toStdString(), "Color");
+    EXPECT_EQ(scan.ResolutionRange()->value(), 100);
+    scan.ModeBox()->setCurrentIndex(scan.ModeBox()->findData(QStringLiteral("Gray")));
+  }));
+  dib = TwainAcquireDib(&owner_);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(static_cast<const BITMAPINFOHEADER*>(dib)->biBitCount, 8);
+  TwainFreeDib(dib);
+}
+
+TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
+  Configure({{"read-limit", "1"}, {"read-limit-size", "157"}, {"read-delay", "1"}, {"read-delay-duration", "5000"}});
+  int reached = 0;
+  TScopedModalRunner runner(ScanRunner({}, [&](TfrmScan& scan) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scan.Progress()->value() >= 5; }, 20000));
+    reached = scan.Progress()->value();
+    scan.CancelButton()->click();
+    EXPECT_FALSE(scan.CancelButton()->isEnabled());
+  }));
+  EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
+  EXPECT_GE(reached, 5);
+  EXPECT_LT(reached, 100);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(Stored("TwainMode"), "");
+}
+
+TEST_F(TwainTest, FailuresAreReportedAndDeliverNothing) {
+  bool ran = false;
+  TScopedModalRunner runner([&](QDialog&) {
+    ran = true;
+    return int(QDialog::Rejected);
+  });
+  SetRegistryVal(HKEY_CURRENT_USER, kKey, "TwainSource", "test:9");
+  EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "スキャナー「test:9」を開けません: Invalid argument");
+  EXPECT_EQ(g_boxes[0].caption, "TWAIN Error");
+  EXPECT_EQ(g_boxes[0].icon, TMessageIcon::Warning);
+
+  g_boxes.clear();
+  SetRegistryVal(HKEY_CURRENT_USER, kKey, "TwainSource", "test:0");
+  Configure({{"read-return-value", "SANE_STATUS_JAMMED"}});
+  TScopedModalRunner scan(ScanRunner());
+  EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "スキャン中にエラーが起きました: Document feeder jammed");
+  EXPECT_EQ(g_boxes[0].caption, "TWAIN Error");
+}
+
+TEST(TwainDrawDib, DrawsEveryDepthUnscaled) {
+  // A 1-bit and an 8-bit DIB of 3 x 2 pixels, as scans deliver them.
+  struct Case {
+    SANE_Parameters params;
+    std::vector<uint8_t> rows;
+    std::vector<TColorRef> expected;  // top-down
+  };
+  const Case cases[] = {
+      {{SANE_FRAME_GRAY, SANE_TRUE, 1, 3, 2, 1}, {0xA0, 0x40}, {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF}},
+      {{SANE_FRAME_GRAY, SANE_TRUE, 3, 3, 2, 8}, {0, 128, 255, 10, 20, 30}, {0, 0x808080, 0xFFFFFF, 0x0A0A0A, 0x141414, 0x1E1E1E}},
+      {{SANE_FRAME_RGB, SANE_TRUE, 9, 3, 2, 8}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {0x0000FF, 0x00FF00, 0xFF0000, 0x030201, 0x060504, 0x090807}},
+  };
+  for (const Case& c : cases) {
+    TScanDibBuilder builder;
+    builder.BeginFrame(c.params);
+    builder.Append(c.rows.data(), c.rows.size());
+    void* dib = builder.Finish();
+    TMemoryDC dc(5, 3, 0x123456);
+    TwainDrawDib(dc, 1, 1, 3, 2, dib, 0, 0);
+    TwainFreeDib(dib);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(dc.Pixel(1 + i % 3, 1 + i / 3), c.expected[size_t(i)]) << i;
+    EXPECT_EQ(dc.Pixel(0, 0), 0x123456u);
+    EXPECT_EQ(dc.Pixel(4, 2), 0x123456u);
+  }
+  void* none = nullptr;
+  TwainFreeDib(none);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "transfer/twain.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "controls/modal_run.h"
+#include "formats/rec_picture_clipboard.h"
+#include "picture/conversion.h"
+#include "picture/rec_picture_draw.h"
+#include "platform/global_memory.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "platform/user_error.h"
+#include "transfer/frm_scan.h"
+#include "transfer/frm_scan_source.h"
+
+namespace {
+
+constexpr const char* kTwainKey = "SOFTWARE\\QUILLO\\Pikra";
+constexpr const char* kSourceValue = "TwainSource";
+constexpr const char* kModeValue = "TwainMode";
+constexpr const char* kResolutionValue = "TwainResolution";
+
+std::string Stored(const char* name) {
+  std::string value;
+  GetRegistryVal(HKEY_CURRENT_USER, kTwainKey, name, value);
+  return value;
+}
+
+void Store(const char* name, const std::string& value) {
+  try {
+    SetRegistryVal(HKEY_CURRENT_USER, kTwainKey, name, value);
+  } catch (const ERegistryError&) {
+    // An unwritable settings file costs only the remembered choice.
+  }
+}
+
+void ShowScanError(const std::string& text) { ShowMessageBoxV(text, kTwainErrorCaption, TMessageIcon::Warning); }
+
+// The stored mode and resolution, where the device offers them.
+void ApplyStoredSettings(TScanSession& session) {
+  TScanSettings settings = session.Settings();
+  std::string mode = Stored(kModeValue);
+  for (const std::string& offered : settings.modes)
+    if (offered == mode) settings.mode = mode;
+  TScanNumber& dpi = settings.resolution;
+  char* end = nullptr;
+  std::string text = Stored(kResolutionValue);
+  double stored = std::strtod(text.c_str(), &end);
+  bool readable = !text.empty() && end && *end == '\0' && std::isfinite(stored);
+  bool offered = dpi.values.empty() ? stored >= dpi.min && stored <= dpi.max
+                                    : std::find(dpi.values.begin(), dpi.values.end(), stored) != dpi.values.end();
+  if (dpi.present && readable && offered) dpi.value = stored;
+  try {
+    session.Apply(settings);
+  } catch (const EScanError&) {
+    // The device's own defaults stay.
+  }
+}
+
+std::string DefaultDevice() {
+  std::string name = Stored(kSourceValue);
+  if (!name.empty()) return name;
+  struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  } wait;
+  std::vector<TScanDevice> devices = ScanDeviceList();
+  if (devices.empty()) throw EScanError("スキャナーが見つかりません");
+  return devices.front().name;
+}
+
+}  // namespace
+
+void TWAIN_SelectImageSource(QWidget* parent) {
+  TfrmScanSource dialog(parent, Stored(kSourceValue));
+  if (RunModal(dialog) != QDialog::Accepted || dialog.Selected().empty()) return;
+  Store(kSourceValue, dialog.Selected());
+}
+
+void* TwainAcquireDib(QWidget* parent) {
+  try {
+    std::unique_ptr<TScanSession> session = std::make_unique<TScanSession>(DefaultDevice());
+    ApplyStoredSettings(*session);
+    TfrmScan dialog(parent, *session);
+    if (RunModal(dialog) != QDialog::Accepted) return nullptr;
+    TScanSettings used = dialog.Chosen();
+    if (!used.modes.empty()) Store(kModeValue, used.mode);
+    if (used.resolution.present) Store(kResolutionValue, std::to_string(std::lround(used.resolution.value)));
+    return dialog.TakeDib();
+  } catch (const EScanError& e) {
+    ShowScanError(e.what());
+    return nullptr;
+  }
+}
+
+void TwainDrawDib(TDeviceContext& dc, int xDst, int yDst, int width, int height, const void* dib, int xSrc,
+                  int ySrc) {
+  TrecPicture picture{};
+  TPictureGuard guard(picture);
+  RecPictureLoadFromClipboardFormat(picture, CF_DIB, dib, false);
+  if (RecPictureBitCount(picture) != 24) {
+    TrecPicture converted{};
+    RecPictureConvertTo24(converted, picture, false);
+    RecPictureFree(picture);
+    picture = converted;
+  }
+  RecPictureStretchBlt(picture, dc, xDst, yDst, width, height, xSrc, ySrc, width, height, SRCCOPY, nullptr);
+}
+
+void TwainFreeDib(void*& dib) { GlobalFreeV(dib); }

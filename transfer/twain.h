@@ -1,0 +1,28 @@
+// The main window's five scanner operations over the scanner library (platform/sane_scanner.h):
+// availability, the choice of the default device, one modal scan delivered as a packed DIB,
+// drawing that DIB and releasing it. Problems are reported in message boxes captioned
+// "TWAIN Error" with the warning icon; the operations then deliver nothing. The default device and
+// the last mode and resolution are kept in the settings file, key "SOFTWARE\QUILLO\Pikra", values
+// "TwainSource", "TwainMode" and "TwainResolution". The dialogs run through RunModal.
+#pragma once
+#include "platform/device_context.h"
+#include "platform/sane_library.h"
+
+class QWidget;
+
+constexpr const char* kTwainErrorCaption = "TWAIN Error";
+
+// Shows the device list; the chosen device becomes the default for later scans.
+void TWAIN_SelectImageSource(QWidget* parent);
+
+// Scans one picture from the default device (the first one found when none was chosen) in the scan
+// dialog: a new global block holding a packed DIB of 1, 8 or 24 bits, or nil when the user
+// cancelled or the scan failed.
+void* TwainAcquireDib(QWidget* parent);
+
+// Draws the part (xSrc, ySrc, width x height) of the packed DIB unscaled at (xDst, yDst).
+void TwainDrawDib(TDeviceContext& dc, int xDst, int yDst, int width, int height, const void* dib, int xSrc,
+                  int ySrc);
+
+// Releases the block and sets the variable to nil (nil is accepted).
+void TwainFreeDib(void*& dib);
