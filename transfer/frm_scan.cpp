@@ -162,7 +162,10 @@ void TfrmScan::Start() {
   progress_->setValue(0);
   worker_ = QThread::create([this] {
     try {
-      dib_ = session_.Acquire(cancelFlag_, [this](int percent) { percent_ = percent; });
+      dib_ = session_.Acquire(cancelFlag_, [this](int percent) {
+        percent_ = percent;
+        if (OnScanProgress) OnScanProgress(percent);
+      });
     } catch (const std::exception& e) {
       error_ = e.what();
     }

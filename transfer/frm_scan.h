@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "controls/owned_form_vex.h"
@@ -32,6 +33,9 @@ class TfrmScan : public TfrmOwnedFormVex {
   void* TakeDib();
   // The settings as the dialog shows them.
   TScanSettings Chosen() const;
+
+  // Called on the scanning thread with each new share of the scan received (tests pause it here).
+  std::function<void(int percent)> OnScanProgress;
 
   QComboBox* ModeBox() const { return mode_; }
   QComboBox* ResolutionList() const { return resolutionList_; }

@@ -246,9 +246,7 @@ TEST(SaneScannerTest, CancelMidwayDeliversNothingAndTheDeviceScansAgain) {
   auto fresh = OpenFresh();
   TScanSession& session = *fresh;
   session.SetOption("read-limit", "1");
-  session.SetOption("read-limit-size", "157");
-  session.SetOption("read-delay", "1");
-  session.SetOption("read-delay-duration", "1000");
+  session.SetOption("read-limit-size", "157");  // one row a read
   std::atomic<bool> cancel{false};
   int last = -1;
   void* dib = session.Acquire(cancel, [&](int percent) {

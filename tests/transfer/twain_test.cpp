@@ -9,7 +9,10 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/sane_test_config.h"
@@ -144,17 +147,28 @@ TEST_F(TwainTest, ScanWithTheDialogsModeAndResolution) {
 }
 
 TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
-  Configure({{"read-limit", "1"}, {"read-limit-size", "157"}, {"read-delay", "1"}, {"read-delay-duration", "5000"}});
-  int reached = 0;
-  TScopedModalRunner runner(ScanRunner({}, [&](TfrmScan& scan) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scan.Progress()->value() >= 5; }, 20000));
-    reached = scan.Progress()->value();
-    scan.CancelButton()->click();
-    EXPECT_FALSE(scan.CancelButton()->isEnabled());
-  }));
+  // Reads of ten rows (5 %); the scanning thread waits at 10 % until the cancel button is pressed.
+  Configure({{"read-limit", "1"}, {"read-limit-size", "1570"}});
+  std::atomic<bool> reached{false}, pressed{false};
+  std::atomic<int> last{0};
+  TScopedModalRunner runner(ScanRunner(
+      [&](TfrmScan& scan) {
+        scan.OnScanProgress = [&](int percent) {
+          last = percent;
+          if (percent < 10 || reached.exchange(true)) return;
+          for (int i = 0; i < 2000 && !pressed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+      },
+      [&](TfrmScan& scan) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reached.load(); }, 20000));
+        scan.CancelButton()->click();
+        EXPECT_FALSE(scan.CancelButton()->isEnabled());
+        EXPECT_EQ(scan.CancelButton()->text().toStdString(), "中止しています...");
+        pressed = true;
+      }));
   EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
-  EXPECT_GE(reached, 5);
-  EXPECT_LT(reached, 100);
+  EXPECT_GE(last, 10);
+  EXPECT_LT(last, 20);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(Stored("TwainMode"), "");
 }
