@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -20,8 +21,9 @@
 namespace {
 
 const std::string kRefinePhase = "パレット調整中";
-// Fewer colours than this per thread are refined on fewer threads.
+// Fewer colours (pixels) than this per thread are refined (gathered) on fewer threads.
 constexpr size_t kColoursPerThread = size_t(1) << 14;
+constexpr size_t kPixelsPerThread = size_t(1) << 18;
 
 // A distinct colour, its number of pixels and the entry it was last mapped to.
 struct TColour {
@@ -29,13 +31,13 @@ struct TColour {
   uint32_t count;
 };
 
-// Calls visit(pixel) for every opaque pixel (blue, green, red).
+// Calls visit(pixel) for every opaque pixel (blue, green, red) of rows [y0, y1).
 template <class Visit>
 void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                     ptrdiff_t iMaskStride, Visit&& visit) {
+                     ptrdiff_t iMaskStride, size_t y0, size_t y1, Visit&& visit) {
   const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
   const size_t stride = BmpRowStride(header->biWidth, 24);
-  for (size_t y = 0; y < height; ++y) {
+  for (size_t y = y0; y < y1; ++y) {
     const uint8_t* row = bits + (height - 1 - y) * stride;
     const uint8_t* mask = pMask ? pMask - ptrdiff_t(y) * iMaskStride : nullptr;
     for (size_t x = 0; x < width; ++x)
@@ -44,47 +46,6 @@ void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const 
 }
 
 inline uint32_t ColourKey(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
-
-// The distinct opaque colours of a picture with their counts, in ascending order of red, green,
-// blue. Memory: the 2 MiB bitmap, a 1 MiB rank table and 8 bytes per colour.
-std::vector<TColour> DistinctColours(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                                     ptrdiff_t iMaskStride) {
-  constexpr size_t kWords = (size_t(1) << 24) / 64;
-  TGlobalBlock wordBlock(kWords * sizeof(uint64_t), GPTR), rankBlock(kWords * sizeof(uint32_t));
-  uint64_t* words = wordBlock.as<uint64_t>();
-  uint32_t* ranks = rankBlock.as<uint32_t>();
-  ForOpaquePixels(header, bits, pMask, iMaskStride, [&](const uint8_t* p) {
-    const uint32_t k = ColourKey(p);
-    words[k >> 6] |= uint64_t(1) << (k & 63);
-  });
-  uint32_t n = 0;
-  for (size_t w = 0; w < kWords; ++w) {
-    ranks[w] = n;
-    n += uint32_t(std::popcount(words[w]));
-  }
-  std::vector<TColour> colours;
-  colours.reserve(n);
-  for (size_t w = 0; w < kWords; ++w)
-    for (uint64_t left = words[w]; left; left &= left - 1) {
-      const uint32_t k = uint32_t(w * 64 + size_t(std::countr_zero(left)));
-      colours.push_back(TColour{uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), 0, 0});
-    }
-  ForOpaquePixels(header, bits, pMask, iMaskStride, [&](const uint8_t* p) {
-    const uint32_t k = ColourKey(p);
-    const uint64_t below = words[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
-    ++colours[ranks[k >> 6] + uint32_t(std::popcount(below))].count;
-  });
-  return colours;
-}
-
-inline int32_t DistanceSq(const TColour& c, const RGBQUAD& q) {
-  const int dr = c.r - q.rgbRed, dg = c.g - q.rgbGreen, db = c.b - q.rgbBlue;
-  return dr * dr + dg * dg + db * db;
-}
-inline int32_t DistanceSq(const RGBQUAD& a, const RGBQUAD& q) {
-  const int dr = a.rgbRed - q.rgbRed, dg = a.rgbGreen - q.rgbGreen, db = a.rgbBlue - q.rgbBlue;
-  return dr * dr + dg * dg + db * db;
-}
 
 // Runs work(part, begin, end) for `parts` equal parts of [0, n), one thread each (the calling
 // thread takes the first); an exception of any part is raised again once all have finished.
@@ -104,6 +65,57 @@ void ForParts(size_t n, size_t parts, Work&& work) {
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
+}
+
+// The distinct opaque colours of a picture with their counts, in ascending order of red, green,
+// blue, gathered by `parts` threads over bands of rows (bits are set and counts added atomically,
+// so the list does not depend on the bands). Memory: the 2 MiB bitmap, a 1 MiB rank table and
+// 8 bytes per colour.
+std::vector<TColour> DistinctColours(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                                     ptrdiff_t iMaskStride, size_t parts) {
+  constexpr size_t kWords = (size_t(1) << 24) / 64;
+  TGlobalBlock wordBlock(kWords * sizeof(uint64_t), GPTR), rankBlock(kWords * sizeof(uint32_t));
+  uint64_t* words = wordBlock.as<uint64_t>();
+  uint32_t* ranks = rankBlock.as<uint32_t>();
+  const size_t height = size_t(header->biHeight);
+  ForParts(height, parts, [&](size_t, size_t y0, size_t y1) {
+    ForOpaquePixels(header, bits, pMask, iMaskStride, y0, y1, [&](const uint8_t* p) {
+      const uint32_t k = ColourKey(p);
+      const uint64_t bit = uint64_t(1) << (k & 63);
+      std::atomic_ref<uint64_t> word(words[k >> 6]);
+      if (!(word.load(std::memory_order_relaxed) & bit)) word.fetch_or(bit, std::memory_order_relaxed);
+    });
+  });
+  uint32_t n = 0;
+  for (size_t w = 0; w < kWords; ++w) {
+    ranks[w] = n;
+    n += uint32_t(std::popcount(words[w]));
+  }
+  std::vector<TColour> colours;
+  colours.reserve(n);
+  for (size_t w = 0; w < kWords; ++w)
+    for (uint64_t left = words[w]; left; left &= left - 1) {
+      const uint32_t k = uint32_t(w * 64 + size_t(std::countr_zero(left)));
+      colours.push_back(TColour{uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), 0, 0});
+    }
+  ForParts(height, parts, [&](size_t, size_t y0, size_t y1) {
+    ForOpaquePixels(header, bits, pMask, iMaskStride, y0, y1, [&](const uint8_t* p) {
+      const uint32_t k = ColourKey(p);
+      const uint64_t below = words[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
+      TColour& c = colours[ranks[k >> 6] + uint32_t(std::popcount(below))];
+      std::atomic_ref<uint32_t>(c.count).fetch_add(1, std::memory_order_relaxed);
+    });
+  });
+  return colours;
+}
+
+inline int32_t DistanceSq(const TColour& c, const RGBQUAD& q) {
+  const int dr = c.r - q.rgbRed, dg = c.g - q.rgbGreen, db = c.b - q.rgbBlue;
+  return dr * dr + dg * dg + db * db;
+}
+inline int32_t DistanceSq(const RGBQUAD& a, const RGBQUAD& q) {
+  const int dr = a.rgbRed - q.rgbRed, dg = a.rgbGreen - q.rgbGreen, db = a.rgbBlue - q.rgbBlue;
+  return dr * dr + dg * dg + db * db;
 }
 
 // The nearest entry of a colour (smallest squared distance, the lowest index on ties: the rule of
@@ -266,8 +278,10 @@ bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const ui
                    RGBQUAD* palette, int count, int iterations, int iProgressIndex, TProgressCallback callback,
                    unsigned threads) {
   if (count < 1 || count > 256 || iterations < 1) return true;
-  std::vector<TColour> colours = DistinctColours(header, bits, pMask, iMaskStride);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t pixels = size_t(header->biWidth) * size_t(header->biHeight);
+  const size_t bands = std::clamp<size_t>(pixels / kPixelsPerThread, 1, std::min<size_t>(threads, header->biHeight));
+  std::vector<TColour> colours = DistinctColours(header, bits, pMask, iMaskStride, bands);
   const size_t parts = std::clamp<size_t>(colours.size() / kColoursPerThread, 1, threads);
   TRefiner refiner(colours, palette, count, parts);
   bool cancel = false;
