@@ -18,12 +18,15 @@
 #include "controls/restore_pos.h"
 #include "controls/window_services.h"
 #include "support/placement.h"
+#include "picture/rec_picture.h"
+#include "platform/device_context.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
 #include "transfer/clip_detector.h"
 #include "transfer/drop_target.h"
 #include "transfer/picture_clipboard.h"
+#include "transfer/twain.h"
 
 namespace {
 
@@ -83,6 +86,8 @@ void TPikraController::ConnectActions() {
   };
   on("actOpen", [this] { mitemOpenClick(); });
   on("actPaste", [this] { mitemPasteClick(); });
+  on("actSelectTwain", [this] { mitemSelectTwainClick(); });
+  on("actInputTwain", [this] { mitemInputTwainClick(); });
   on("actDither", [this] { engine_.ToggleDither(); });
   on("actGentleDither", [this] { ToggleGentleDither(); });
   on("actRefinePalette", [this] { ToggleRefinePalette(); });
@@ -135,8 +140,10 @@ void TPikraController::InitMainForm() {
   clip_->IgnoreFirst = false;
   clip_->SetOnClipChange([this](TQxClipDetector*) { window_.Action("actPaste")->setEnabled(ClipboardHasPicture()); });
   for (const char* name : {"actSetRange", "actSetSize"}) window_.Action(name)->setEnabled(false);
-  for (const char* name : {"actSelectTwain", "actInputTwain", "actConvertFiles", "actOption", "actHelpContents"})
-    window_.Action(name)->setEnabled(false);
+  for (const char* name : {"actConvertFiles", "actOption", "actHelpContents"}) window_.Action(name)->setEnabled(false);
+  // The scanner commands stay greyed for the whole run where the scanner library does not load.
+  bool scanner = ScannerAvailable ? ScannerAvailable() : TwainAvailable();
+  for (const char* name : {"actSelectTwain", "actInputTwain"}) window_.Action(name)->setEnabled(scanner);
 }
 
 void TPikraController::FormShow() {
@@ -273,6 +280,26 @@ void TPikraController::mitemPasteClick() {
   }
   PictureTaken();
   SetFileTitle(QString());
+}
+
+void TPikraController::mitemSelectTwainClick() { TWAIN_SelectImageSource(&window_); }
+
+void TPikraController::mitemInputTwainClick() {
+  void* dib = TwainAcquireDib(&window_);
+  if (!dib) return;
+  std::unique_ptr<void*, void (*)(void**)> release(&dib, [](void** block) { TwainFreeDib(*block); });
+  const auto* header = static_cast<const BITMAPINFOHEADER*>(dib);
+  const int width = header->biWidth, height = header->biHeight;
+  // The scan is drawn into a new 24-bit picture, which converts any depth it came in.
+  TrecPicture picture{};
+  TPictureGuard guard(picture);
+  RecPictureCreate(picture, {0, 0}, width, height, 24, true);
+  const auto stride = static_cast<int>(RecPictureStride(picture));
+  TMemoryDC dc(picture.pBits + static_cast<size_t>(height - 1) * stride, width, height, -stride);
+  TwainDrawDib(dc, 0, 0, width, height, dib, 0, 0);
+  // The title and the stop state stay as they were.
+  engine_.TakeScannedPicture(picture);
+  PictureTaken();
 }
 
 void TPikraController::DropFiles(const QStringList& files) {

@@ -34,6 +34,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   // Error boxes ("エラー" for a failed load, the application title for other errors).
   std::function<void(const QString& text)> ShowLoadError;
   std::function<void(const QString& text)> ShowAppError;
+  // Whether the scanner library loads (asked once, in InitMainForm); tests answer for it.
+  std::function<bool()> ScannerAvailable;
   // Called with each progress window as a run creates it (tests press its buttons here).
   std::function<void(TfrmProgress&)> ProgressCreated;
 
@@ -44,6 +46,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void mitemOpenClick();
   bool OpenPictureFile(const QString& name);
   void mitemPasteClick();
+  void mitemSelectTwainClick();
+  void mitemInputTwainClick();
   void DropFiles(const QStringList& files);
   void btnSaveClick(int tag);
   void btnCopyClick(int tag);
