@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QToolTip>
@@ -10,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kHelpContextProperty = "pikraHelpContext";
+// The property the windows' menus, actions and widgets carry their help context in.
+constexpr const char* kHelpContextProperty = "helpContext";
 TAppProperty* gCurrent = nullptr;
 
 // The style's tool-tip delays from the properties.
@@ -33,6 +35,11 @@ class THintStyle : public QProxyStyle {
 void SetHelpContext(QWidget* widget, int context) { widget->setProperty(kHelpContextProperty, context); }
 
 int HelpContextOf(const QWidget* widget) {
+  // In an open menu, the highlighted item answers for itself.
+  if (const auto* menu = qobject_cast<const QMenu*>(widget); menu && menu->activeAction()) {
+    const int context = menu->activeAction()->property(kHelpContextProperty).toInt();
+    if (context != 0) return context;
+  }
   for (; widget; widget = widget->parentWidget()) {
     const int context = widget->property(kHelpContextProperty).toInt();
     if (context != 0) return context;

@@ -1,7 +1,8 @@
 // The application's global properties, set once from the main window: title, hint colour and
 // timings, and the help handler that F1 reaches from every window.
 //   - Help: F1 in any window asks OnHelp(1, context, callHelp) with the help context of the focused
-//     widget, or of the nearest parent that has one (SetHelpContext); help buttons ask
+//     widget, or of the nearest parent that has one (SetHelpContext; in an open menu, the context of
+//     the highlighted action's "helpContext" property); help buttons ask
 //     RequestHelp(context) the same way.
 //   - Hints: a tool tip appears after HintPause ms and, while tips follow each other, after
 //     HintShortPause ms (the style's wake-up and fall-asleep delays); it disappears after

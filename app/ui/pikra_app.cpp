@@ -7,6 +7,8 @@
 #include "app/settings_layout.h"
 #include "app/ui/frm_pikra.h"
 #include "app/ui/pikra_controller.h"
+#include "app/ui/pikra_help.h"
+#include "controls/app_property.h"
 #include "controls/qt_translations.h"
 #include "controls/window_services.h"
 #include "platform/message_box.h"
@@ -48,6 +50,11 @@ int RunPikra(QApplication& app) {
   font.setFamily(DialogFontFamily());
   QApplication::setFont(font);
   SetMessageBoxHook(ShowBox);
+  // Hints appear after 200 ms and disappear after 5 s; F1 in every window opens its help page.
+  TAppProperty properties;
+  properties.HintHidePause = 5000;
+  properties.OnHelp = AppPropertyHelp;
+  properties.Apply();
   ApplyMaxPixelsSetting();
   QStringList arguments = app.arguments();
   arguments.removeFirst();

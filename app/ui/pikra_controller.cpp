@@ -9,12 +9,16 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "app/help_contexts.h"
 #include "app/picture_file.h"
 #include "app/settings_layout.h"
 #include "app/ui/frm_about.h"
+#include "app/ui/frm_option.h"
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
+#include "app/ui/pikra_help.h"
 #include "app/variant_catalog.h"
+#include "controls/app_property.h"
 #include "controls/restore_pos.h"
 #include "controls/window_services.h"
 #include "support/placement.h"
@@ -95,6 +99,11 @@ void TPikraController::ConnectActions() {
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
   on("actH1", [] { QDesktopServices::openUrl(QUrl(QStringLiteral(PIKRA_HOME_PAGE))); });
+  on("actOption", [this] { mitemOptionClick(); });
+  on("actHelpContents", [] {
+    bool callHelp = true;
+    AppPropertyHelp(1, kHelpContents, callHelp);
+  });
   on("actAbout", [this] {
     TfrmAbout about(&window_);
     about.exec();
@@ -140,10 +149,28 @@ void TPikraController::InitMainForm() {
   clip_->IgnoreFirst = false;
   clip_->SetOnClipChange([this](TQxClipDetector*) { window_.Action("actPaste")->setEnabled(ClipboardHasPicture()); });
   for (const char* name : {"actSetRange", "actSetSize"}) window_.Action(name)->setEnabled(false);
-  for (const char* name : {"actConvertFiles", "actOption", "actHelpContents"}) window_.Action(name)->setEnabled(false);
+  SetHelpContexts();
+  window_.Action("actConvertFiles")->setEnabled(false);
   // The scanner commands stay greyed for the whole run where the scanner library does not load.
   bool scanner = ScannerAvailable ? ScannerAvailable() : TwainAvailable();
   for (const char* name : {"actSelectTwain", "actInputTwain"}) window_.Action(name)->setEnabled(scanner);
+}
+
+// F1 over the window, a panel's picture, copy or save button opens its page.
+void TPikraController::SetHelpContexts() {
+  SetHelpContext(&window_, kHelpMainWindow);
+  for (int i = 0; i < 8; ++i) {
+    TPanelSlot& slot = window_.Slot(i);
+    SetHelpContext(slot.sboxImg, kHelpPanel);
+    SetHelpContext(slot.btnCopy, kHelpCopyButton);
+    SetHelpContext(slot.btnSave, kHelpSaveButton);
+  }
+}
+
+// The options dialog; a changed preview option is kept for the open dialog and stored at the end.
+void TPikraController::mitemOptionClick() {
+  engine_.Resume();
+  flags_.previewQuality = RunOptionDialog(&window_, flags_.previewQuality);
 }
 
 void TPikraController::FormShow() {

@@ -51,6 +51,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void DropFiles(const QStringList& files);
   void btnSaveClick(int tag);
   void btnCopyClick(int tag);
+  void mitemOptionClick();
+  bool PreviewQuality() const { return flags_.previewQuality; }
 
   TVariantEngine& Engine() { return engine_; }
   const QString& CurrentFileName() const { return currentFileName_; }
@@ -68,6 +70,7 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
 
  private:
   void ConnectActions();
+  void SetHelpContexts();
   // A new picture is in the engine: the panels show it.
   void PictureTaken();
   void SetFileTitle(const QString& name);

@@ -13,7 +13,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/help_contexts.h"
 #include "app/settings_layout.h"
+#include "app/ui/frm_option.h"
+#include "app/ui/pikra_help.h"
+#include "controls/app_property.h"
+#include "controls/modal_run.h"
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "common/temp_folder.h"
@@ -230,6 +235,50 @@ TEST_F(PikraWindowTest, PanelsStartScrolledTogether) {
     EXPECT_EQ(program.window.Slot(i).sboxImg->horizontalScrollBar()->value(), h) << i;
     EXPECT_EQ(program.window.Slot(i).sboxImg->verticalScrollBar()->value(), v) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The options command shows the dialog with the stored preview option and keeps what the user
+// left there; the contents command opens the contents page; F1 over a panel's save button asks for
+// its page.
+TEST_F(PikraWindowTest, OptionsAndHelpCommands) {
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags", "3,7,1,0");
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Help", folder_.Path() + "/help");
+  std::vector<std::string> opened;
+  const THelpOpener previousOpener = SetHelpOpener([&](const std::string& file) { opened.push_back(file); });
+  TAppProperty properties;
+  properties.OnHelp = AppPropertyHelp;
+  properties.Apply();
+  {
+    TProgram program;
+    QAction* option = program.window.Action("actOption");
+    ASSERT_TRUE(option->isEnabled());
+    bool shownChecked = false;
+    TScopedModalRunner runner([&](QDialog& d) {
+      auto& dialog = dynamic_cast<TfrmOption&>(d);
+      shownChecked = dialog.cboxExpandNotPreview->isChecked();
+      dialog.cboxExpandNotPreview->setChecked(false);
+      return static_cast<int>(QDialog::Accepted);
+    });
+    option->trigger();
+    EXPECT_TRUE(shownChecked);
+    EXPECT_FALSE(program.controller.PreviewQuality());
+
+    ASSERT_TRUE(program.window.Action("actHelpContents")->isEnabled());
+    program.window.Action("actHelpContents")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    std::ifstream page(opened[0], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(page)), {});
+    EXPECT_NE(text.find("f0001.html#0000"), std::string::npos);
+    EXPECT_EQ(HelpContextOf(program.window.Slot(2).btnSave), kHelpSaveButton);
+  }
+  std::string flags;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags", flags);
+  EXPECT_EQ(flags, "3,7,0,0");
+  SetHelpOpener(previousOpener);
 }
 
 }  // namespace
