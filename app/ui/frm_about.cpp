@@ -58,12 +58,15 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TfrmOwnedFormVex(owner) {
   auto* comments = new QLabel(QStringLiteral("E-mail:"), this);
   comments->setGeometry(16, 82, 96, 16);
   comments->setAlignment(Qt::AlignRight);
-  auto* mail = new TClickLabel(QStringLiteral(PIKRA_CONTACT_ADDRESS), this);
+  auto* mail = new TClickLabel(QStringLiteral(PIKRA_MAKER_MAIL), this);
   mail->setGeometry(116, 82, 160, 16);
   mail->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
   mail->setCursor(Qt::PointingHandCursor);
   mail->OnClick = [this] { lblEMailClick(); };
   lblEMail = mail;
+  // Without a contact address of the build there is no mail line.
+  comments->setVisible(!lblEMail->text().isEmpty());
+  lblEMail->setVisible(!lblEMail->text().isEmpty());
   auto* separator = new QFrame(this);
   separator->setGeometry(9, 105, 264, 2);
   separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);

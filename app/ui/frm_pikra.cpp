@@ -25,6 +25,7 @@ const QColor kPanelGrey(0x80, 0x80, 0x80);
 constexpr int kConditionHeight = 20;
 constexpr int kMinClientWidth = 540;
 constexpr int kMinGridHeight = 128;
+constexpr int kLabelPixels = 15;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -89,6 +90,9 @@ TfrmPikra::TfrmPikra(QWidget* parent) : QMainWindow(parent) {
   column->addWidget(grid_, 1);
   setCentralWidget(central);
   grid_->installEventFilter(this);
+  // The window's smallest size follows from the layout: bars and condition line above a grid of at
+  // least 540 × 128 pixels.
+  grid_->setMinimumSize(kMinClientWidth, kMinGridHeight);
   CreateSlots();
 
   // Wider than the design size, so that the labels of four panels in a row stay readable in the
@@ -189,12 +193,11 @@ void TfrmPikra::CreateSlots() {
     connect(s.pboxkImg, &TPaintBoxVex::MouseUp, this, [this](TPaintBoxVex* b, QMouseEvent* e) { PictureMouseUp(b, e); });
     s.lblType = new QLabel(U("256色"), grid_);
     s.lblSize = new QLabel(i == 0 ? U("(不明)") : U("(未計算)"), grid_);
-    if (i == 0) {
-      for (QLabel* l : {s.lblType, s.lblSize}) {
-        QFont f = l->font();
-        f.setPixelSize(15);
-        l->setFont(f);
-      }
+    // Every panel's labels in the same font, 15 pixels high.
+    for (QLabel* l : {s.lblType, s.lblSize}) {
+      QFont f = l->font();
+      f.setPixelSize(kLabelPixels);
+      l->setFont(f);
     }
     s.btnCopy = new QPushButton(U("コピー"), grid_);
     s.btnSave = new QPushButton(U("保存"), grid_);
@@ -427,12 +430,6 @@ void TfrmPikra::SetCommandsEnabled(bool enabled) {
   menuBar()->setEnabled(enabled);
   for (QToolBar* bar : findChildren<QToolBar*>()) bar->setEnabled(enabled);
   centralWidget()->setEnabled(enabled);
-}
-
-void TfrmPikra::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  int chrome = height() - grid_->height();
-  setMinimumSize(kMinClientWidth, chrome + kMinGridHeight);
 }
 
 bool TfrmPikra::eventFilter(QObject* watched, QEvent* event) {

@@ -54,7 +54,6 @@ class TfrmPikra : public QMainWindow {
   void ZoomCommand();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cstdio>
 
@@ -37,6 +38,23 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
+// The maker's home page, a setting of the build; none by default.
+constexpr const char* kHomePage = PIKRA_MAKER_HOME_PAGE;
+
+// A name without extension gets the one of the filter left selected ("*.png" -> ".png"), ".bmp"
+// when the filter names none.
+QString WithDefaultExtension(const QString& name, const QString& selectedFilter) {
+  if (!QFileInfo(name).suffix().isEmpty()) return name;
+  const int star = selectedFilter.indexOf(QStringLiteral("*."));
+  QString extension = QStringLiteral("bmp");
+  if (star >= 0) {
+    const int end = selectedFilter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star);
+    const QString found = selectedFilter.mid(star + 2, end < 0 ? -1 : end - star - 2);
+    if (!found.isEmpty() && found != QStringLiteral("*")) extension = found;
+  }
+  return name + QLatin1Char('.') + extension;
+}
+
 // The Qt filter of a "description|pattern|description|pattern" filter.
 QString QtFilter(const std::string& filter) {
   QStringList parts = Q(filter).split('|', Qt::SkipEmptyParts);
@@ -60,9 +78,10 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   AskOpenName = [this](const QString& title, const QString& folder, const QString& filter) {
     return QFileDialog::getOpenFileName(&window_, title, folder, filter);
   };
-  AskSaveName = [this](const QString& title, const QString& proposed, const QString& filter) {
-    return QFileDialog::getSaveFileName(&window_, title, proposed, filter);
+  AskSaveName = [this](const QString& title, const QString& proposed, const QString& filter, QString& selected) {
+    return QFileDialog::getSaveFileName(&window_, title, proposed, filter, &selected);
   };
+  OpenInBrowser = [](const QString& target) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
   ShowLoadError = [this](const QString& text) { ShowErrorBox(&window_, text); };
   ShowAppError = [](const QString& text) { ShowAppErrorBox(text); };
   ConnectActions();
@@ -98,7 +117,7 @@ void TPikraController::ConnectActions() {
   on("actProgressive", [this] { engine_.ToggleProgressive(); });
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
-  on("actH1", [] { QDesktopServices::openUrl(QUrl(QStringLiteral(PIKRA_HOME_PAGE))); });
+  on("actH1", [this] { mitemHomePageClick(); });
   on("actOption", [this] { mitemOptionClick(); });
   on("actHelpContents", [] {
     bool callHelp = true;
@@ -139,7 +158,11 @@ void TPikraController::InitMainForm() {
   SyncPanels();
   drop_ = std::make_unique<TFileDropTarget>(
       [](unsigned, QPoint&, TDropEffect& effect) { effect = DROPEFFECT_COPY; }, nullptr, nullptr,
-      [this](const QStringList& files, unsigned, TDropEffect&, QPoint&) { DropFiles(files); });
+      [this](const QStringList& files, unsigned, TDropEffect& effect, QPoint&) {
+        // The source keeps its file: a drop is always a copy.
+        effect = DROPEFFECT_COPY;
+        DropFiles(files);
+      });
   drop_->Install(&window_);
   restorePos_ = new TRestorePos(&window_);
   restorePos_->SetRegistryKey(kPikraKey);
@@ -267,6 +290,7 @@ void TPikraController::mitemDispClick(QAction* action) {
 }
 
 void TPikraController::mitemOpenClick() {
+  if (Running()) return;
   engine_.Resume();
   QString folder = Q(ReadPikraValue("InitData"));
   QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder, QtFilter(PictureOpenFilter()));
@@ -278,6 +302,7 @@ void TPikraController::mitemOpenClick() {
 }
 
 bool TPikraController::OpenPictureFile(const QString& name) {
+  if (Running()) return false;
   QElapsedTimer timer;
   timer.start();
   if (!engine_.OpenFile(S(name))) {
@@ -288,8 +313,11 @@ bool TPikraController::OpenPictureFile(const QString& name) {
   SetFileTitle(name);
   if (qEnvironmentVariableIntValue("PIKRA_TIMING") == 1) {
     window_.repaint();
-    std::fprintf(stderr, "pikra: %s opened and %d panels painted in %lld ms\n", name.toLocal8Bit().constData(),
-                 static_cast<int>(engine_.Panels().tags.size()), static_cast<long long>(timer.elapsed()));
+    int made = 0;
+    for (int tag : engine_.Panels().tags) made += engine_.Variant(tag) != nullptr;
+    std::fprintf(stderr, "pikra: %s opened and %d of %d panels painted in %lld ms\n", name.toLocal8Bit().constData(), made,
+                 static_cast<int>(engine_.Panels().tags.size()),
+                 static_cast<long long>(timer.elapsed()));
   }
   return true;
 }
@@ -297,6 +325,7 @@ bool TPikraController::OpenPictureFile(const QString& name) {
 void TPikraController::PictureTaken() { SyncPanels(); }
 
 void TPikraController::mitemPasteClick() {
+  if (Running()) return;
   engine_.Resume();
   void* dib = ClipboardPackedDib();
   if (!dib) return;
@@ -330,6 +359,7 @@ void TPikraController::mitemInputTwainClick() {
 }
 
 void TPikraController::DropFiles(const QStringList& files) {
+  if (Running()) return;
   if (!files.isEmpty()) Guarded([this, &files] { OpenPictureFile(files.first()); });
   window_.raise();
   window_.activateWindow();
@@ -366,8 +396,11 @@ void TPikraController::btnSaveClick(int tag) {
   QString folder = Q(ReadPikraValue("InitData"));
   QString proposed = Q(SaveProposedName(tag, S(currentFileName_)));
   if (proposed.isEmpty()) proposed = folder;
-  QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits())), proposed, QtFilter(SaveDialogFilter(tag)));
+  QString selectedFilter;
+  QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits())), proposed, QtFilter(SaveDialogFilter(tag)),
+                             selectedFilter);
   if (name.isEmpty()) return;
+  name = WithDefaultExtension(name, selectedFilter);
   WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));
   std::string message = engine_.SaveVariant(tag, S(name));
   if (!message.empty()) ShowMessageBoxV(message, "Pikra", TMessageIcon::None);
@@ -380,8 +413,18 @@ void TPikraController::btnCopyClick(int tag) {
   GlobalFreeV(block);
 }
 
+void TPikraController::mitemHomePageClick() {
+  if (*kHomePage) {
+    OpenInBrowser(QString::fromUtf8(kHomePage));
+    return;
+  }
+  ShowHelp(kHelpContents);
+}
+
 void TPikraController::BeginRun(TProgressRunMode mode, int total, bool showNow) {
   delete progress_;
+  // No drop reaches the window while the run's pictures are in use.
+  window_.setAcceptDrops(false);
   progress_ = new TfrmProgress(&window_);
   progress_->Total = total;
   progress_->Mode = static_cast<uint8_t>(mode);
@@ -406,6 +449,7 @@ void TPikraController::ReportProgress(int index, int percent, const std::string&
 
 void TPikraController::EndRun() {
   window_.SetCommandsEnabled(true);
+  window_.setAcceptDrops(drop_ != nullptr);
   delete progress_;
   progress_ = nullptr;
 }

@@ -30,7 +30,11 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
 
   // Seams for the dialogs: the chosen file name or "" when cancelled.
   std::function<QString(const QString& title, const QString& folder, const QString& filter)> AskOpenName;
-  std::function<QString(const QString& title, const QString& proposed, const QString& filter)> AskSaveName;
+  // The save dialog also reports the filter the user left selected (its default extension).
+  std::function<QString(const QString& title, const QString& proposed, const QString& filter, QString& selectedFilter)>
+      AskSaveName;
+  // Opens a page or address in the browser.
+  std::function<void(const QString& target)> OpenInBrowser;
   // Error boxes ("エラー" for a failed load, the application title for other errors).
   std::function<void(const QString& text)> ShowLoadError;
   std::function<void(const QString& text)> ShowAppError;
@@ -53,6 +57,10 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void btnCopyClick(int tag);
   void mitemOptionClick();
   bool PreviewQuality() const { return flags_.previewQuality; }
+  // The home page command: the built-in address, or the local help contents while there is none.
+  void mitemHomePageClick();
+  // A long run reports progress; the commands that bring pictures in refuse to run meanwhile.
+  bool Running() const { return progress_ != nullptr; }
 
   TVariantEngine& Engine() { return engine_; }
   const QString& CurrentFileName() const { return currentFileName_; }

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QUrl>
 #include <QScrollBar>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "app/help_contexts.h"
 #include "app/settings_layout.h"
+#include "app/ui/frm_about.h"
 #include "app/ui/frm_option.h"
 #include "app/ui/pikra_help.h"
 #include "controls/app_property.h"
@@ -22,6 +25,7 @@
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "common/temp_folder.h"
+#include "formats/bmp_builder.h"
 #include "formats/bmp_file.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -187,7 +191,7 @@ TEST_F(PikraWindowTest, SaveWritesByExtensionAndExplainsRefusals) {
   program.controller.OpenPictureFile(QString::fromStdString(Picture("s.bmp")));
   QString target;
   QString title;
-  program.controller.AskSaveName = [&](const QString& t, const QString&, const QString&) {
+  program.controller.AskSaveName = [&](const QString& t, const QString&, const QString&, QString&) {
     title = t;
     return target;
   };
@@ -235,6 +239,182 @@ TEST_F(PikraWindowTest, PanelsStartScrolledTogether) {
     EXPECT_EQ(program.window.Slot(i).sboxImg->horizontalScrollBar()->value(), h) << i;
     EXPECT_EQ(program.window.Slot(i).sboxImg->verticalScrollBar()->value(), v) << i;
   }
+}
+
+// A drop, a paste or a recent file while variants are being made would free the pictures the run
+// is using: the window refuses drops and the commands do nothing until the run has ended.
+TEST_F(PikraWindowTest, NothingComesInWhileARunUsesThePictures) {
+  TProgram program;
+  const QString first = QString::fromStdString(Picture("first.bmp", 200, 150));
+  const QString second = QString::fromStdString(Picture("second.bmp"));
+  bool tried = false;
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    progress.TickCount = [&] {
+      if (!tried) {
+        tried = true;
+        EXPECT_FALSE(program.window.acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(second)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&program.window, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&program.window, &drop);
+        EXPECT_FALSE(program.controller.OpenPictureFile(second));
+        program.controller.mitemPasteClick();
+      }
+      return tick += 1000;
+    };
+  };
+  ASSERT_TRUE(program.controller.OpenPictureFile(first));
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("first.bmp - Pikra"));
+  EXPECT_EQ(RecPictureWidth(program.controller.Engine().TrimmedPicture()), 200);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
+  EXPECT_TRUE(program.window.acceptDrops());
+}
+
+// A drop is reported to the source as a copy: a source that honours a move deletes the original.
+TEST_F(PikraWindowTest, DropIsReportedAsCopy) {
+  TProgram program;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Picture("d.bmp")))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&program.window, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&program.window, &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("d.bmp - Pikra"));
+}
+
+// Every panel whose variant a cancelled toggle discarded shows no picture, no size and no buttons.
+TEST_F(PikraWindowTest, CancelledToggleLeavesNoStalePanel) {
+  TProgram program;
+  program.window.Action("actCalcPNGSize")->trigger();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("t.bmp", 120, 90))));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(program.window.Slot(i).lblSize->text().endsWith("Byte)")) << i;
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    tick = progress.LastTick;
+    progress.TickCount = [&] { return tick += 1000; };
+    progress.Cancelled = true;
+  };
+  auto expectDiscarded = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      const TPanelSlot& slot = program.window.Slot(i);
+      EXPECT_EQ(slot.lblSize->text(), QStringLiteral("(未計算)")) << i;
+      EXPECT_FALSE(slot.btnSave->isEnabled()) << i;
+      EXPECT_FALSE(slot.btnCopy->isEnabled()) << i;
+      EXPECT_EQ(program.controller.Variant(slot.tag), nullptr) << i;
+    }
+  };
+  program.window.Action("actDither")->trigger();
+  expectDiscarded(0, 3);
+  program.window.Action("actProgressive")->trigger();
+  expectDiscarded(4, 7);
+}
+
+// The window keeps its stored place and size over any number of starts.
+TEST_F(PikraWindowTest, StoredGeometrySurvivesTenStarts) {
+  std::vector<std::string> stored;
+  for (int start = 0; start < 10; ++start) {
+    TfrmPikra window;
+    TPikraController controller(window, {});
+    controller.InitMainForm();
+    window.show();
+    controller.FormShow();
+    QApplication::processEvents();
+    controller.FormDestroy();
+    std::string value;
+    GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "frmPik", value);
+    stored.push_back(value);
+  }
+  for (int start = 2; start < 10; ++start) EXPECT_EQ(stored[start], stored[1]) << start;
+}
+
+// What programs put on the clipboard is pasted whatever its BMP header; a block that cannot be read
+// is reported, never silently dropped.
+TEST_F(PikraWindowTest, PasteReadsEveryHeaderFormAndReportsUnreadableBlocks) {
+  TProgram program;
+  auto put = [](const std::vector<uint8_t>& file) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/bmp"), QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QApplication::processEvents();
+  };
+  put(Widened(MakeBmp(2, 1, 24, BI_RGB, {}, {1, 2, 3, 4, 5, 6, 0, 0}), 124, {}));
+  program.controller.mitemPasteClick();
+  EXPECT_EQ(RecPictureWidth(program.controller.Engine().TrimmedPicture()), 2);
+  EXPECT_TRUE(program.errors.isEmpty());
+  put(MakeBmp(4, 4, 24, BI_RGB, {}, std::vector<uint8_t>(10)));
+  program.controller.mitemPasteClick();
+  EXPECT_EQ(program.errors, QStringList{QString::fromUtf8(kPasteFailedText)});
+  EXPECT_EQ(RecPictureWidth(program.controller.Engine().TrimmedPicture()), 2);
+}
+
+// A name typed without extension gets the one of the selected filter, "bmp" without one.
+TEST_F(PikraWindowTest, SaveAppendsTheSelectedFiltersExtension) {
+  TProgram program;
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("e.bmp")));
+  struct Case { int tag; const char* typed; const char* filter; const char* written; uint8_t first; };
+  for (const Case& c : {Case{4, "p1", "Portable Network Graphics  (*.png)", "p1.png", 0x89},
+                        Case{34, "c80", "JPEG (*.jpg)", "c80.jpg", 0xFF}, Case{4, "b1", "", "b1.bmp", 'B'}}) {
+    program.controller.AskSaveName = [&](const QString&, const QString&, const QString&, QString& selected) {
+      selected = QString::fromUtf8(c.filter);
+      return QString::fromStdString(folder_.Path() + "/" + c.typed);
+    };
+    program.controller.btnSaveClick(c.tag);
+    std::ifstream in(folder_.Path() + "/" + c.written, std::ios::binary);
+    ASSERT_TRUE(in) << c.written;
+    EXPECT_EQ(uint8_t(in.get()), c.first) << c.written;
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/" + c.typed)) << c.typed;
+  }
+  EXPECT_TRUE(gMessages.empty());
+}
+
+// No made-up address: without a home page of the build the command opens the local help contents,
+// and without a contact address the about box shows no mail line.
+TEST_F(PikraWindowTest, NoPlaceholderAddresses) {
+  TProgram program;
+  std::string opened;
+  bool browsed = false;
+  program.controller.OpenInBrowser = [&](const QString&) { browsed = true; };
+  const THelpOpener previous = SetHelpOpener([&](const std::string& file) { opened = file; });
+  program.window.Action("actH1")->trigger();
+  SetHelpOpener(previous);
+  EXPECT_FALSE(browsed);
+  EXPECT_TRUE(opened.ends_with("tmpindex.html")) << opened;
+  TfrmAbout about(&program.window);
+  EXPECT_FALSE(about.lblEMail->isVisibleTo(&about));
+}
+
+// Every panel's labels use one font.
+TEST_F(PikraWindowTest, EveryPanelLabelHasTheSameFont) {
+  TProgram program;
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(program.window.Slot(i).lblSize->font(), program.window.Slot(0).lblSize->font()) << i;
+    EXPECT_EQ(program.window.Slot(i).lblType->font(), program.window.Slot(0).lblType->font()) << i;
+  }
+}
+
+// The timing log counts the panels that were made, not the panels laid out.
+TEST_F(PikraWindowTest, TimingLogCountsThePanelsMade) {
+  TProgram program;
+  for (const char* name : {"actCol4", "actCol5", "actCol6", "actCol7", "actJPEG85", "actJPEG90", "actJPEG95"})
+    program.window.Action(name)->trigger();
+  program.window.Action("actCol16M")->trigger();  // full colour, then JPEG 80 %
+  ASSERT_EQ(program.Labels(), (QStringList{"1600万色", "JPEG:80%"}));
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    tick = progress.LastTick;
+    progress.TickCount = [&] { return tick += 1000; };
+    progress.Cancelled = true;  // the JPEG variant's first report cancels; full colour reports nothing
+  };
+  TScopedEnv timing("PIKRA_TIMING", "1");
+  ::testing::internal::CaptureStderr();
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("log.bmp", 300, 200)));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("opened and 1 of 2 panels painted"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Test helper: the bytes of a small BMP file with a 40-byte header, built field by field.
+// Test helper: the bytes of a small BMP file with a 40-byte header, built field by field, and the
+// same file with a V4 or V5 header.
 #pragma once
 #include <cstdint>
 #include <algorithm>
@@ -27,4 +28,20 @@ inline void* MakePackedDib(const std::vector<uint8_t>& file) {
   void* block = GlobalAllocV(GMEM_FIXED, file.size() - 14);
   std::copy(file.begin() + 14, file.end(), static_cast<uint8_t*>(block));
   return block;
+}
+
+// A file whose 40-byte header is widened to a V4 (108) or V5 (124) header: the masks of a
+// bit-fields picture move into the header, the rest of the extra bytes are zero.
+inline std::vector<uint8_t> Widened(std::vector<uint8_t> file, uint32_t headerSize, const std::vector<uint32_t>& masks) {
+  std::vector<uint8_t> extra(headerSize - 40, 0);
+  for (size_t i = 0; i < masks.size(); ++i)
+    for (int b = 0; b < 4; ++b) extra[4 * i + b] = uint8_t(masks[i] >> (8 * b));
+  file[14] = uint8_t(headerSize);
+  file.insert(file.begin() + 54, extra.begin(), extra.end());
+  for (size_t at : {size_t{2}, size_t{10}}) {  // file size and pixel offset grow by the extra bytes
+    uint32_t v = file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+    v += uint32_t(extra.size());
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
+  }
+  return file;
 }

@@ -32,17 +32,6 @@ std::string LoadError(const std::vector<uint8_t>& file, unsigned format = CF_DIB
 
 std::vector<uint8_t> Rows(const TrecPicture& rec) { return {rec.pBits, rec.pBits + RecPictureImageSize(rec)}; }
 
-// A file whose 40-byte header is widened to a V4 (108) or V5 (124) header: the masks of a
-// bit-fields picture move into the header, the rest of the extra bytes are zero.
-std::vector<uint8_t> Widened(std::vector<uint8_t> file, uint32_t headerSize, const std::vector<uint32_t>& masks) {
-  std::vector<uint8_t> extra(headerSize - 40, 0);
-  for (size_t i = 0; i < masks.size(); ++i)
-    for (int b = 0; b < 4; ++b) extra[4 * i + b] = uint8_t(masks[i] >> (8 * b));
-  file[14] = uint8_t(headerSize);
-  file.insert(file.begin() + 54, extra.begin(), extra.end());
-  return file;
-}
-
 TEST(RecPictureLoadFromClipboardFormat, BadParametersAreRefused) {
   const std::vector<uint8_t> file = MakeBmp(1, 1, 24, BI_RGB, {}, {1, 2, 3, 0});
   EXPECT_EQ(LoadError(file, 1), "RecPictureLoadFromClipboardFormat: Invalid Param");
