@@ -1,7 +1,5 @@
 #include "transfer/twain.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -62,29 +60,25 @@ void ApplyStoredSettings(TScanSession& session) {
   }
 }
 
-std::string DefaultDevice() {
-  std::string name = Stored(kSourceValue);
-  if (!name.empty()) return name;
-  struct TWaitCursor {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  } wait;
-  std::vector<TScanDevice> devices = ScanDeviceList();
-  if (devices.empty()) throw EScanError("スキャナーが見つかりません");
-  return devices.front().name;
+// The device chosen in the device dialog ("" when cancelled or none was chosen).
+std::string ChooseDevice(QWidget* parent) {
+  TfrmScanSource dialog(parent, Stored(kSourceValue));
+  if (RunModal(dialog) != QDialog::Accepted || dialog.Selected().empty()) return {};
+  Store(kSourceValue, dialog.Selected());
+  return dialog.Selected();
 }
 
 }  // namespace
 
-void TWAIN_SelectImageSource(QWidget* parent) {
-  TfrmScanSource dialog(parent, Stored(kSourceValue));
-  if (RunModal(dialog) != QDialog::Accepted || dialog.Selected().empty()) return;
-  Store(kSourceValue, dialog.Selected());
-}
+void TWAIN_SelectImageSource(QWidget* parent) { ChooseDevice(parent); }
 
 void* TwainAcquireDib(QWidget* parent) {
   try {
-    std::unique_ptr<TScanSession> session = std::make_unique<TScanSession>(DefaultDevice());
+    // Without a default the user chooses one first: searching every backend can take seconds.
+    std::string device = Stored(kSourceValue);
+    if (device.empty()) device = ChooseDevice(parent);
+    if (device.empty()) return nullptr;
+    auto session = std::make_unique<TScanSession>(device);
     ApplyStoredSettings(*session);
     TfrmScan dialog(parent, *session);
     if (RunModal(dialog) != QDialog::Accepted) return nullptr;

@@ -15,9 +15,9 @@ constexpr const char* kTwainErrorCaption = "TWAIN Error";
 // Shows the device list; the chosen device becomes the default for later scans.
 void TWAIN_SelectImageSource(QWidget* parent);
 
-// Scans one picture from the default device (the first one found when none was chosen) in the scan
-// dialog: a new global block holding a packed DIB of 1, 8 or 24 bits, or nil when the user
-// cancelled or the scan failed.
+// Scans one picture from the default device in the scan dialog (when none was chosen yet, the
+// device dialog comes first): a new global block holding a packed DIB of 1, 8 or 24 bits, or nil
+// when the user cancelled or the scan failed.
 void* TwainAcquireDib(QWidget* parent);
 
 // Draws the part (xSrc, ySrc, width x height) of the packed DIB unscaled at (xDst, yDst).

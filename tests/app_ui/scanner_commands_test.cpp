@@ -21,9 +21,6 @@
 #include "transfer/frm_scan.h"
 #include "transfer/frm_scan_source.h"
 
-// The virtual backend's reader keeps one buffer when a scan is cancelled; that is the library's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
-
 namespace {
 
 std::vector<std::string> gBoxes;

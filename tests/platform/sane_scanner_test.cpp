@@ -15,9 +15,6 @@
 #include "platform/scan_dib.h"
 #include "platform/user_error.h"
 
-// The virtual backend's reader keeps one buffer when a scan is cancelled; that is the library's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
-
 namespace {
 
 struct TRgb {

@@ -27,9 +27,6 @@
 #include "transfer/frm_scan.h"
 #include "transfer/frm_scan_source.h"
 
-// The virtual backend's reader keeps one buffer when a scan is cancelled; that is the library's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
-
 namespace {
 
 constexpr const char* kKey = "SOFTWARE\\QUILLO\\Pikra";
@@ -73,6 +70,10 @@ class TwainTest : public ::testing::Test {
 // Presses "スキャン" after letting the test change the dialog, and waits for the scan to end.
 TModalRunner ScanRunner(std::function<void(TfrmScan&)> before = {}, std::function<void(TfrmScan&)> during = {}) {
   return [=](QDialog& dialog) {
+    if (auto* source = dynamic_cast<TfrmScanSource*>(&dialog)) {  // no device chosen yet
+      EXPECT_TRUE(QTest::qWaitFor([&] { return source->Listed(); }, 20000));
+      return int(QDialog::Accepted);
+    }
     auto& scan = dynamic_cast<TfrmScan&>(dialog);
     if (before) before(scan);
     bool ended = false;
@@ -105,6 +106,19 @@ TEST_F(TwainTest, TheChosenDeviceIsStoredAndOfferedAgain) {
 }
 
 TEST_F(TwainTest, CancellingTheDeviceDialogKeepsTheDefault) {
+  // Without a default, scanning asks for a device; cancelled, nothing is scanned.
+  std::vector<std::string> shown;
+  {
+    TScopedModalRunner runner([&](QDialog& dialog) {
+      shown.push_back(dynamic_cast<TfrmScanSource*>(&dialog) ? "source" : "scan");
+      return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"source"});
+  EXPECT_EQ(Stored("TwainSource"), "");
+  EXPECT_TRUE(g_boxes.empty());
+
   SetRegistryVal(HKEY_CURRENT_USER, kKey, "TwainSource", "test:0");
   TScopedModalRunner runner([](QDialog& dialog) {
     auto& source = dynamic_cast<TfrmScanSource&>(dialog);
@@ -122,8 +136,9 @@ TEST_F(TwainTest, ScanWithTheDialogsModeAndResolution) {
     scan.ModeBox()->setCurrentIndex(scan.ModeBox()->findData(QStringLiteral("Color")));
     scan.ResolutionRange()->setValue(100);
   }));
-  void* dib = TwainAcquireDib(&owner_);  // no device chosen yet: the first one
+  void* dib = TwainAcquireDib(&owner_);  // no device chosen yet: the device dialog first
   ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(Stored("TwainSource"), "test:0");
   auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
   EXPECT_EQ(h->biBitCount, 24);
   EXPECT_EQ(h->biWidth, 314);  // 80 x 100 mm at 100 dpi
