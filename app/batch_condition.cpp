@@ -1,6 +1,8 @@
 #include "app/batch_condition.h"
 
+#include "app/batch_convert.h"
 #include "app/batch_plan.h"
+#include "app/variant_engine.h"
 #include "app/variant_catalog.h"
 
 namespace {
@@ -50,4 +52,22 @@ std::array<bool, 4> OfferedFormats(int conditionTag) {
 uint8_t OfferedFormat(int conditionTag, uint8_t stored) {
   if (stored < 4 && OfferedFormats(conditionTag)[stored]) return stored;
   return VariantKind(conditionTag) == TVariantKind::Jpeg ? gkJpeg : gkPng;
+}
+
+TBatchCondition EngineBatchCondition(const TVariantEngine& engine) {
+  TBatchCondition condition;
+  condition.Tag = engine.Selection().ConditionTag();
+  condition.Size = engine.CurrentSize();
+  condition.Dither = engine.Selection().dither;
+  condition.Interlace = engine.Interlace();
+  condition.Progressive = engine.Selection().progressive;
+  condition.Quality = engine.ReductionQuality();
+  return condition;
+}
+
+bool EngineIsTrimmed(const TVariantEngine& engine) {
+  if (!engine.HasPicture()) return false;
+  const TRect r = engine.TrimRect();
+  const TrecPicture& work = engine.WorkPicture();
+  return r.Left != 0 || r.Top != 0 || r.Right + 1 != RecPictureWidth(work) || r.Bottom + 1 != RecPictureHeight(work);
 }

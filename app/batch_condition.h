@@ -14,6 +14,15 @@ std::string ConditionSizeText(const TSizeSetting& size);
 std::string ConditionScaleText(const TSizeSetting& size);
 // The options that apply, one per line joined by CR LF; empty when none applies.
 std::string ConditionOptionsText(bool dither, bool interlace, bool progressive);
+struct TBatchCondition;
+class TVariantEngine;
+// The condition of a batch run from the main window's engine: the variant of the top-left panel
+// (tag 0 when no variant is checked), the current size, diffusion, interlace, progressive and the
+// reduction quality.
+TBatchCondition EngineBatchCondition(const TVariantEngine& engine);
+// The engine's trim range leaves part of the working picture out.
+bool EngineIsTrimmed(const TVariantEngine& engine);
+
 // "変換例: ImageA → " + prefix + "ImageA" + suffix.
 std::string ConversionSampleText(const std::string& prefix, const std::string& suffix);
 

@@ -123,7 +123,9 @@ int CappedJobs(int jobs, size_t files) {
 bool ReportFile(TProgressCallback callback, const std::string& source, size_t i, size_t n) {
   if (!callback) return false;
   bool cancel = false;
-  callback(0, static_cast<int>((i * 200 + n) / (2 * n)), ProcessingText(source), cancel);
+  // The files done of the files in all follow the wording of the run.
+  const std::string count = " (" + std::to_string(i) + " / " + std::to_string(n) + ")";
+  callback(0, static_cast<int>((i * 200 + n) / (2 * n)), ProcessingText(source) + count, cancel);
   return cancel;
 }
 

@@ -38,7 +38,8 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
                                           const TrecConvert& conv, const TBatchCondition& condition,
                                           const TPictureLoader& loader);
 
-// The whole run. Progress in mode 5: one report per file with the source path + "を処理中"; the
+// The whole run. Progress in mode 5: one report per file with the source path + "を処理中" and the
+// files done of all, " (3 / 40)"; the
 // host's cancel stops the run before the next file. jobs < 2 converts one file after the other;
 // jobs are capped at the number of files and at four per core, and threads the system refuses to
 // create mean fewer workers (none: the files are converted on this thread).

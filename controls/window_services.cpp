@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "controls/modal_run.h"
+
 namespace {
 
 // Tried in order; the first installed family wins.
@@ -15,7 +17,7 @@ constexpr const char* kJapaneseFamilies[] = {"MS UI Gothic", "Noto Sans CJK JP",
 
 void ErrorBox(QWidget* owner, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
-  box.exec();
+  RunModal(box);
 }
 
 }  // namespace

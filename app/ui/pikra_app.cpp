@@ -9,6 +9,7 @@
 #include "app/ui/pikra_controller.h"
 #include "app/ui/pikra_help.h"
 #include "controls/app_property.h"
+#include "controls/modal_run.h"
 #include "controls/qt_translations.h"
 #include "controls/window_services.h"
 #include "platform/message_box.h"
@@ -25,7 +26,7 @@ void ShowBox(const std::string& text, const std::string& caption, TMessageIcon i
     if (w->property("pikraMainWindow").toBool()) owner = w;
   QMessageBox box(kIcons[static_cast<int>(icon)], QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, owner);
-  box.exec();
+  RunModal(box);
 }
 
 }  // namespace

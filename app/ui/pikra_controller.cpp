@@ -13,6 +13,7 @@
 #include "app/help_contexts.h"
 #include "app/picture_file.h"
 #include "app/settings_layout.h"
+#include "app/ui/batch_command.h"
 #include "app/ui/frm_about.h"
 #include "app/ui/frm_option.h"
 #include "app/ui/frm_pikra.h"
@@ -119,6 +120,7 @@ void TPikraController::ConnectActions() {
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
   on("actH1", [this] { mitemHomePageClick(); });
   on("actOption", [this] { mitemOptionClick(); });
+  on("actConvertFiles", [this] { RunBatchCommand(&window_, convert_, engine_, this); });
   on("actHelpContents", [] {
     bool callHelp = true;
     AppPropertyHelp(1, kHelpContents, callHelp);
@@ -173,7 +175,6 @@ void TPikraController::InitMainForm() {
   clip_->SetOnClipChange([this](TQxClipDetector*) { window_.Action("actPaste")->setEnabled(ClipboardHasPicture()); });
   for (const char* name : {"actSetRange", "actSetSize"}) window_.Action(name)->setEnabled(false);
   SetHelpContexts();
-  window_.Action("actConvertFiles")->setEnabled(false);
   // The scanner commands stay greyed for the whole run where the scanner library does not load.
   bool scanner = ScannerAvailable ? ScannerAvailable() : TwainAvailable();
   for (const char* name : {"actSelectTwain", "actInputTwain"}) window_.Action(name)->setEnabled(scanner);

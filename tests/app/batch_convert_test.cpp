@@ -104,7 +104,7 @@ TEST(BatchConvert, PaletteFilesGoBesideTheSourcesUnderTheNamingRules) {
   EXPECT_TRUE(fs::exists(dir.Path() + "/s_b_x.png"));  // a sub-folder's file in the source folder
   EXPECT_EQ(host.mode, TProgressRunMode::Batch);
   EXPECT_EQ(host.total, 1);
-  EXPECT_EQ(host.phases, (std::vector<std::string>{a + "を処理中", b + "を処理中"}));
+  EXPECT_EQ(host.phases, (std::vector<std::string>{a + "を処理中 (0 / 2)", b + "を処理中 (1 / 2)"}));
   EXPECT_EQ(host.percents, (std::vector<int>{0, 50}));
 }
 
