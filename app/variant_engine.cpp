@@ -403,7 +403,7 @@ void TVariantEngine::SetCalcPNGSize(bool on) {
 
 std::string TVariantEngine::SaveVariant(int tag, const std::string& fileName) const {
   const TrecPicture* variant = Variant(tag);
-  if (!variant) throw EUserError("SaveVariant: (pbData = nil)");
+  if (!variant) throw EUserError("SaveVariant: the variant is not made");
   const bool jpeg = VariantKind(tag) == TVariantKind::Jpeg;
   TVariantFile file;
   file.picture = jpeg ? &range_.TrimmedPicture : variant;
@@ -426,7 +426,7 @@ void* TVariantEngine::VariantClipboardBlock(int tag) const {
 
 std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TVariantSettings& settings,
                                            int progressIndex, TProgressCallback progress, bool& cancel) const {
-  if (!HasPicture()) throw EUserError("WriteVariantAs: (pbData = nil)");
+  if (!HasPicture()) throw EUserError("WriteVariantAs: no picture");
   const std::optional<TFileFormat> format = FileFormatOf(fileName);
   if (!format) return kExtensionText;
   TVariantFile file;

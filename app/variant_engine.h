@@ -106,7 +106,7 @@ class TVariantEngine {
   // A picture from the scanner: taken over (the record is zeroed), stop state kept.
   void TakeScannedPicture(TrecPicture& picture);
   // A new picture (origin 0, 0; other depths are converted to 24 bits), taken over and zeroed:
-  // CurrentSize := DefaultSize, then ApplySize.
+  // CurrentSize becomes DefaultSize, then ApplySize.
   void TakeLoadedPicture(TrecPicture& picture);
 
   // --- Settings and commands -----------------------------------------------------------------------

@@ -91,7 +91,7 @@ std::optional<TFileFormat> FileFormatOf(const std::string& fileName) {
 const char* FileFormatExtension(TFileFormat format) { return WriterOf(format).extension; }
 
 std::string WriteVariantFile(const std::string& fileName, TFileFormat format, const TVariantFile& file) {
-  if (!file.picture || !file.picture->pBIHeader) throw EUserError("WriteVariantFile: (pbData = nil)");
+  if (!file.picture || !file.picture->pBIHeader) throw EUserError("WriteVariantFile: no picture");
   return WriterOf(format).save(fileName, file);
 }
 

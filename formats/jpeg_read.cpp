@@ -63,7 +63,7 @@ void FillHeader(BITMAPINFOHEADER* h, const jpeg_decompress_struct& c, int bitCou
   h->biBitCount = static_cast<uint16_t>(bitCount);
   size_t image = BmpImageSize(*h);
   // The header's image-size field is 32 bits: larger pictures cannot be described.
-  if (image > UINT32_MAX) throw EUserError("メモリが足りません");
+  if (image > UINT32_MAX) RaiseOutOfMemory();
   h->biSizeImage = static_cast<uint32_t>(image);
   if (bitCount != 8) return;
   RGBQUAD* table = BmpColorTable(h);

@@ -52,7 +52,7 @@ void FillHeader(BITMAPINFOHEADER* h, png_structp png, png_infop info, const TPng
   h->biBitCount = static_cast<uint16_t>(bitCount);
   size_t image = BmpImageSize(*h);
   // The header's image-size field is 32 bits: larger pictures cannot be described.
-  if (image > UINT32_MAX) throw EUserError("メモリが足りません");
+  if (image > UINT32_MAX) RaiseOutOfMemory();
   h->biSizeImage = static_cast<uint32_t>(image);
   RGBQUAD* table = BmpColorTable(h);
   if (l.colourType == PNG_COLOR_TYPE_PALETTE) {

@@ -1,6 +1,6 @@
 // One loaded plug-in: a shared object opened with dlopen for the length of a scope, with its
 // exports looked up. A file that is not a loadable shared object gives a module that is not
-// loaded; a missing export is nil. The module is unloaded when the object goes.
+// loaded; a missing export is null. The module is unloaded when the object goes.
 #pragma once
 #include <string>
 

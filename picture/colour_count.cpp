@@ -15,7 +15,7 @@ int BmpGetUsedColorNum(const BITMAPINFOHEADER* header, const uint8_t* bits, cons
     own = std::make_unique<TListPtrVex>();
     list = own.get();
   }
-  if (!header || header->biBitCount != 24) throw EUserError("BmpGetUsedColorNum: Ilegal BitCount");
+  if (!header || header->biBitCount != 24) throw EUserError(kUsedColorBitCountText);
   const int width = header->biWidth, height = header->biHeight;
   const size_t stride = BmpRowStride(width, 24);
   bool transparent = false;

@@ -32,7 +32,7 @@ struct TMapping {
   const RGBQUAD* palette;
   int nColors;
   bool bDither;
-  const int32_t* errorLimits;  // the clamped diffusion's bounds, or nil
+  const int32_t* errorLimits;  // the clamped diffusion's bounds, or null
   bool bTrans;
   const uint8_t* pMask;
   ptrdiff_t iMaskStride;
@@ -112,7 +112,7 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
   const int depth = PaletteDepth(nColors);
   const size_t stride8 = BmpRowStride(pBInfoSrc->biWidth, 8);
   const size_t imageSize = stride8 * size_t(pBInfoSrc->biHeight);
-  if (imageSize > UINT32_MAX) throw EUserError("メモリが足りません");
+  if (imageSize > UINT32_MAX) RaiseOutOfMemory();
 
   TGlobalBlock headerBlock(kHeaderBlockSize, GPTR);
   auto* header = headerBlock.as<BITMAPINFOHEADER>();

@@ -20,15 +20,15 @@ struct TReductionQuality {
 };
 
 // Makes a new 8-bit picture (a 1064-byte header block and a pixel block) in pBInfoDst/pBitsDst,
-// which must be nil on entry ("BmpConv24toNHigh: Parameter Error"). nColors 2..256 (others are a
+// which must be null on entry ("BmpConv24toNHigh: Parameter Error"). nColors 2..256 (others are a
 // parameter error); cpType kCutVariance or kCutRange; bNearest maps to the nearest palette colour
 // instead of walking the tree. With bTrans, pMask must be given: it is the mask byte of the
 // top-left pixel, the byte of pixel (x, y) at pMask − y · iMaskStride + x, non-zero = transparent;
 // transparent pixels get index 0, which holds colTrans (0x00BBGGRR), and biClrUsed counts that
-// entry. pFixedColors (sorted 0x00BBGGRR values, nFixedColors of them, or nil) is the palette when
+// entry. pFixedColors (sorted 0x00BBGGRR values, nFixedColors of them, or null) is the palette when
 // it has no more entries than nColors (nColors − 1 with bTrans). Reports "パレット作成中" and
 // "画像生成中" through OnProgress with iProgressIndex ("パレット調整中" too when refining); a cancel
-// leaves both outputs nil. Any error leaves them nil too and propagates. The default quality is the
+// leaves both outputs null. Any error leaves them null too and propagates. The default quality is the
 // plain reduction; a picture whose own colours make the palette is never refined.
 void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BITMAPINFOHEADER* pBInfoSrc,
                       const uint8_t* pBitsSrc, int nColors, uint8_t cpType, bool bDither, bool bNearest, bool bTrans,

@@ -30,7 +30,7 @@ void ReplacePixels(BITMAPINFOHEADER* header, uint8_t*& bits, int depth, TRowConv
   BITMAPINFOHEADER shape = *header;
   shape.biBitCount = static_cast<uint16_t>(depth);
   size_t size = BmpImageSize(shape);
-  if (size > UINT32_MAX) throw EUserError("メモリが足りません");
+  if (size > UINT32_MAX) RaiseOutOfMemory();
   TGlobalBlock block(size);
   convert(header, bits, block.as<uint8_t>());
   GlobalFreeV(bits);
@@ -51,7 +51,7 @@ void RecPictureConvertTo24(TrecPicture& dst, const TrecPicture& src, bool bSecti
     return;
   }
   TRowConverter convert = ConverterTo24(depth);
-  if (!convert) throw EUserError("RecPictureConvertTo24: Not Supprot Format:" + std::to_string(depth));
+  if (!convert) throw EUserError(kConvertFormatText + std::to_string(depth));
   const BITMAPINFOHEADER& h = *source.pBIHeader;
   TrecPicture out;
   TPictureGuard guard(out);

@@ -11,7 +11,8 @@
 // dst becomes a 24-bit picture with src's size and origin. A 24-bit src is not copied: dst is
 // released and then names src's memory, so callers release only one of the two when their
 // headers are the same. Depths 1, 4, 8, 16 and 32 are converted into a new picture; others raise
-// "RecPictureConvertTo24: Not Supprot Format:" + depth.
+// kConvertFormatText followed by the depth.
+constexpr const char* kConvertFormatText = "RecPictureConvertTo24: Not Supprot Format:";
 void RecPictureConvertTo24(TrecPicture& dst, const TrecPicture& src, bool bSection);
 
 // 1, 4 and 8 bits become 24 bits; other depths stay as they are.

@@ -46,7 +46,7 @@ class TDiffusionRows {
   }
 
   // Bounds the error of a pixel that takes entry i to -limits[i] .. limits[i] in every channel
-  // (the bounds are copied); nil diffuses every error whole.
+  // (the bounds are copied); null diffuses every error whole.
   void SetErrorLimits(const int32_t* limits) {
     limited_ = limits != nullptr;
     for (int i = 0; limits && i < 256; ++i) limit_[i] = TErrorLanes{limits[i], limits[i], limits[i], 0};

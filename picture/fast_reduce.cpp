@@ -101,7 +101,7 @@ struct TMedianCut {
 };
 
 void FastReduce(BITMAPINFOHEADER*& header, uint8_t*& bits, int depth, const std::string& name) {
-  if (header->biBitCount != 24) throw EUserError(name + "/ConvertTo8BitRGB: pBInfo^.biBitCount <> 24");
+  if (header->biBitCount != 24) throw EUserError(name + kFastReduceBitCountText);
   if (header->biWidth <= 0 || header->biHeight <= 0) throw EUserError(name + ": Invalid picture size");
   if (GlobalSizeV(header) < kHeaderBlockSize) {
     auto* larger = static_cast<BITMAPINFOHEADER*>(GlobalAllocV(GPTR, kHeaderBlockSize));

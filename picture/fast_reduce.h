@@ -4,10 +4,12 @@
 // cells by a count-weighted median cut into the palette, and map every pixel with error diffusion
 // (rows in storage order) through its histogram cell. The header block grows to 1064 bytes; the
 // pixel block is replaced; biBitCount, biCompression, biSizeImage and biClrUsed describe the result.
-// A header that is not 24 bits raises "BmpConv24to8C/ConvertTo8BitRGB: pBInfo^.biBitCount <> 24"
-// (BmpConv24to4B likewise); an error leaves the old pixel block in place.
+// A header that is not 24 bits raises the reduction's name followed by kFastReduceBitCountText; an
+// error leaves the old pixel block in place.
 #pragma once
 #include <cstdint>
+
+constexpr const char* kFastReduceBitCountText = "/ConvertTo8BitRGB: pBInfo^.biBitCount <> 24";
 
 #include "platform/bitmap_types.h"
 

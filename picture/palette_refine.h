@@ -14,7 +14,7 @@
 
 // Refines entries 0..count-1 of the palette (count 1..256) of a 24-bit picture in place, at most
 // `iterations` times (stopping early when an iteration changes nothing); other entries, such as a
-// transparent one, stay as they are. pMask is nil (every pixel counts) or the mask byte of the
+// transparent one, stay as they are. pMask is null (every pixel counts) or the mask byte of the
 // top-left pixel, the byte of pixel (x, y) at pMask − y · iMaskStride + x, non-zero = left out.
 // Reports "パレット調整中" after every iteration; returns false when cancelled (the palette is then
 // partly refined). threads 0 means one per core.

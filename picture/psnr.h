@@ -18,7 +18,7 @@ struct TPsnr {
 };
 
 // Both headers are global blocks (an 8-bit variant's colour table is read as far as its block holds it).
-// Compares every pixel of `variant` with the pixel of `source` at the same place. pMask is nil (all
+// Compares every pixel of `variant` with the pixel of `source` at the same place. pMask is null (all
 // opaque) or the mask byte paired with the top-left pixel, the byte of pixel (x, y) (y = 0 the top
 // row) at pMask − y · iMaskStride + x; pixels whose byte is not 0 are left out. A source that is not
 // 24 bits, a variant that is neither 8 nor 24 bits, or a size mismatch raises

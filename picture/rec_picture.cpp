@@ -71,7 +71,7 @@ void RecPictureCreate(TrecPicture& rec, const TPoint& origin, int iWidth, int iH
   size_t n = BmpHeaderSizeForDepth(iBitCount);
   size_t image = BmpRowStride(iWidth, iBitCount) * static_cast<size_t>(iHeight);
   // The header's image-size field is 32 bits: larger pictures cannot be described.
-  if (image > UINT32_MAX) throw EUserError("メモリが足りません");
+  if (image > UINT32_MAX) RaiseOutOfMemory();
   if (!rec.pBIHeader) {
     rec.pBIHeader = static_cast<BITMAPINFOHEADER*>(GlobalAllocV(GPTR, n));
   } else {

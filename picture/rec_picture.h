@@ -30,7 +30,7 @@ inline size_t BmpImageSize(const BITMAPINFOHEADER& h) {
 // Header block size for a depth: 40 + 4·2^depth for 1, 4, 8; 52 for 16 and 32; 40 for 24.
 size_t BmpHeaderSizeForDepth(int depth);
 
-// Address of pixel (x, y) in picture coordinates, y = 0 the top row; nil outside.
+// Address of pixel (x, y) in picture coordinates, y = 0 the top row; null outside.
 uint8_t* BmpPixelAddress(const BITMAPINFOHEADER* header, uint8_t* bits, int x, int y);
 // Address with (x, y) wrapped into the picture in both axes.
 uint8_t* BmpWrapPixelAddress(const BITMAPINFOHEADER* header, uint8_t* bits, int x, int y);
@@ -49,7 +49,7 @@ void RecPictureFree(TrecPicture& rec);
 void RecPictureCopy(TrecPicture& dst, const TrecPicture& src, bool bSection);
 void RecPictureMakeSection(TrecPicture& rec);
 size_t RecPictureImageSize(const TrecPicture& rec);
-// Pixel at outer point (X, Y), nil outside the picture.
+// Pixel at outer point (X, Y), null outside the picture.
 uint8_t* RecPicturePixelAddress(const TrecPicture& rec, int X, int Y);
 // Pixel at the outer point wrapped into the picture; also gives the row stride.
 void RecPictureWrapAddress(const TrecPicture& rec, const TPoint& point, size_t& stride, uint8_t*& address);

@@ -105,7 +105,7 @@ void BmpConv8to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* d
 }
 
 void BmpConv16to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst) {
-  if (header->biBitCount != 16) throw EUserError("BmpConv16to24: (biBitCount <> 16)");
+  if (header->biBitCount != 16) throw EUserError(kConv16BitCountText);
   uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (header->biCompression != BI_RGB && BmpHeaderBlockSize(header) >= sizeof(BITMAPINFOHEADER) + 12) {
     uint32_t given[3];

@@ -14,7 +14,8 @@ void BmpConv1to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* d
 void BmpConv4to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst);
 void BmpConv8to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst);
 // 16-bit pixels through the header's masks (5-5-5 for BI_RGB or a zero mask); each mask's highest
-// bit lands on bit 7 of its channel. Raises "BmpConv16to24: (biBitCount <> 16)".
+// bit lands on bit 7 of its channel. Raises kConv16BitCountText for another depth.
+constexpr const char* kConv16BitCountText = "BmpConv16to24: (biBitCount <> 16)";
 void BmpConv16to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst);
 // Blue, green and red bytes copied, the fourth byte dropped; the masks are not consulted.
 void BmpConv32to24(const BITMAPINFOHEADER* header, const uint8_t* src, uint8_t* dst);

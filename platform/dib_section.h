@@ -11,7 +11,7 @@ struct TDibSection {
   size_t size = 0;
 };
 
-// Creates a section for the header's size and depth; raises "メモリが足りません" on failure.
+// Creates a section for the header's size and depth; raises kOutOfMemoryText on failure.
 TDibSection* CreateDIBSectionV(const BITMAPINFOHEADER& header, size_t imageSize);
-// Releases the section and its pixels; false for nil.
+// Releases the section and its pixels; false for null.
 bool DeleteObjectV(TDibSection* section);

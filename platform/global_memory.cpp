@@ -20,14 +20,15 @@ Prefix* PrefixOf(const void* block) {
   return reinterpret_cast<Prefix*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(Prefix));
 }
 
-[[noreturn]] void OutOfMemory() { throw EUserError("メモリが足りません"); }
 
 }  // namespace
 
+void RaiseOutOfMemory() { throw EUserError(kOutOfMemoryText); }
+
 void* GlobalAllocV(unsigned flags, size_t size) {
-  if (size > kGlobalMaxBlock) OutOfMemory();
+  if (size > kGlobalMaxBlock) RaiseOutOfMemory();
   void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(Prefix) + size) : std::malloc(sizeof(Prefix) + size);
-  if (!raw) OutOfMemory();
+  if (!raw) RaiseOutOfMemory();
   auto* prefix = static_cast<Prefix*>(raw);
   prefix->size = size;
   prefix->tag = kTag;

@@ -1,9 +1,13 @@
 // Global memory blocks: heap blocks that know their size, so that a block can be handed to the
 // clipboard or copied whole. All picture memory comes from here. Allocation failure raises the user
-// error "メモリが足りません".
+// error kOutOfMemoryText.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+constexpr const char* kOutOfMemoryText = "メモリが足りません";
+// Raises kOutOfMemoryText, the one answer of every layer to memory it cannot have.
+[[noreturn]] void RaiseOutOfMemory();
 
 constexpr unsigned GMEM_FIXED = 0x0000;
 constexpr unsigned GMEM_ZEROINIT = 0x0040;
@@ -14,13 +18,13 @@ constexpr unsigned GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 constexpr size_t kGlobalMaxBlock = size_t(1) << 40;
 
 void* GlobalAllocV(unsigned flags, size_t size);
-// Size the block was allocated with; 0 for nil or a block not made here.
+// Size the block was allocated with; 0 for null or a block not made here.
 size_t GlobalSizeV(const void* block);
 void GlobalFreeRaw(void* block);
 void* GlobalReAllocRaw(void* block, size_t size);
 void* SubCopyHandleRaw(const void* block);
 
-// Releases the block (nil does nothing) and sets the variable to nil.
+// Releases the block (null does nothing) and sets the variable to null.
 template <class T>
 void GlobalFreeV(T*& block) {
   void* raw = const_cast<void*>(static_cast<const void*>(block));
@@ -28,7 +32,7 @@ void GlobalFreeV(T*& block) {
   GlobalFreeRaw(raw);
 }
 
-// nil → a new block; a smaller block → released and replaced (old contents lost); else unchanged.
+// null → a new block; a smaller block → released and replaced (old contents lost); else unchanged.
 template <class T>
 void GlobalReAllocV(T*& block, size_t size) {
   block = static_cast<T*>(GlobalReAllocRaw(const_cast<void*>(static_cast<const void*>(block)), size));

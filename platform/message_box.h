@@ -8,7 +8,7 @@ enum class TMessageIcon { None, Error, Warning, Information };
 
 using TMessageBoxHook = void (*)(const std::string& text, const std::string& caption, TMessageIcon icon);
 
-// Installs the hook; nil restores the standard-error form.
+// Installs the hook; null restores the standard-error form.
 void SetMessageBoxHook(TMessageBoxHook hook);
 // Shows a box without owner.
 void ShowMessageBoxV(const std::string& text, const std::string& caption, TMessageIcon icon);

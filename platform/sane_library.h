@@ -20,13 +20,13 @@ struct TSaneApi {
   decltype(&sane_strstatus) strstatus = nullptr;
 };
 
-// Opens the library of that name and resolves every entry point; nil when the library is missing,
+// Opens the library of that name and resolves every entry point; null when the library is missing,
 // lacks an entry point or refuses to initialise. Each call loads anew; what it returns lives for the
 // run (tests name absent libraries).
 const TSaneApi* LoadSaneApi(const char* soname);
 
 // The process's scanner library "libsane.so.1", loaded and initialised on first use (thread-safe);
-// nil when unavailable.
+// null when unavailable.
 const TSaneApi* SaneApi();
 
 // True when the scanner library could be loaded and initialised.

@@ -57,7 +57,7 @@ class TScanSession {
   // Sets any option by its name from text ("1"/"0" for switches, decimals for numbers).
   void SetOption(const std::string& name, const std::string& value);
 
-  // Scans one picture: the packed DIB in a new global block (the caller's), or nil when the cancel
+  // Scans one picture: the packed DIB in a new global block (the caller's), or null when the cancel
   // flag was set. progress, when given, receives 0..100 as rows arrive (on the scanning thread).
   void* Acquire(const std::atomic<bool>& cancel, const std::function<void(int)>& progress = {});
 

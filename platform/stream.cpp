@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/global_memory.h"
+
 namespace {
 
 [[noreturn]] void RaiseFileError(const char* what, const std::string& name) {
@@ -60,7 +62,7 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
   try {
     if (data_.size() < position_ + count) data_.resize(position_ + count);
   } catch (const std::bad_alloc&) {
-    throw EUserError("メモリが足りません");
+    RaiseOutOfMemory();
   }
   std::memcpy(data_.data() + position_, buffer, count);
   position_ += count;
@@ -81,7 +83,7 @@ void TMemoryStream::SetSize(int64_t size) {
   try {
     data_.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    throw EUserError("メモリが足りません");
+    RaiseOutOfMemory();
   }
   position_ = std::min(position_, data_.size());
 }

@@ -114,5 +114,5 @@ void FillContiguous(TRangeModel& model, int X, int Y) {
   }
   // Raised outside the handler, so the text carries no prefix; 8 is the platform's code for
   // "not enough memory", the only way this fill can fail.
-  if (failed) throw EUserError("ExtFloodFill Faild(8)");
+  if (failed) throw EUserError(kFloodFillFailedText);
 }

@@ -45,20 +45,21 @@ void RangeSetWorkPicture(TRangeModel& model, TrecPicture& work, bool borrowed);
 void RangeTakeView(TRangeModel& model, TrecPicture& view);
 // The trim range (inclusive edges) derived from TrimmedPicture.
 TRect TrimRange(const TRangeModel& model);
-// TrimmedPicture := the part of View inside the (ordered) range, origin (Left, Top); View itself when
+// TrimmedPicture becomes the part of View inside the (ordered) range, origin (Left, Top); View itself when
 // the range is the whole picture.
 void CutTrimmedPicture(TRangeModel& model, const TRect& range);
 // The mask byte paired with TrimmedPicture's pixel (0, 0); rows of the mask are RecPictureStride
 // apart, going to lower addresses downward.
 const uint8_t* TrimMaskTopLeft(const TRangeModel& model);
 
-// View := WorkPicture with every pixel whose mask byte is 255 in TransColor.
+// View becomes WorkPicture with every pixel whose mask byte is 255 in TransColor.
 void ComposeView(TRangeModel& model);
 // Marks every pixel of WorkPicture with exactly the colour at (X, Y); a point outside does nothing.
 void FillSameColour(TRangeModel& model, int X, int Y);
 // Marks the 4-connected area of pixels of exactly the colour at (X, Y). A point outside does
-// nothing. When the fill's working memory cannot be had it raises "ExtFloodFill Faild(8)" and the
+// nothing. When the fill's working memory cannot be had it raises kFloodFillFailedText and the
 // mask is unchanged.
+constexpr const char* kFloodFillFailedText = "ExtFloodFill Faild(8)";
 void FillContiguous(TRangeModel& model, int X, int Y);
 // No transparency: HasTrans false and every mask byte 0.
 void ClearMask(TRangeModel& model);

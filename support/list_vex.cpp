@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/user_error.h"
+#include "platform/global_memory.h"
 
 const char* const TCustomListVex::kCapacityError = "リストの容量が超えました (%d)";
 const char* const TCustomListVex::kCountError = "リストの個数を超えました (%d)";
@@ -70,7 +71,7 @@ void TCustomListVex::SetCapacity(int n) {
     items_ = nullptr;
   } else {
     void* grown = std::realloc(items_, sizeof(TListItem) * size_t(n));
-    if (!grown) throw EUserError("メモリが足りません");
+    if (!grown) RaiseOutOfMemory();
     items_ = static_cast<TListItem*>(grown);
   }
   capacity_ = n;

@@ -29,7 +29,7 @@ class TfrmScan : public TfrmOwnedFormVex {
   // Starts the scan with the dialog's settings (the "スキャン" button).
   void Start();
   bool Scanning() const { return worker_ != nullptr; }
-  // The scanned packed DIB, now the caller's (nil when none).
+  // The scanned packed DIB, now the caller's (null when none).
   void* TakeDib();
   // The settings as the dialog shows them.
   TScanSettings Chosen() const;

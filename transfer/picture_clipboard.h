@@ -10,7 +10,7 @@ class QMimeData;
 bool ClipboardHasPicture();
 bool MimeDataHasPicture(const QMimeData* data);
 
-// A new global block holding the packed DIB of the clipboard's picture, or nil when it has none or
+// A new global block holding the packed DIB of the clipboard's picture, or null when it has none or
 // what it offers is not a readable picture. The caller owns the block.
 void* ClipboardPackedDib();
 void* PackedDibFromMimeData(const QMimeData* data);

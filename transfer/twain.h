@@ -16,7 +16,7 @@ constexpr const char* kTwainErrorCaption = "TWAIN Error";
 void TWAIN_SelectImageSource(QWidget* parent);
 
 // Scans one picture from the default device in the scan dialog (when none was chosen yet, the
-// device dialog comes first): a new global block holding a packed DIB of 1, 8 or 24 bits, or nil
+// device dialog comes first): a new global block holding a packed DIB of 1, 8 or 24 bits, or null
 // when the user cancelled or the scan failed.
 void* TwainAcquireDib(QWidget* parent);
 
@@ -24,5 +24,5 @@ void* TwainAcquireDib(QWidget* parent);
 void TwainDrawDib(TDeviceContext& dc, int xDst, int yDst, int width, int height, const void* dib, int xSrc,
                   int ySrc);
 
-// Releases the block and sets the variable to nil (nil is accepted).
+// Releases the block and sets the variable to null (null is accepted).
 void TwainFreeDib(void*& dib);

@@ -6,8 +6,8 @@
 class TPreviewModel {
  public:
   virtual ~TPreviewModel() = default;
-  // nil before the first picture.
+  // null before the first picture.
   virtual const TrecPicture* Trimmed() const = 0;
-  // nil when the variant of the tag is not made.
+  // null when the variant of the tag is not made.
   virtual const TrecPicture* Variant(int tag) const = 0;
 };
