@@ -185,11 +185,24 @@ class TNeighbourSearch {
 struct TTotals {
   std::array<std::array<uint64_t, 3>, 256> sum{};
   std::array<uint64_t, 256> count{};
+  std::array<uint64_t, 256> sumSq{};
   void Add(const TTotals& o) {
     for (int i = 0; i < 256; ++i) {
       for (int c = 0; c < 3; ++c) sum[i][c] += o.sum[i][c];
       count[i] += o.count[i];
+      sumSq[i] += o.sumSq[i];
     }
+  }
+  // The squared error of the pixels counted here when entry i has the colour palette[i].
+  uint64_t Error(const RGBQUAD* palette, int n) const {
+    uint64_t error = 0;
+    for (int i = 0; i < n; ++i) {
+      const int64_t p[3] = {palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue};
+      int64_t e = int64_t(sumSq[i]);
+      for (int c = 0; c < 3; ++c) e += int64_t(count[i]) * p[c] * p[c] - 2 * p[c] * int64_t(sum[i][c]);
+      error += uint64_t(e);
+    }
+    return error;
   }
 };
 
@@ -200,27 +213,56 @@ class TRefiner {
   TRefiner(std::vector<TColour>& colours, RGBQUAD* palette, int count, size_t parts)
       : colours_(colours), palette_(palette), count_(count), parts_(parts) {}
 
-  // One iteration; false when it changed nothing.
+  // One iteration; false when it changed nothing. The plain step moves every entry to the mean of
+  // its pixels; the step tried first moves it 9/5 of the way there, which converges in fewer
+  // iterations, and is kept only when its error (with the pixels mapped anew) is no larger than
+  // the plain step's error with the old mapping, a bound on the plain step's own result. So the
+  // error never grows, and the mapping made for the test serves the next iteration.
   bool Iterate() {
-    const TTotals totals = Assign();
+    if (!known_) totals_ = Assign();
+    known_ = false;
+    const TTotals& totals = totals_;
     std::vector<int> empty;
-    bool changed = false;
+    RGBQUAD means[256], relaxed[256];
+    bool changed = false, stretched = false;
     for (int i = 0; i < count_; ++i) {
       const uint64_t n = totals.count[i];
       if (n == 0) {
         empty.push_back(i);
+        means[i] = relaxed[i] = palette_[i];
         continue;
       }
-      const RGBQUAD mean{Mean(totals.sum[i][2], n), Mean(totals.sum[i][1], n), Mean(totals.sum[i][0], n), 0};
-      changed |= std::memcmp(&mean, &palette_[i], sizeof mean) != 0;
-      palette_[i] = mean;
+      means[i] = RGBQUAD{Mean(totals.sum[i][2], n), Mean(totals.sum[i][1], n), Mean(totals.sum[i][0], n), 0};
+      relaxed[i] = RGBQUAD{Relaxed(palette_[i].rgbBlue, totals.sum[i][2], n),
+                           Relaxed(palette_[i].rgbGreen, totals.sum[i][1], n),
+                           Relaxed(palette_[i].rgbRed, totals.sum[i][0], n), 0};
+      changed |= std::memcmp(&means[i], &palette_[i], sizeof(RGBQUAD)) != 0;
+      stretched |= std::memcmp(&means[i], &relaxed[i], sizeof(RGBQUAD)) != 0;
     }
+    if (empty.empty() && stretched) {
+      const uint64_t bound = totals.Error(means, count_);
+      std::memcpy(palette_, relaxed, sizeof(RGBQUAD) * size_t(count_));
+      TTotals trial = Assign();
+      if (trial.Error(palette_, count_) <= bound) {
+        totals_ = trial;
+        known_ = true;
+        return true;
+      }
+    }
+    std::memcpy(palette_, means, sizeof(RGBQUAD) * size_t(count_));
     if (!empty.empty()) changed |= Reseed(empty);
     return changed;
   }
 
  private:
   static uint8_t Mean(uint64_t sum, uint64_t n) { return uint8_t((2 * sum + n) / (2 * n)); }
+  // p moved 9/5 of the way to the mean sum / n: (9 sum − 4 p n) / 5n, rounded, within 0..255.
+  static uint8_t Relaxed(int p, uint64_t sum, uint64_t n) {
+    const int64_t num = 9 * int64_t(sum) - 4 * int64_t(p) * int64_t(n), den = 5 * int64_t(n);
+    const int64_t twice = 2 * num + den;  // the quotient of twice by 2 den, rounded down
+    const int64_t v = twice >= 0 ? twice / (2 * den) : -((-twice + 2 * den - 1) / (2 * den));
+    return uint8_t(std::clamp<int64_t>(v, 0, 255));
+  }
 
   TTotals Assign() {
     const auto search = std::make_unique<TNeighbourSearch>(palette_, count_);
@@ -238,6 +280,7 @@ class TRefiner {
         t.sum[i][1] += uint64_t(c.g) * c.count;
         t.sum[i][2] += uint64_t(c.b) * c.count;
         t.count[i] += c.count;
+        t.sumSq[i] += uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
       }
     });
     for (size_t p = 1; p < parts_; ++p) parts[0].Add(parts[p]);
@@ -270,6 +313,8 @@ class TRefiner {
   int count_;
   size_t parts_;
   bool mapped_ = false;
+  bool known_ = false;  // totals_ are those of the present palette
+  TTotals totals_;
 };
 
 }  // namespace

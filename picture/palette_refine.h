@@ -1,10 +1,12 @@
 // Refinement of a reduction's palette by Lloyd iterations: every opaque pixel is mapped to its
 // nearest palette colour (the mapping stage's own rule), then every entry moves to the rounded mean
 // of its pixels. Neither step can raise the squared error of the nearest mapping, so each iteration
-// gives a palette at least as good as the one before. An entry that no pixel chose is re-seeded
-// with the colour of the worst-served pixels (farthest from their nearest entry), so the number of
-// entries stays as it was. The work is split over row bands on several threads; the sums are
-// integers, so the result is the same for any number of threads.
+// gives a palette at least as good as the one before. To converge in fewer iterations, a step that
+// moves every entry 9/5 of the way to its mean is tried first and kept only when its error is no
+// larger than the plain step's error with the old mapping. An entry that no pixel chose is
+// re-seeded with the colour of the worst-served pixels (farthest from their entry), so the number
+// of entries stays as it was. The work is split over parts of the picture on several threads; the
+// sums are integers, so the result is the same for any number of threads.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -117,33 +117,40 @@ TEST(RefinePalette, EmptyEntryTakesTheWorstServedColour) {
   RecPictureFree(pic);
 }
 
-// One iteration moves every entry to the rounded mean of the pixels that the mapping stage's
-// nearest-colour rule gives it.
-TEST(RefinePalette, OneIterationMovesEntriesToTheMeansOfTheirNearestPixels) {
+// One iteration is at least as good as the plain Lloyd step promises: no larger error than that of
+// the old nearest-colour mapping (the mapping stage's rule) with every entry at the rounded mean of
+// its pixels.
+TEST(RefinePalette, OneIterationKeepsTheLloydStepsBound) {
   for (int colours : {8, 64, 256}) {
     const TRefPicture pic = PhotoLikePicture(150, 100, uint32_t(colours));
     TRefOptions opt;
     opt.nColors = colours;
     const TRefResult plain = RefReduce(pic, opt);
     TNearestPalette nearest(plain.palette.data(), plain.clrUsed);
+    std::vector<int> mapped;
     uint64_t sum[256][3] = {}, count[256] = {};
     for (size_t i = 0; i < pic.bgr.size(); i += 3) {
       const uint8_t* p = &pic.bgr[i];
-      const int e = nearest.Index(p[2], p[1], p[0]);
-      for (int c = 0; c < 3; ++c) sum[e][c] += p[c];
-      ++count[e];
+      mapped.push_back(nearest.Index(p[2], p[1], p[0]));
+      for (int c = 0; c < 3; ++c) sum[mapped.back()][c] += p[c];
+      ++count[mapped.back()];
     }
+    uint64_t bound = 0;
+    for (size_t i = 0; i < pic.bgr.size(); i += 3)
+      for (int c = 0; c < 3; ++c) {
+        const uint64_t n = count[mapped[i / 3]];
+        const int mean = int((2 * sum[mapped[i / 3]][c] + n) / (2 * n));
+        bound += uint64_t((pic.bgr[i + size_t(c)] - mean) * (pic.bgr[i + size_t(c)] - mean));
+      }
     TEnginePicture e(pic);
-    std::vector<RGBQUAD> refined = plain.palette;
-    ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, refined.data(), plain.clrUsed, 1, 0,
-                              {}));
-    for (int i = 0; i < plain.clrUsed; ++i) {
-      if (count[i] == 0) continue;
-      auto mean = [&](int c) { return int((2 * sum[i][c] + count[i]) / (2 * count[i])); };
-      EXPECT_EQ(refined[size_t(i)].rgbBlue, mean(0)) << colours << " colours, entry " << i;
-      EXPECT_EQ(refined[size_t(i)].rgbGreen, mean(1)) << colours << " colours, entry " << i;
-      EXPECT_EQ(refined[size_t(i)].rgbRed, mean(2)) << colours << " colours, entry " << i;
-    }
+    TRefResult refined = plain;
+    ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, refined.palette.data(),
+                              plain.clrUsed, 1, 0, {}));
+    TNearestPalette after(refined.palette.data(), plain.clrUsed);
+    for (size_t i = 0; i < pic.bgr.size(); i += 3)
+      refined.indices[i / 3] = uint8_t(after.Index(pic.bgr[i + 2], pic.bgr[i + 1], pic.bgr[i]));
+    EXPECT_LE(SquaredError(pic, refined), bound) << colours << " colours";
+    EXPECT_LT(SquaredError(pic, refined), SquaredError(pic, plain)) << colours << " colours";
   }
 }
 
