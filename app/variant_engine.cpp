@@ -132,7 +132,9 @@ void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) { TakeIn(picture, f
 void TVariantEngine::TakeIn(TrecPicture& picture, bool resume) {
   if (resume) stopFlag_ = false;
   TrecPicture full = TakeAs24Bits(picture);
-  // The working picture may be the old loaded picture itself: the model lets go of it first.
+  // Nothing of the old picture outlives it, even when the new one cannot be resampled; the working
+  // picture may be the old loaded picture itself, so the model lets go of it first.
+  DiscardVariants(0, kVariantSlots - 1);
   RangeModelFree(range_);
   FreeLoaded();
   loaded_ = full;

@@ -388,3 +388,18 @@ TEST_F(VariantEngine, WriteVariantAsMakesOneVariantOutsideTheSlots) {
   EXPECT_EQ(written.pBIHeader->biClrUsed, 12u);  // the picture's own twelve colours
   RecPictureFree(written);
 }
+
+// A new picture that cannot be brought to the output size leaves nothing of the old one behind.
+TEST_F(VariantEngine, NewPictureThatCannotBeResampledLeavesNoStaleVariant) {
+  engine.LayoutVariants();
+  Load(Gradient(8, 8));
+  ASSERT_NE(engine.Variant(4), nullptr);
+  engine.SetDefaultSize(TSizeSetting{INT32_MAX, INT32_MAX, 1, 1, 2});
+  TrecPicture next = Gradient(4, 4);
+  EXPECT_THROW(engine.TakeLoadedPicture(next), EUserError);
+  EXPECT_FALSE(engine.HasPicture());
+  for (int panel = 0; panel < 8; ++panel) {
+    EXPECT_EQ(engine.Variant(engine.PanelTag(panel)), nullptr) << panel;
+    EXPECT_FALSE(engine.PanelButtonsEnabled(panel)) << panel;
+  }
+}
