@@ -342,6 +342,7 @@ void TPikraController::mitemPasteClick() {
 void TPikraController::mitemSelectTwainClick() { TWAIN_SelectImageSource(&window_); }
 
 void TPikraController::mitemInputTwainClick() {
+  if (Running()) return;
   void* dib = TwainAcquireDib(&window_);
   if (!dib) return;
   std::unique_ptr<void*, void (*)(void**)> release(&dib, [](void** block) { TwainFreeDib(*block); });
