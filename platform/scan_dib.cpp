@@ -136,8 +136,17 @@ void TScanDibBuilder::ConvertRow(const uint8_t* src, uint8_t* dst) const {
   if (dibDepth_ == 1) {
     for (size_t i = 0; i < needed_; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
     if (int rest = width_ % 8) dst[needed_ - 1] &= static_cast<uint8_t>(0xFF << (8 - rest));
+  } else if (dibDepth_ == 8 && depth == 8) {
+    std::memcpy(dst, src, size_t(width_));
   } else if (dibDepth_ == 8) {
     for (int x = 0; x < width_; ++x) dst[x] = Sample(src, size_t(x), depth);
+  } else if (frame_.format == SANE_FRAME_RGB && depth == 8) {
+    // The common case on its own: red, green, blue to blue, green, red.
+    for (size_t i = 0; i < 3 * size_t(width_); i += 3) {
+      dst[i] = src[i + 2];
+      dst[i + 1] = src[i + 1];
+      dst[i + 2] = src[i];
+    }
   } else if (frame_.format == SANE_FRAME_RGB) {
     for (size_t x = 0; x < size_t(width_); ++x) {
       dst[3 * x + 2] = Sample(src, 3 * x, depth);
