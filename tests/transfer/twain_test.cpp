@@ -47,7 +47,7 @@ class TwainTest : public ::testing::Test {
       g_boxes.push_back({text, caption, icon});
     });
     Configure({{"mode", "Color"}, {"three-pass", "0"}, {"mode", "Gray"}, {"depth", "8"}, {"resolution", "50"},
-               {"read-delay", "0"}, {"read-limit", "0"}, {"read-return-value", "Default"},
+               {"read-delay", "0"}, {"read-limit", "0"},
                {"test-picture", "Color pattern"}});
   }
   void TearDown() override { SetMessageBoxHook(nullptr); }
@@ -201,15 +201,6 @@ TEST_F(TwainTest, FailuresAreReportedAndDeliverNothing) {
   EXPECT_EQ(g_boxes[0].text, "スキャナー「test:9」を開けません: Invalid argument");
   EXPECT_EQ(g_boxes[0].caption, "TWAIN Error");
   EXPECT_EQ(g_boxes[0].icon, TMessageIcon::Warning);
-
-  g_boxes.clear();
-  SetRegistryVal(HKEY_CURRENT_USER, kKey, "TwainSource", "test:0");
-  Configure({{"read-return-value", "SANE_STATUS_JAMMED"}});
-  TScopedModalRunner scan(ScanRunner());
-  EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0].text, "スキャン中にエラーが起きました: Document feeder jammed");
-  EXPECT_EQ(g_boxes[0].caption, "TWAIN Error");
 }
 
 TEST(TwainDrawDib, DrawsEveryDepthUnscaled) {
