@@ -8,7 +8,9 @@
 #include "app/picture_file.h"
 
 int RunFormats(const TCliArgList& args) {
-  if (!args.empty()) return CliUsageError("formats takes no arguments", "formats");
+  TCliParsed parsed;
+  std::string error;
+  if (!ParseCliArgs(args, {}, 0, parsed, error)) return CliUsageError(error.empty() ? error : "formats takes no arguments", "formats");
   for (const auto& [label, pattern] : PictureReaderPatterns()) std::printf("%s\t%s\n", label.c_str(), pattern.c_str());
   std::printf("masks=%s\n", PictureFileMasks().c_str());
   return 0;

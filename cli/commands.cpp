@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/settings_layout.h"
+#include "cli/help_text.h"
 #include "cli/options.h"
 #include "platform/program_info.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 const TCliCommand kCommands[] = {
     {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
-    {"convert",
-     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
-     "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
-     "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped]",
+    {"convert", "convert IN OUT",
      "write a picture file as BMP, PNG, GIF or JPEG by OUT's extension, resampled to the size given and "
      "reduced to the colours given",
      RunConvert},
@@ -29,11 +27,16 @@ constexpr const char* kMaxPixelsSynopsis = "[--max-pixels N] COMMAND [ARGS]";
 
 void PrintHelp() {
   std::fputs("usage: pikra-cli [--max-pixels N] COMMAND [ARGS]\ncommands:\n", stdout);
-  for (const TCliCommand& c : kCommands) std::printf("  %-20s %s\n", c.synopsis, c.summary);
-  std::printf("  %-20s %s\n", "--help", "show this help");
-  std::printf("  %-20s %s\n", "--version", "show the version of Pikra");
-  std::printf("  %-20s %s\n", "--max-pixels N",
-              "refuse pictures of more than N pixels (default: the setting \"MaxPixels\", else 400000000)");
+  const int width = TerminalColumns();
+  auto line = [width](const char* name, const char* summary) {
+    char lead[64];
+    std::snprintf(lead, sizeof lead, "  %-20s ", name);
+    std::printf("%s\n", WrapText(lead, summary, width).c_str());
+  };
+  for (const TCliCommand& c : kCommands) line(c.synopsis, c.summary);
+  line("--help", "show this help; COMMAND --help shows the options of a command");
+  line("--version", "show the version of Pikra");
+  line("--max-pixels N", "refuse pictures of more than N pixels (default: the setting \"MaxPixels\", else 400000000)");
 }
 
 // Takes "--max-pixels N" or "--max-pixels=N" out of the arguments (anywhere before "--") and puts

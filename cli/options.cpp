@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/help_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -20,6 +22,10 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
   bool onlyPositional = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!onlyPositional && (a == "--help" || a == "-h")) {
+      error.clear();
+      return false;
+    }
     if (onlyPositional || a.size() < 3 || a.compare(0, 2, "--") != 0) {
       if (a == "--") onlyPositional = true;
       else parsed.positional.push_back(a);
@@ -55,7 +61,12 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
 }
 
 int CliUsageError(const std::string& what, const std::string& synopsis) {
-  std::fprintf(stderr, "pikra-cli: %s\nusage: pikra-cli %s\n", what.c_str(), synopsis.c_str());
+  const std::string usage = WrapText("usage: pikra-cli ", synopsis, TerminalColumns());
+  if (what.empty()) {
+    std::printf("%s\n", usage.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "pikra-cli: %s\n%s\n", what.c_str(), usage.c_str());
   return 2;
 }
 

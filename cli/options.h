@@ -20,14 +20,16 @@ struct TCliParsed {
 };
 
 // False with a message when an option is unknown or lacks its value, or the count of positional
-// arguments is not `positionals`.
+// arguments is not `positionals`; false with an empty message when "--help" or "-h" asks for the
+// command's usage.
 bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOption>& known, size_t positionals,
                   TCliParsed& parsed, std::string& error);
 
 // A whole decimal number from 1 to max, digits only ("2x", "-1", "" and "+3" are refused).
 bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value);
 
-// "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr; returns 2.
+// "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr, wrapped to the terminal; returns 2.
+// With an empty `what` (help was asked for) the usage alone on stdout; returns 0.
 int CliUsageError(const std::string& what, const std::string& synopsis);
 // "pikra-cli: <subject>: <reason>" on stderr; returns 1.
 int CliFailure(const std::string& subject, const std::string& reason);

@@ -21,6 +21,7 @@
 #include "app/ui/pikra_help.h"
 #include "app/variant_catalog.h"
 #include "controls/app_property.h"
+#include "controls/modal_run.h"
 #include "controls/restore_pos.h"
 #include "controls/window_services.h"
 #include "support/placement.h"
@@ -127,7 +128,7 @@ void TPikraController::ConnectActions() {
   });
   on("actAbout", [this] {
     TfrmAbout about(&window_);
-    about.exec();
+    RunModal(about);
   });
   for (int tag : SelectableTags()) {
     QAction* action = nullptr;

@@ -409,3 +409,40 @@ TEST(PikraCliConvert, GifRefusesFullColourAndFormatOptionsAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters of a UTF-8 line.
+size_t Columns(const std::string& line) {
+  size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+TEST(PikraCli, EveryHelpFitsTheTerminalWidth) {
+  TScopedEnv columns("COLUMNS", "60");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "usage: pikra-cli [--max-pixels N] COMMAND"},
+      {{"info", "--help"}, "usage: pikra-cli info FILE"},
+      {{"convert", "-h"}, "usage: pikra-cli convert IN OUT"},
+      {{"variants", "a.png", "--help"}, "usage: pikra-cli variants IN"},
+      {{"batch", "--help"}, "usage: pikra-cli batch SRC"},
+      {{"formats", "--help"}, "usage: pikra-cli formats"},
+  };
+  for (const auto& [args, start] : cases) {
+    TRun run = Cli(args);
+    EXPECT_EQ(run.code, 0) << start;
+    EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(Columns(line), 60u) << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), '['), std::count(line.begin(), line.end(), ']')) << line;
+    }
+  }
+  // A wrong argument still gives the wrapped usage on standard error, with exit code 2.
+  TRun wrong = Cli({"convert", "a", "b", "--colors=3"});
+  EXPECT_EQ(wrong.code, 2);
+  EXPECT_NE(wrong.err.find("usage: pikra-cli convert IN OUT"), std::string::npos);
+}
+
+}  // namespace

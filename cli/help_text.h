@@ -1,0 +1,11 @@
+// Help text for a terminal: the width to wrap to, and text wrapped at spaces to that width with
+// continuation lines indented under the text's start. Bracketed option groups ("[--size SPEC]")
+// are never split.
+#pragma once
+#include <string>
+
+// The columns of the terminal on standard output; $COLUMNS, else 80, when it is no terminal.
+int TerminalColumns();
+// lead + text, wrapped to width columns (characters, not bytes); every line after the first starts
+// with as many spaces as lead has characters. A word longer than a line stands on a line of its own.
+std::string WrapText(const std::string& lead, const std::string& text, int width);
