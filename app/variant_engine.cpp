@@ -7,6 +7,7 @@
 #include "app/work_picture.h"
 #include "formats/rec_picture_clipboard.h"
 #include "picture/colour_count.h"
+#include "platform/atomic_file.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
 
@@ -431,16 +432,34 @@ std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TV
   if (!HasPicture()) throw EUserError("WriteVariantAs: no picture");
   const std::optional<TFileFormat> format = FileFormatOf(fileName);
   if (!format) return kExtensionText;
+  // Until the file is put in place a cancel still counts: the earlier file then stays.
+  TAtomicFile::TCommitGate gate([&] {
+    bool stop = false;
+    if (progress) progress(progressIndex, 100, "", stop);
+    cancel = cancel || stop;
+    return !cancel;
+  });
+  try {
+    return WriteCancellable(fileName, *format, settings, progressIndex, progress, cancel);
+  } catch (...) {
+    if (cancel) return {};
+    throw;
+  }
+}
+
+std::string TVariantEngine::WriteCancellable(const std::string& fileName, TFileFormat format,
+                                             const TVariantSettings& settings, int progressIndex,
+                                             TProgressCallback progress, bool& cancel) const {
   TVariantFile file;
   file.interlace = interlace_;
   file.progressive = settings.progressive;
   file.jpegQuality = settings.jpegQuality;
   file.hasTrans = settings.reduce.transparency.enabled;
   // JPEG files and full-colour pictures are written from the trimmed picture itself.
-  if (*format == TFileFormat::Jpeg || settings.form != TVariantForm::Palette) {
+  if (format == TFileFormat::Jpeg || settings.form != TVariantForm::Palette) {
     file.picture = &range_.TrimmedPicture;
     file.fullColour = true;
-    return WriteVariantFile(fileName, *format, file);
+    return WriteVariantFile(fileName, format, file);
   }
   TrecPicture variant = MakeVariant(range_.TrimmedPicture, settings, progressIndex, progress, cancel).picture;
   TPictureGuard guard(variant);
@@ -449,5 +468,5 @@ std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TV
     return {};
   }
   file.picture = &variant;
-  return WriteVariantFile(fileName, *format, file);
+  return WriteVariantFile(fileName, format, file);
 }

@@ -157,11 +157,14 @@ class TVariantEngine {
   void* VariantClipboardBlock(int tag) const;
   // One variant of the current trimmed picture with the given settings, written to a file in the
   // format its name's extension names (a JPEG name writes the trimmed picture at the settings'
-  // quality). "" when written or cancelled (cancel tells which), else the refusal.
+  // quality). "" when written or cancelled (cancel tells which), else the refusal. A cancel the
+  // progress callback reports before the file is put in place leaves the earlier file as it was.
   std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
                              TProgressCallback progress, bool& cancel) const;
 
  private:
+  std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,
+                               int progressIndex, TProgressCallback progress, bool& cancel) const;
   TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run);
   void TakeIn(TrecPicture& picture, bool resume);
   void TrimToRange(const TRect& range);

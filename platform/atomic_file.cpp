@@ -25,6 +25,7 @@ constexpr mode_t kKeptModeBits = 01777;  // permissions and the sticky bit, neve
 constexpr size_t kCopyBlock = 1 << 16;
 
 std::atomic<bool> gAllowUnnamed{true};
+thread_local TAtomicFile::TCommitGate* tCommitGate = nullptr;
 
 // Follows the symbolic links of the path's last component, so that the link's target is what gets
 // replaced (a missing target is created). False with errno ELOOP after too many links.
@@ -76,6 +77,13 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
 }  // namespace
 
 void TAtomicFile::AllowUnnamed(bool allow) { gAllowUnnamed.store(allow); }
+
+TAtomicFile::TCommitGate::TCommitGate(std::function<bool()> proceed)
+    : proceed_(std::move(proceed)), outer_(tCommitGate) {
+  tCommitGate = this;
+}
+
+TAtomicFile::TCommitGate::~TCommitGate() { tCommitGate = outer_; }
 
 TAtomicFile::~TAtomicFile() { Discard(); }
 
@@ -221,6 +229,11 @@ bool TAtomicFile::Commit() {
     return false;
   }
   if (failed_ || std::fflush(file_) != 0) return Fail();
+  for (TCommitGate* gate = tCommitGate; gate; gate = gate->outer_)
+    if (gate->proceed_ && !gate->proceed_()) {
+      errno = ECANCELED;
+      return Fail();
+    }
   bool placed = false;
   switch (method_) {
     case TMethod::Unnamed:

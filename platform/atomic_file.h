@@ -47,6 +47,22 @@ class TAtomicFile {
   int Error() const { return error_; }
   TMethod Method() const { return method_; }
 
+  // A scope in which every Commit() of this thread first asks proceed(): when it answers false,
+  // the commit fails with ECANCELED and the destination stays as it was. A cancel arriving while a
+  // file is encoded thus still counts until the moment the file is put in place.
+  class TCommitGate {
+   public:
+    explicit TCommitGate(std::function<bool()> proceed);
+    ~TCommitGate();
+    TCommitGate(const TCommitGate&) = delete;
+    TCommitGate& operator=(const TCommitGate&) = delete;
+
+   private:
+    std::function<bool()> proceed_;
+    TCommitGate* outer_;
+    friend class TAtomicFile;
+  };
+
   // Test seam: false makes Open() skip unnamed temporary files, as on a file system without them.
   static void AllowUnnamed(bool allow);
 

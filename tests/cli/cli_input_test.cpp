@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "cli/cli_run.h"
 #include "common/gradient_bmp.h"
@@ -85,6 +86,41 @@ TEST_F(CliInput, BatchJobsAreCheckedAndCapped) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir_.Path() + "/out/a.png"));
   EXPECT_TRUE(fs::exists(dir_.Path() + "/out/b.png"));
+}
+
+// A picture whose PNG takes about a second to write: noise-like 24-bit rows.
+void WriteNoiseBmp(const std::string& path, int width, int height) {
+  const uint32_t stride = uint32_t(width) * 3, image = stride * uint32_t(height);
+  std::ofstream out(path, std::ios::binary);
+  auto put = [&](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(char(value >> (8 * i)));
+  };
+  out << "BM";
+  put(54 + image, 4), put(0, 4), put(54, 4), put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(24, 2);
+  put(0, 4), put(image, 4), put(0, 16);
+  uint32_t state = 12345;
+  std::string row(stride, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (char& c : row) c = char((state = state * 1103515245u + 12345u) >> 24);
+    out << row;
+  }
+}
+
+// Ctrl-C while the file is encoded cancels until the file is put in place: the earlier file stays,
+// no temporary is left, exit code 130.
+TEST_F(CliInput, InterruptWhileWritingKeepsTheEarlierFile) {
+  const std::string in = dir_.Path() + "/noise.bmp", out = dir_.Path() + "/out.png";
+  WriteNoiseBmp(in, 4000, 4000);
+  std::ofstream(out) << "old";
+  const std::string command = "XDG_CONFIG_HOME=" + ShellQuote(config_.Path()) + " timeout --preserve-status -s INT 0.4 " +
+                              ShellQuote(PIKRA_CLI) + " convert " + ShellQuote(in) + " " + ShellQuote(out) +
+                              " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::ifstream kept(out);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace
