@@ -4,6 +4,7 @@
 // alpha as libtiff composites it. libtiff's messages are kept quiet.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -118,6 +119,38 @@ void StoreRaster(const std::vector<uint32_t>& raster, const TTiffShape& shape, T
   }
 }
 
+// How many raw bytes one stored byte can give at most, by compression; compressions not listed
+// are not checked.
+struct TExpansion {
+  uint16_t compression;
+  uint64_t factor;
+};
+constexpr TExpansion kMaxExpansion[] = {
+    {COMPRESSION_NONE, 1},    {COMPRESSION_PACKBITS, 64},       {COMPRESSION_LZW, 4096},
+    {COMPRESSION_DEFLATE, 1032}, {COMPRESSION_ADOBE_DEFLATE, 1032},
+};
+// CCITT group 3 and 4 codes cost at least one bit a row, whatever the row holds.
+constexpr uint16_t kCcittCompressions[] = {COMPRESSION_CCITTRLE, COMPRESSION_CCITTRLEW, COMPRESSION_CCITTFAX3,
+                                           COMPRESSION_CCITTFAX4};
+
+// Whether the stored strips or tiles can hold the picture they name: a few bytes naming millions
+// of pixels are refused before the pixels are allocated. libtiff replaces byte counts it finds
+// bogus by estimates, so the data is counted as at most the file's own size.
+bool DataCanFill(TIFF* tiff, const TTiffShape& shape, size_t fileSize) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (!TIFFIsCODECConfigured(compression)) return false;  // it could not be decoded anyway
+  uint64_t stored = 0;
+  for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i) stored += TIFFGetStrileByteCount(tiff, i);
+  stored = std::min<uint64_t>(stored, fileSize);
+  for (uint16_t ccitt : kCcittCompressions)
+    if (compression == ccitt) return stored * 8 >= shape.Height;
+  const uint64_t raw = static_cast<uint64_t>(TIFFScanlineSize64(tiff)) * shape.Height;
+  for (const TExpansion& e : kMaxExpansion)
+    if (compression == e.compression) return stored >= raw / e.factor;
+  return true;
+}
+
 }  // namespace
 
 bool SpiReadInfo(const TSpiBytes& bytes, PictureInfo& info) {
@@ -136,6 +169,7 @@ int SpiReadPicture(const TSpiBytes& bytes, TSpiDib& dib, const TSpiProgress& pro
   TTiff tiff = OpenTiff(input);
   TTiffShape shape;
   if (!tiff || !ReadShape(tiff.get(), shape)) return SPI_UNKNOWN_FORMAT;
+  if (!DataCanFill(tiff.get(), shape, bytes.size())) return SPI_BROKEN_DATA;
   size_t pixels = static_cast<size_t>(shape.Width) * shape.Height;
   int colors = shape.Palette() ? 1 << shape.BitsPerSample : shape.Grey() ? 256 : 0;
   if (pixels > kSpiMaxPixelBytes / 4 ||

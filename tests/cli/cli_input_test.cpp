@@ -97,7 +97,7 @@ void WriteNoiseBmp(const std::string& path, int width, int height) {
   };
   out << "BM";
   put(54 + image, 4), put(0, 4), put(54, 4), put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(24, 2);
-  put(0, 4), put(image, 4), put(0, 16);
+  put(0, 4), put(image, 4), put(0, 8), put(0, 8);
   uint32_t state = 12345;
   std::string row(stride, '\0');
   for (int y = 0; y < height; ++y) {

@@ -77,6 +77,8 @@ TEST(BadInput, EveryCrasherIsRefusedWithinBoundedMemory) {
       {"png-30000x30000.png", kLoadTooLarge},
       {"png-text-chunk-2gib.png", kLoadNoReader},
       {"tiff-27182x5690-one-strip.tif", kLoadNoReader},
+      {"tiff-compression-256-a.tif", kLoadNoReader},
+      {"tiff-compression-256-b.tif", kLoadNoReader},
   };
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(kCorpora + "crashers")) {
