@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/global_memory.h"
 #include "platform/sane_library.h"
@@ -174,7 +175,7 @@ void* TScanSession::Acquire(const std::atomic<bool>& cancel, const std::function
   TScanDibBuilder builder(Settings().resolution.value);
   TScanEnd end{*api_, handle_};
   std::vector<uint8_t> chunk(kReadChunk);
-  int reported = -1;
+  int reported = std::numeric_limits<int>::min();  // nothing reported yet
   for (;;) {
     if (cancel) return nullptr;
     SANE_Status status = api_->start(handle_);

@@ -58,7 +58,8 @@ class TScanSession {
   void SetOption(const std::string& name, const std::string& value);
 
   // Scans one picture: the packed DIB in a new global block (the caller's), or null when the cancel
-  // flag was set. progress, when given, receives 0..100 as rows arrive (on the scanning thread).
+  // flag was set. progress, when given, receives 0..100 as rows arrive, or -1 when the device does
+  // not tell the picture's height (on the scanning thread).
   void* Acquire(const std::atomic<bool>& cancel, const std::function<void(int)>& progress = {});
 
  private:

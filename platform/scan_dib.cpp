@@ -178,7 +178,8 @@ void TScanDibBuilder::Append(const uint8_t* data, size_t size) {
 }
 
 int TScanDibBuilder::Percent() const {
-  if (knownLines_ <= 0 || frameIndex_ < 0) return 0;
+  if (frameIndex_ < 0) return 0;
+  if (knownLines_ <= 0) return -1;
   int64_t total = int64_t(frameCount_) * knownLines_;
   int64_t done = int64_t(frameIndex_) * knownLines_ + std::min(rows_, knownLines_);
   return static_cast<int>(done * 100 / total);

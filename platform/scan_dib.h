@@ -28,7 +28,7 @@ class TScanDibBuilder {
   void BeginFrame(const SANE_Parameters& params);
   // Adds the next bytes of the current frame.
   void Append(const uint8_t* data, size_t size);
-  // Share of the whole scan received, 0 to 100 (0 while the height is unknown).
+  // Share of the whole scan received, 0 to 100; -1 when the device does not tell the height.
   int Percent() const;
   // The packed DIB, owned by the caller; raises EScanError when no complete row arrived.
   void* Finish();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/global_memory.h"
@@ -75,7 +76,7 @@ TfrmScan::TfrmScan(QWidget* owner, TScanSession& session) : TfrmOwnedFormVex(own
   connect(cancel_, &QPushButton::clicked, this, &TfrmScan::reject);
   connect(mode_, &QComboBox::currentIndexChanged, this, &TfrmScan::ModeChanged);
   poll_.setInterval(100);
-  connect(&poll_, &QTimer::timeout, this, [this] { progress_->setValue(percent_); });
+  connect(&poll_, &QTimer::timeout, this, &TfrmScan::ShowProgress);
   ShowSettings(session.Settings());
 }
 
@@ -180,11 +181,18 @@ void TfrmScan::Finished() {
   delete worker_;
   worker_ = nullptr;
   poll_.stop();
-  progress_->setValue(percent_);
+  ShowProgress();
   emit ScanEnded();
   if (!error_.empty()) ShowScanError(error_);
   if (dib_) accept();
   else QDialog::reject();
+}
+
+void TfrmScan::ShowProgress() {
+  // A scan of unknown height shows a busy bar.
+  int percent = percent_;
+  progress_->setRange(0, percent < 0 ? 0 : 100);
+  progress_->setValue(std::max(percent, 0));
 }
 
 void TfrmScan::reject() {

@@ -55,6 +55,7 @@ class TfrmScan : public TfrmOwnedFormVex {
   void ShowSettings(const TScanSettings& settings);
   void ModeChanged();
   void Finished();
+  void ShowProgress();
   void DisableControls();
 
   TScanSession& session_;

@@ -330,6 +330,7 @@ TEST(ScanDibBuilderTest, RefusesWhatIsNoPicture) {
   }
   TScanDibBuilder empty;
   empty.BeginFrame(Params(SANE_FRAME_GRAY, 8, 4, -1, 4));
+  EXPECT_EQ(empty.Percent(), -1);  // height unknown
   EXPECT_THROW(empty.Finish(), EScanError);
 }
 

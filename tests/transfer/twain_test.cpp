@@ -188,6 +188,27 @@ TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
   EXPECT_EQ(Stored("TwainMode"), "");
 }
 
+TEST_F(TwainTest, ScanOfUnknownHeightShowsABusyBar) {
+  Configure({{"hand-scanner", "1"}});
+  std::atomic<bool> paused{false}, seen{false};
+  TScopedModalRunner runner(ScanRunner(
+      [&](TfrmScan& scan) {
+        scan.OnScanProgress = [&](int percent) {
+          if (percent >= 0 || paused.exchange(true)) return;
+          for (int i = 0; i < 2000 && !seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+      },
+      [&](TfrmScan& scan) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paused && scan.Progress()->maximum() == 0; }, 20000));
+        seen = true;
+      }));
+  void* dib = TwainAcquireDib(&owner_);
+  Configure({{"hand-scanner", "0"}});
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(static_cast<const BITMAPINFOHEADER*>(dib)->biWidth, 216);
+  TwainFreeDib(dib);
+}
+
 TEST_F(TwainTest, FailuresAreReportedAndDeliverNothing) {
   bool ran = false;
   TScopedModalRunner runner([&](QDialog&) {
