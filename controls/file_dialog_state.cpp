@@ -1,0 +1,70 @@
+#include "controls/file_dialog_state.h"
+
+#include <QWidget>
+#include <algorithm>
+
+#include "controls/window_services.h"
+#include "picture/numeric_text.h"
+#include "picture/placement.h"
+
+namespace {
+
+constexpr int kMinPreviewWidth = 3;
+
+TRect NextRect(const std::string& value, int& position, const TRect& current) {
+  TRect r;
+  r.Left = NextIntToken(value, position, ',', current.Left);
+  r.Top = NextIntToken(value, position, ',', current.Top);
+  r.Right = NextIntToken(value, position, ',', current.Right);
+  r.Bottom = NextIntToken(value, position, ',', current.Bottom);
+  return r;
+}
+
+std::string RectText(const TRect& r) {
+  return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+         std::to_string(r.Bottom);
+}
+
+// The size of a stored side: its length, or the minimum for a reversed or absurd one, and never
+// more than the work area holds.
+int32_t SideLength(int64_t from, int64_t to, int32_t minimum, int32_t available) {
+  int64_t length = to - from;
+  if (length < minimum) return minimum;
+  return static_cast<int32_t>(std::min<int64_t>(length, std::max(minimum, available)));
+}
+
+}  // namespace
+
+TOpenPreviewState ParseOpenPreviewState(const std::string& value, const TOpenPreviewState& current) {
+  int position = 1;
+  TOpenPreviewState state;
+  state.CheckPreview = NextIntToken(value, position, ',', current.CheckPreview ? 1 : 0) != 0;
+  state.Bounds = NextRect(value, position, current.Bounds);
+  state.PreviewWidth = std::max(kMinPreviewWidth, NextIntToken(value, position, ',', current.PreviewWidth));
+  return state;
+}
+
+std::string FormatOpenPreviewState(const TOpenPreviewState& state) {
+  return std::string(state.CheckPreview ? "1" : "0") + "," + RectText(state.Bounds) + "," +
+         std::to_string(state.PreviewWidth);
+}
+
+TRect ParseSaveDialogState(const std::string& value, const TRect& current) {
+  int position = 1;
+  return NextRect(value, position, current);
+}
+
+std::string FormatSaveDialogState(const TRect& bounds) { return RectText(bounds); }
+
+TRect PlaceStoredBounds(const TRect& stored, const QSize& minimum, const TRect& workArea) {
+  int32_t width = SideLength(stored.Left, stored.Right, minimum.width(), workArea.Right - workArea.Left);
+  int32_t height = SideLength(stored.Top, stored.Bottom, minimum.height(), workArea.Bottom - workArea.Top);
+  return SetBoundsOnWorkArea(stored.Left, stored.Top, width, height, workArea);
+}
+
+TRect BoundsOf(const QWidget& dialog) { return ToTRect(dialog.geometry()); }
+
+void ApplyStoredBounds(QWidget& dialog, const TRect& stored) {
+  TRect r = PlaceStoredBounds(stored, dialog.minimumSize(), ToTRect(WorkAreaOf(&dialog)));
+  dialog.setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}

@@ -1,0 +1,47 @@
+#include "controls/file_filter.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QRegularExpression& TrailingPatterns() {
+  static const QRegularExpression trailing(QStringLiteral("\\s*\\(([^()]*)\\)\\s*$"));
+  return trailing;
+}
+
+// The patterns of a Qt entry: the text inside its last parentheses.
+QString EntryPatterns(const QString& entry) {
+  QRegularExpressionMatch match = TrailingPatterns().match(entry);
+  return match.hasMatch() ? match.captured(1) : entry;
+}
+
+// "*.*" means every file, also one without an extension; Qt's "*.*" would want a dot.
+QString QtPattern(const QString& pattern) { return pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern; }
+
+}  // namespace
+
+QStringList QtNameFilters(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts)) patterns << QtPattern(pattern.trimmed());
+    if (description.isEmpty() && patterns.isEmpty()) continue;
+    QRegularExpressionMatch own = TrailingPatterns().match(description);
+    if (own.hasMatch() && own.captured(1).split(' ', Qt::SkipEmptyParts) == patterns) {
+      entries << description;
+      continue;
+    }
+    if (own.hasMatch()) description.truncate(own.capturedStart());
+    entries << QStringLiteral("%1 (%2)").arg(description, patterns.join(' '));
+  }
+  return entries;
+}
+
+QString FilterSuffix(const QString& nameFilter) {
+  QString first = EntryPatterns(nameFilter).section(' ', 0, 0, QString::SectionSkipEmpty);
+  static const QRegularExpression plain(QStringLiteral("^\\*\\.([^*?\\[\\].]+)$"));
+  QRegularExpressionMatch match = plain.match(first);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
