@@ -153,10 +153,7 @@ void TOpenPreviewDialogV::BeginRun() {
   folderResult_.clear();
   currentPath_.clear();
   if (folderButton_) folderButton_->setVisible(OptionsEx & opdoAllowOpenFolder);
-  if (previewCheck_) {
-    previewCheck_->setVisible(OptionsEx & opdoPreview);
-    previewCheck_->setChecked(CheckPreview);
-  }
+  if (previewCheck_) previewCheck_->setVisible(OptionsEx & opdoPreview);
   if (firstRun_) {
     // The first run takes the dialog's own size, widened by a square preview as high as the list.
     adjustSize();
@@ -169,7 +166,9 @@ void TOpenPreviewDialogV::BeginRun() {
     firstRun_ = false;
   }
   ApplyStoredState();
-  if (previewCheck_) CheckPreviewClick(CheckPreview);
+  if (!previewCheck_) return;
+  previewCheck_->setChecked(CheckPreview);
+  CheckPreviewClick(CheckPreview);
 }
 
 void TOpenPreviewDialogV::ApplyStoredState() {
