@@ -1,5 +1,8 @@
 #include "controls/file_dialog_state.h"
 
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
 
@@ -67,4 +70,15 @@ TRect BoundsOf(const QWidget& dialog) { return ToTRect(dialog.geometry()); }
 void ApplyStoredBounds(QWidget& dialog, const TRect& stored) {
   TRect r = PlaceStoredBounds(stored, dialog.minimumSize(), ToTRect(WorkAreaOf(&dialog)));
   dialog.setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+void SetDialogFileName(QFileDialog& dialog, const QString& name) {
+  if (!name.isEmpty()) {
+    dialog.selectFile(name);
+    return;
+  }
+  for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+    if (view->selectionModel()) view->selectionModel()->clearSelection();
+  }
+  if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->clear();
 }

@@ -10,6 +10,8 @@
 
 #include "platform/bitmap_types.h"
 
+class QFileDialog;
+class QString;
 class QWidget;
 
 struct TOpenPreviewState {
@@ -30,3 +32,7 @@ TRect PlaceStoredBounds(const TRect& stored, const QSize& minimum, const TRect& 
 TRect BoundsOf(const QWidget& dialog);
 // The stored rectangle placed on the dialog's work area and applied.
 void ApplyStoredBounds(QWidget& dialog, const TRect& stored);
+
+// The name a file dialog proposes: a name, or a path whose folder it opens in; an empty one clears
+// the name field and the list's selection (Qt's selectFile keeps the last name then).
+void SetDialogFileName(QFileDialog& dialog, const QString& name);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kSplitterWidth = 3;
 constexpr int kSplitterLimit = 20;  // the splitter keeps this far from either side of the pane
+constexpr QSize kDefaultSize(600, 420);  // the file dialog's part when first opened
 constexpr const char* kSoundFilter = "サウンドファイル(*.wav)|*.wav";
 constexpr const char* kAllFilesFilter = "全てのファイル(*.*)|*.*";
 // Extensions whose files are never previewed as pictures.
@@ -155,14 +156,16 @@ void TOpenPreviewDialogV::BeginRun() {
   if (folderButton_) folderButton_->setVisible(OptionsEx & opdoAllowOpenFolder);
   if (previewCheck_) previewCheck_->setVisible(OptionsEx & opdoPreview);
   if (firstRun_) {
-    // The first run takes the dialog's own size, widened by a square preview as high as the list.
+    // The dialog's compact size is its minimum; the first run opens it at a roomy size, widened by
+    // a square preview as high as the list.
     adjustSize();
+    setMinimumSize(size());
+    resize(size().expandedTo(kDefaultSize));
     layout()->activate();
     if (pane_ && previewWidth_ == 0) {
       previewWidth_ = pane_->height() + kSplitterWidth;
       if (PaneShown()) resize(width() + previewWidth_, height());
     }
-    setMinimumSize(size());
     firstRun_ = false;
   }
   ApplyStoredState();

@@ -5,6 +5,12 @@
 #include "platform/settings_store.h"
 #include "platform/user_error.h"
 
+namespace {
+
+constexpr QSize kDefaultSize(600, 420);  // when first opened
+
+}  // namespace
+
 TSaveDialogVex::TSaveDialogVex(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog, true);
   setAcceptMode(QFileDialog::AcceptSave);
@@ -28,6 +34,7 @@ bool TSaveDialogVex::Execute() {
   if (firstRun_) {
     adjustSize();
     setMinimumSize(size());
+    resize(size().expandedTo(kDefaultSize));
     firstRun_ = false;
   }
   bool stored = !RegistryKey.empty() && !RegistryName.empty();

@@ -25,10 +25,13 @@ void TPreviewWorker::Request(TPreviewRequest request) {
 }
 
 void TPreviewWorker::Cancel() {
-  std::lock_guard lock(mutex_);
-  ++latest_;
-  pending_.reset();
-  Discard(result_);
+  {
+    std::lock_guard lock(mutex_);
+    ++latest_;
+    pending_.reset();
+    Discard(result_);
+  }
+  idle_.notify_all();
 }
 
 std::optional<TPreviewResult> TPreviewWorker::Take() {
@@ -71,19 +74,20 @@ void TPreviewWorker::Run() {
     result.Loaded = MakePreviewPicture(request, load_, &OnProgress, reinterpret_cast<intptr_t>(this), result.Picture);
     lock.lock();
     bool current = running_ == latest_ && !stopping_;
-    running_ = 0;
     if (current) {
       Discard(result_);
       result_ = std::move(result);
     } else {
       RecPictureFree(result.Picture);
     }
-    if (!pending_) idle_.notify_all();
     if (current && Ready) {
       lock.unlock();
       Ready();
       lock.lock();
     }
+    // Idle only once Ready has been told, so that a waiter sees the notification done.
+    running_ = 0;
+    if (!pending_) idle_.notify_all();
   }
   running_ = 0;
   idle_.notify_all();

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QUrl>
 #include <cstdio>
 
@@ -20,9 +18,14 @@
 #include "app/ui/frm_progress.h"
 #include "app/ui/pikra_help.h"
 #include "app/variant_catalog.h"
+#include "app/variant_save.h"
 #include "controls/app_property.h"
+#include "controls/file_dialog_state.h"
+#include "controls/file_filter.h"
 #include "controls/modal_run.h"
+#include "controls/open_preview_dialog_v.h"
 #include "controls/restore_pos.h"
+#include "controls/save_dialog_vex.h"
 #include "controls/window_services.h"
 #include "support/placement.h"
 #include "picture/rec_picture.h"
@@ -47,26 +50,8 @@ constexpr const char* kHomePage = PIKRA_MAKER_HOME_PAGE;
 // when the filter names none.
 QString WithDefaultExtension(const QString& name, const QString& selectedFilter) {
   if (!QFileInfo(name).suffix().isEmpty()) return name;
-  const int star = selectedFilter.indexOf(QStringLiteral("*."));
-  QString extension = QStringLiteral("bmp");
-  if (star >= 0) {
-    const int end = selectedFilter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star);
-    const QString found = selectedFilter.mid(star + 2, end < 0 ? -1 : end - star - 2);
-    if (!found.isEmpty() && found != QStringLiteral("*")) extension = found;
-  }
-  return name + QLatin1Char('.') + extension;
-}
-
-// The Qt filter of a "description|pattern|description|pattern" filter.
-QString QtFilter(const std::string& filter) {
-  QStringList parts = Q(filter).split('|', Qt::SkipEmptyParts);
-  QStringList entries;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = parts[i];
-    if (!description.contains('(')) description += QStringLiteral(" (%1)").arg(parts[i + 1]);
-    entries << description.replace(';', ' ');
-  }
-  return entries.join(QStringLiteral(";;"));
+  QString extension = FilterSuffix(selectedFilter);
+  return name + QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("bmp") : extension);
 }
 
 }  // namespace
@@ -77,11 +62,9 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   engine_.Progress = this;
   engine_.PanelChanged = [this](int panel) { UpdatePanel(panel); };
   engine_.LayoutChanged = [this] { SyncPanels(); };
-  AskOpenName = [this](const QString& title, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(&window_, title, folder, filter);
-  };
+  AskOpenName = [this](const QString& title, const QString& folder) { return RunOpenDialog(title, folder); };
   AskSaveName = [this](const QString& title, const QString& proposed, const QString& filter, QString& selected) {
-    return QFileDialog::getSaveFileName(&window_, title, proposed, filter, &selected);
+    return RunSaveDialog(title, proposed, filter, selected);
   };
   OpenInBrowser = [](const QString& target) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
   ShowLoadError = [this](const QString& text) { ShowErrorBox(&window_, text); };
@@ -291,11 +274,55 @@ void TPikraController::mitemDispClick(QAction* action) {
   }
 }
 
+TOpenPreviewDialogV& TPikraController::OpenDialog() {
+  if (!openDialog_) {
+    openDialog_ = std::make_unique<TOpenPreviewDialogV>(&window_);
+    openDialog_->PreviewTypes = TOpenPreviewDialogV::opdftGraphic;
+    openDialog_->RegistryKey = kPikraKey;
+    openDialog_->RegistryName = "OPrevDlg";
+  }
+  return *openDialog_;
+}
+
+TSaveDialogVex& TPikraController::SaveDialog() {
+  if (!saveDialog_) {
+    saveDialog_ = std::make_unique<TSaveDialogVex>(&window_);
+    saveDialog_->DefaultExt = QStringLiteral("bmp");
+    saveDialog_->RegistryKey = kPikraKey;
+    saveDialog_->RegistryName = "SaveDlg";
+  }
+  return *saveDialog_;
+}
+
+QString TPikraController::RunOpenDialog(const QString& title, const QString& folder) {
+  TOpenPreviewDialogV& d = OpenDialog();
+  d.OptionsEx = TOpenPreviewDialogV::opdoPreview;
+  if (!flags_.previewQuality) d.OptionsEx |= TOpenPreviewDialogV::opdoQuick;
+  d.setWindowTitle(title);
+  if (!folder.isEmpty()) d.setDirectory(folder);
+  SetDialogFileName(d, QString());
+  return d.Execute() ? d.FileName() : QString();
+}
+
+QString TPikraController::RunSaveDialog(const QString& title, const QString& proposed, const QString& filter,
+                                        QString& selectedFilter) {
+  TSaveDialogVex& d = SaveDialog();
+  d.setWindowTitle(title);
+  d.Filter = S(filter);
+  // A folder alone opens the dialog there with no name; a path proposes its name in its folder.
+  bool folderOnly = QFileInfo(proposed).isDir();
+  if (folderOnly) d.setDirectory(proposed);
+  SetDialogFileName(d, folderOnly ? QString() : proposed);
+  if (!d.Execute()) return QString();
+  selectedFilter = d.selectedNameFilter();
+  return d.FileName();
+}
+
 void TPikraController::mitemOpenClick() {
   if (Running()) return;
   engine_.Resume();
   QString folder = Q(ReadPikraValue("InitData"));
-  QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder, QtFilter(PictureOpenFilter()));
+  QString name = AskOpenName(QStringLiteral("ファイルを開く"), folder);
   if (name.isEmpty()) return;
   WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));
   recent_.Add(S(name));
@@ -400,8 +427,8 @@ void TPikraController::btnSaveClick(int tag) {
   QString proposed = Q(SaveProposedName(tag, S(currentFileName_)));
   if (proposed.isEmpty()) proposed = folder;
   QString selectedFilter;
-  QString name = AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits())), proposed, QtFilter(SaveDialogFilter(tag)),
-                             selectedFilter);
+  QString name =
+      AskSaveName(Q(SaveDialogTitle(tag, engine_.PatternBits())), proposed, Q(SaveDialogFilter(tag)), selectedFilter);
   if (name.isEmpty()) return;
   name = WithDefaultExtension(name, selectedFilter);
   WritePikraValue("InitData", S(QFileInfo(name).absolutePath()));

@@ -20,6 +20,8 @@ class TfrmProgress;
 class TQxClipDetector;
 class TFileDropTarget;
 class TRestorePos;
+class TOpenPreviewDialogV;
+class TSaveDialogVex;
 class QAction;
 
 class TPikraController : public QObject, public TPreviewModel, public TProgressHost {
@@ -28,9 +30,10 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   TPikraController(TfrmPikra& window, QStringList arguments);
   ~TPikraController() override;
 
-  // Seams for the dialogs: the chosen file name or "" when cancelled.
-  std::function<QString(const QString& title, const QString& folder, const QString& filter)> AskOpenName;
-  // The save dialog also reports the filter the user left selected (its default extension).
+  // Seams for the dialogs: the chosen file name or "" when cancelled. The open dialog lists the
+  // types the preview loader reads; the save dialog's filter is "description|patterns|..." pairs,
+  // and it also reports the filter the user left selected (its default extension).
+  std::function<QString(const QString& title, const QString& folder)> AskOpenName;
   std::function<QString(const QString& title, const QString& proposed, const QString& filter, QString& selectedFilter)>
       AskSaveName;
   // Opens a page or address in the browser.
@@ -62,6 +65,10 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   // A long run reports progress; the commands that bring pictures in refuse to run meanwhile.
   bool Running() const { return progress_ != nullptr; }
 
+  // The open dialog with preview ("OPrevDlg") and the save dialog ("SaveDlg"), made at first use.
+  TOpenPreviewDialogV& OpenDialog();
+  TSaveDialogVex& SaveDialog();
+
   TVariantEngine& Engine() { return engine_; }
   const QString& CurrentFileName() const { return currentFileName_; }
   const TRecentFiles& RecentFiles() const { return recent_; }
@@ -77,6 +84,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void EndRun() override;
 
  private:
+  QString RunOpenDialog(const QString& title, const QString& folder);
+  QString RunSaveDialog(const QString& title, const QString& proposed, const QString& filter, QString& selectedFilter);
   void ConnectActions();
   void SetHelpContexts();
   // A new picture is in the engine: the panels show it.
@@ -103,5 +112,7 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   std::unique_ptr<TQxClipDetector> clip_;
   std::unique_ptr<TFileDropTarget> drop_;
   TRestorePos* restorePos_ = nullptr;
+  std::unique_ptr<TOpenPreviewDialogV> openDialog_;
+  std::unique_ptr<TSaveDialogVex> saveDialog_;
   TfrmProgress* progress_ = nullptr;
 };

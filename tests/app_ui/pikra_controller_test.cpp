@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QUrl>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +30,8 @@
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "common/temp_folder.h"
+#include "controls/open_preview_dialog_v.h"
+#include "controls/save_dialog_vex.h"
 #include "formats/bmp_builder.h"
 #include "formats/bmp_file.h"
 #include "platform/message_box.h"
@@ -459,6 +466,53 @@ TEST_F(PikraWindowTest, OptionsAndHelpCommands) {
   GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags", flags);
   EXPECT_EQ(flags, "3,7,0,0");
   SetHelpOpener(previousOpener);
+}
+
+std::string Stored(const char* name) {
+  std::string value;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
+  return value;
+}
+
+// The open and save commands through their dialogs, as a user fills them in.
+TEST_F(PikraWindowTest, OpenAndSaveRunTheFileDialogs) {
+  std::string photo = Picture("photo.bmp");
+  TProgram program;
+  auto accept = [](QFileDialog& d, const QString& name) {
+    d.findChild<QLineEdit*>("fileNameEdit")->setText(name);
+    QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+    return d.result();
+  };
+  TOpenPreviewDialogV& open = program.controller.OpenDialog();
+  open.RunModal = [&] {
+    open.show();
+    EXPECT_EQ(open.windowTitle(), QStringLiteral("ファイルを開く"));
+    EXPECT_TRUE(open.PreviewCheck()->isVisible());
+    EXPECT_FALSE(open.FolderButton()->isVisible());
+    return accept(open, QString::fromStdString(photo));
+  };
+  program.controller.mitemOpenClick();
+  EXPECT_EQ(program.controller.CurrentFileName().toStdString(), photo);
+  EXPECT_EQ(ReadPikraValue("InitData"), folder_.Path());
+  std::string layout = Stored("OPrevDlg");
+  EXPECT_EQ(std::count(layout.begin(), layout.end(), ','), 5) << layout;
+
+  TSaveDialogVex& save = program.controller.SaveDialog();
+  QString proposed;
+  save.RunModal = [&] {
+    save.show();
+    proposed = save.directory().absolutePath() + "/" + save.findChild<QLineEdit*>("fileNameEdit")->text();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);  // the BMP type
+    QApplication::sendEvent(save.findChild<QComboBox*>("fileTypeCombo"), &down);
+    return accept(save, "small");
+  };
+  program.controller.btnSaveClick(4);
+  EXPECT_EQ(proposed.toStdString(), folder_.Path() + "/photo");
+  std::ifstream bmp(folder_.Path() + "/small.bmp", std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(bmp), {}};
+  ASSERT_GT(bytes.size(), 30u);
+  EXPECT_EQ(uint8_t(bytes[28]), 4);
+  EXPECT_FALSE(Stored("SaveDlg").empty());
 }
 
 }  // namespace
