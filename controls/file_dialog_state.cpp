@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "controls/window_services.h"
-#include "picture/numeric_text.h"
-#include "picture/placement.h"
+#include "support/numeric_text.h"
+#include "support/placement.h"
 
 namespace {
 

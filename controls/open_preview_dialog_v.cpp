@@ -12,6 +12,7 @@
 
 #include "controls/file_dialog_state.h"
 #include "controls/file_filter.h"
+#include "controls/modal_run.h"
 #include "controls/paint_box_vex.h"
 #include "controls/preview_pane.h"
 #include "controls/qpainter_dc.h"
@@ -81,7 +82,6 @@ TOpenPreviewDialogV::TOpenPreviewDialogV(QWidget* parent)
     currentPath_ = folder;
     UpdatePreview();
   });
-  RunModal = [this] { return exec(); };
 }
 
 TOpenPreviewDialogV::~TOpenPreviewDialogV() {
@@ -142,7 +142,7 @@ std::string TOpenPreviewDialogV::BuildFilter() const {
 
 bool TOpenPreviewDialogV::Execute() {
   BeginRun();
-  bool accepted = RunModal() == QDialog::Accepted;
+  bool accepted = RunModal(*this) == QDialog::Accepted;
   EndRun(accepted);
   return accepted && !fileName_.isEmpty();
 }

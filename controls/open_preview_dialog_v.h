@@ -8,7 +8,6 @@
 // settings store under RegistryKey / RegistryName (see file_dialog_state.h).
 #pragma once
 #include <QFileDialog>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,10 +35,8 @@ class TOpenPreviewDialogV : public QFileDialog {
   std::string RegistryKey, RegistryName;
   // "description|patterns|..." pairs; when empty with opdoPreview, built from the readable types.
   std::string Filter;
-  // Runs the dialog; the default is exec(). Tests put their own steps here.
-  std::function<int()> RunModal;
 
-  // Shows the dialog and waits; true with FileName() set when a file (or with the folder button, a
+  // Shows the dialog and waits (through RunModal, see modal_run.h); true with FileName() set when a file (or with the folder button, a
   // folder) was chosen.
   bool Execute();
   QString FileName() const { return fileName_; }

@@ -2,6 +2,7 @@
 
 #include "controls/file_dialog_state.h"
 #include "controls/file_filter.h"
+#include "controls/modal_run.h"
 #include "platform/settings_store.h"
 #include "platform/user_error.h"
 
@@ -17,7 +18,6 @@ TSaveDialogVex::TSaveDialogVex(QWidget* parent) : QFileDialog(parent) {
   setFileMode(QFileDialog::AnyFile);
   if (QWidget* places = findChild<QWidget*>(QStringLiteral("sidebar"))) places->hide();
   connect(this, &QFileDialog::filterSelected, this, &TSaveDialogVex::FollowFilter);
-  RunModal = [this] { return exec(); };
 }
 
 void TSaveDialogVex::FollowFilter(const QString& nameFilter) {
@@ -43,7 +43,7 @@ bool TSaveDialogVex::Execute() {
     GetRegistryVal(HKEY_CURRENT_USER, RegistryKey, RegistryName, value);
     if (!value.empty()) ApplyStoredBounds(*this, ParseSaveDialogState(value, BoundsOf(*this)));
   }
-  bool accepted = RunModal() == QDialog::Accepted;
+  bool accepted = RunModal(*this) == QDialog::Accepted;
   if (isVisible()) hide();
   if (stored) {
     try {

@@ -5,7 +5,6 @@
 // is selected).
 #pragma once
 #include <QFileDialog>
-#include <functional>
 #include <string>
 
 class TSaveDialogVex : public QFileDialog {
@@ -17,11 +16,9 @@ class TSaveDialogVex : public QFileDialog {
   // "description|patterns|..." pairs.
   std::string Filter;
   QString DefaultExt;
-  // Runs the dialog; the default is exec(). Tests put their own steps here.
-  std::function<int()> RunModal;
 
-  // Shows the dialog (title, folder and proposed name are set on it beforehand) and waits; true
-  // with FileName() set when a name was chosen.
+  // Shows the dialog through RunModal (modal_run.h; title, folder and proposed name are set on it
+  // beforehand) and waits; true with FileName() set when a name was chosen.
   bool Execute();
   QString FileName() const { return fileName_; }
 

@@ -30,6 +30,7 @@
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "common/temp_folder.h"
+#include "controls/modal_run.h"
 #include "controls/open_preview_dialog_v.h"
 #include "controls/save_dialog_vex.h"
 #include "formats/bmp_builder.h"
@@ -484,13 +485,13 @@ TEST_F(PikraWindowTest, OpenAndSaveRunTheFileDialogs) {
     return d.result();
   };
   TOpenPreviewDialogV& open = program.controller.OpenDialog();
-  open.RunModal = [&] {
+  TScopedModalRunner modalOpen([&](QDialog&) {
     open.show();
     EXPECT_EQ(open.windowTitle(), QStringLiteral("ファイルを開く"));
     EXPECT_TRUE(open.PreviewCheck()->isVisible());
     EXPECT_FALSE(open.FolderButton()->isVisible());
     return accept(open, QString::fromStdString(photo));
-  };
+  });
   program.controller.mitemOpenClick();
   EXPECT_EQ(program.controller.CurrentFileName().toStdString(), photo);
   EXPECT_EQ(ReadPikraValue("InitData"), folder_.Path());
@@ -499,13 +500,13 @@ TEST_F(PikraWindowTest, OpenAndSaveRunTheFileDialogs) {
 
   TSaveDialogVex& save = program.controller.SaveDialog();
   QString proposed;
-  save.RunModal = [&] {
+  TScopedModalRunner modalSave([&](QDialog&) {
     save.show();
     proposed = save.directory().absolutePath() + "/" + save.findChild<QLineEdit*>("fileNameEdit")->text();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);  // the BMP type
     QApplication::sendEvent(save.findChild<QComboBox*>("fileTypeCombo"), &down);
     return accept(save, "small");
-  };
+  });
   program.controller.btnSaveClick(4);
   EXPECT_EQ(proposed.toStdString(), folder_.Path() + "/photo");
   std::ifstream bmp(folder_.Path() + "/small.bmp", std::ios::binary);

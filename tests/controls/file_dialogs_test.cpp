@@ -8,17 +8,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <thread>
 
 #include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
+#include "controls/modal_run.h"
 #include "controls/open_preview_dialog_v.h"
 #include "controls/paint_box_vex.h"
 #include "controls/preview_pane.h"
 #include "controls/save_dialog_vex.h"
+#include "formats/bmp_builder.h"
 #include "formats/jpeg_file.h"
 #include "formats/picture_loader.h"
-#include "picture/bmp_builder.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST_F(FileDialogs, OpenDialogLayoutIsStoredAndRestored) {
   int paneWidth = 0;
   {
     TOpenDialog d(folder_.Path());
-    d.RunModal = [&] {
+    TScopedModalRunner modal([&](QDialog&) {
       d.show();
       QApplication::processEvents();
       EXPECT_EQ(d.geometry(), QRect(100, 100, 600, 500));
@@ -91,19 +91,19 @@ TEST_F(FileDialogs, OpenDialogLayoutIsStoredAndRestored) {
       d.resize(650, 520);
       QApplication::processEvents();
       return int(QDialog::Rejected);
-    };
+    });
     EXPECT_FALSE(d.Execute());
   }
   EXPECT_EQ(Stored("OPrevDlg"), "1,100,100,750,620,301");
   TOpenDialog again(folder_.Path());
-  again.RunModal = [&] {
+  TScopedModalRunner modalAgain([&](QDialog&) {
     again.show();
     QApplication::processEvents();
     EXPECT_EQ(again.geometry(), QRect(100, 100, 650, 520));
     EXPECT_TRUE(again.PreviewCheck()->isChecked());
     EXPECT_EQ(again.FileList()->x(), 301);
     return int(QDialog::Rejected);
-  };
+  });
   again.Execute();
 }
 
@@ -113,7 +113,7 @@ TEST_F(FileDialogs, DamagedStoredLayoutStillOpens) {
                             "1,2147483647,2147483647,-2147483648,-2147483648,2147483647"}) {
     SetRegistryVal(HKEY_CURRENT_USER, kKey, "OPrevDlg", value);
     TOpenDialog d(folder_.Path());
-    d.RunModal = [&] {
+    TScopedModalRunner modal([&](QDialog&) {
       d.show();
       QApplication::processEvents();
       QRect work = d.screen()->availableGeometry();
@@ -122,7 +122,7 @@ TEST_F(FileDialogs, DamagedStoredLayoutStillOpens) {
       EXPECT_GE(d.PreviewWidth(), 3) << value;
       EXPECT_GE(d.FileList()->width(), 19) << value;
       return int(QDialog::Rejected);
-    };
+    });
     d.Execute();
     int position = 0;
     std::string stored = Stored("OPrevDlg");
@@ -149,13 +149,13 @@ TEST_F(FileDialogs, OpenDialogFilterFromTheReadableTypes) {
   for (const auto& c : cases) {
     TOpenDialog d(folder_.Path());
     d.PreviewTypes = c.types;
-    d.RunModal = [] { return int(QDialog::Rejected); };
+    TScopedModalRunner modal([](QDialog&) { return int(QDialog::Rejected); });
     d.Execute();
     EXPECT_EQ(d.Filter, c.filter);
     EXPECT_EQ(d.nameFilters().last(), "全てのファイル (*)");
   }
   TOpenDialog d(folder_.Path());
-  d.RunModal = [] { return int(QDialog::Rejected); };
+  TScopedModalRunner modal([](QDialog&) { return int(QDialog::Rejected); });
   d.Execute();
   EXPECT_TRUE(d.nameFilters().first().startsWith("全ての画像 (*.bmp *.png *.jpeg *.jpg")) << d.nameFilters().first().toStdString();
 }
@@ -181,7 +181,7 @@ TEST_F(OpenDialogPreview, PicturesOfEveryDepthAndFilesThatFail) {
   std::string bad = folder_.Put("bad.png", "no picture");
   std::string icon = PutGradientBmp(folder_, "icon.ico", 8, 8);
   TOpenDialog d(folder_.Path());
-  d.RunModal = [&] {
+  TScopedModalRunner modal([&](QDialog&) {
     d.show();
     QApplication::processEvents();
     Select(d, one);
@@ -216,14 +216,14 @@ TEST_F(OpenDialogPreview, PicturesOfEveryDepthAndFilesThatFail) {
     d.WaitForPreview();
     EXPECT_EQ(Width(d), 3);
     return int(QDialog::Rejected);
-  };
+  });
   d.Execute();
 }
 
 TEST_F(OpenDialogPreview, QuickOptionDecodesJpegAtAnEighth) {
   std::string bmp = PutGradientBmp(folder_, "g.bmp", 64, 48);
   TOpenDialog d(folder_.Path());
-  d.RunModal = [&] {
+  TScopedModalRunner modal([&](QDialog&) {
     d.show();
     Select(d, bmp);
     bool cancel = false;
@@ -236,7 +236,7 @@ TEST_F(OpenDialogPreview, QuickOptionDecodesJpegAtAnEighth) {
     Select(d, jpeg);
     EXPECT_EQ(Width(d), 8);
     return int(QDialog::Rejected);
-  };
+  });
   d.Execute();
 }
 
@@ -246,7 +246,7 @@ TEST_F(FileDialogs, FolderButtonReturnsTheFolder) {
   for (bool onSubFolder : {false, true}) {
     TOpenDialog d(folder_.Path());
     d.OptionsEx |= TOpenPreviewDialogV::opdoAllowOpenFolder;
-    d.RunModal = [&] {
+    TScopedModalRunner modal([&](QDialog&) {
       d.show();
       QApplication::processEvents();
       EXPECT_TRUE(d.FolderButton()->isVisible());
@@ -254,16 +254,16 @@ TEST_F(FileDialogs, FolderButtonReturnsTheFolder) {
       if (onSubFolder) emit d.currentChanged(QString::fromStdString(sub));
       d.FolderButton()->click();
       return d.result();
-    };
+    });
     EXPECT_TRUE(d.Execute());
     EXPECT_EQ(d.FileName().toStdString(), onSubFolder ? sub : folder_.Path());
   }
   TOpenDialog plain(folder_.Path());
-  plain.RunModal = [&] {
+  TScopedModalRunner modalPlain([&](QDialog&) {
     plain.show();
     EXPECT_FALSE(plain.FolderButton()->isVisible());
     return int(QDialog::Rejected);
-  };
+  });
   plain.Execute();
 }
 
@@ -283,7 +283,7 @@ TEST_F(FileDialogs, SaveDialogRectangleAndExtensionOfTheSelectedType) {
     d.Filter = "Portable Network Graphics  (*.png)|*.png|ビットマップ               (*.bmp)|*.bmp|"
                "Graphics Interchange Format(*.gif)|*.gif";
     d.setDirectory(QString::fromStdString(folder_.Path()));
-    d.RunModal = [&] {
+    TScopedModalRunner modal([&](QDialog&) {
       d.show();
       QApplication::processEvents();
       EXPECT_EQ(d.geometry(), QRect(120, 80, 640, 480));
@@ -295,7 +295,7 @@ TEST_F(FileDialogs, SaveDialogRectangleAndExtensionOfTheSelectedType) {
       d.findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
       QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);  // the save button
       return d.result();
-    };
+    });
     ASSERT_TRUE(d.Execute());
     EXPECT_EQ(d.FileName().toStdString(), folder_.Path() + "/" + c.chosen);
   }

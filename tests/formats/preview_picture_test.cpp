@@ -11,7 +11,7 @@
 #include "formats/jpeg_file.h"
 #include "formats/picture_loader.h"
 #include "formats/preview_worker.h"
-#include "picture/bmp_builder.h"
+#include "formats/bmp_builder.h"
 #include "picture/rec_picture.h"
 
 namespace {
