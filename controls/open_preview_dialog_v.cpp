@@ -45,8 +45,9 @@ class TOpenPreviewDialogV::TPane : public QWidget {
  public:
   TPane(TOpenPreviewDialogV& dialog) : QWidget(&dialog), dialog_(dialog) {}
   QSize minimumSizeHint() const override {
+    // The preview may be squeezed down to the splitter's limit (LayoutList keeps it there).
     QSize list = dialog_.fileList_ ? dialog_.fileList_->minimumSizeHint() : QSize();
-    return {list.width() + (dialog_.PaneShown() ? dialog_.previewWidth_ : 0), list.height()};
+    return {list.width() + (dialog_.PaneShown() ? kSplitterLimit + kSplitterWidth : 0), list.height()};
   }
 
  protected:
@@ -181,8 +182,9 @@ void TOpenPreviewDialogV::ApplyStoredState() {
   if (value.empty()) return;
   TOpenPreviewState state = ParseOpenPreviewState(value, {CheckPreview, BoundsOf(*this), previewWidth_});
   CheckPreview = state.CheckPreview;
-  previewWidth_ = state.PreviewWidth;
   ApplyStoredBounds(*this, state.Bounds);
+  // A preview wider than the dialog is a damaged value: at most the dialog's width.
+  previewWidth_ = std::min(state.PreviewWidth, std::max(kSplitterWidth, width()));
 }
 
 void TOpenPreviewDialogV::EndRun(bool accepted) {

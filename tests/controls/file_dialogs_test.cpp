@@ -120,6 +120,7 @@ TEST_F(FileDialogs, DamagedStoredLayoutStillOpens) {
       EXPECT_TRUE(d.geometry().intersects(work)) << value;
       EXPECT_LE(d.width(), std::max(work.width(), d.minimumWidth())) << value;
       EXPECT_GE(d.PreviewWidth(), 3) << value;
+      EXPECT_LE(d.PreviewWidth(), d.width()) << value;
       EXPECT_GE(d.FileList()->width(), 19) << value;
       return int(QDialog::Rejected);
     });
