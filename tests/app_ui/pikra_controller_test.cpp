@@ -30,7 +30,6 @@
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "common/temp_folder.h"
-#include "controls/modal_run.h"
 #include "controls/open_preview_dialog_v.h"
 #include "controls/save_dialog_vex.h"
 #include "formats/bmp_builder.h"
