@@ -99,6 +99,11 @@ std::vector<int> RowOrder(int height, bool interlaced) {
   return rows;
 }
 
+// An LZW code of at least 3 bits stands for at most 4096 pixels, so a file gives at most this many
+// pixels per byte; an image that names more than its bytes could ever fill is refused before its
+// pixels are allocated.
+constexpr uint64_t kMaxPixelsPerByte = 4096 * 8 / 3;
+
 }  // namespace
 
 bool SpiReadInfo(const TSpiBytes& bytes, PictureInfo& info) {
@@ -116,7 +121,9 @@ int SpiReadPicture(const TSpiBytes& bytes, TSpiDib& dib, const TSpiProgress& pro
   const GifImageDesc& image = first.Image();
   const ColorMapObject* map = image.ColorMap ? image.ColorMap : first.Gif().SColorMap;
   int colors = map ? std::min(map->ColorCount, 256) : 256;
-  if (image.Width <= 0 || image.Height <= 0 || !dib.Create(first.Width(), first.Height(), 8, colors)) {
+  if (image.Width <= 0 || image.Height <= 0 ||
+      uint64_t(image.Width) * uint64_t(image.Height) > bytes.size() * kMaxPixelsPerByte ||
+      !dib.Create(first.Width(), first.Height(), 8, colors)) {
     return SPI_BROKEN_DATA;
   }
   FillTable(map, dib.Table());

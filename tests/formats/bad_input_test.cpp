@@ -72,6 +72,8 @@ TEST(BadInput, EveryCrasherIsRefusedWithinBoundedMemory) {
       {"bmp-rle8-30000x30000.bmp", kBmpInvalidHeader},
       {"gif-128-bytes.gif", kLoadRefusedByPlugin},
       {"gif-image-31376x32001.gif", kLoadTooLarge},
+      {"gif-image-larger-than-its-data-a.gif", kLoadNoReader},
+      {"gif-image-larger-than-its-data-b.gif", kLoadNoReader},
       {"gif-screen-32767x32767.gif", kLoadTooLarge},
       {"jpeg-50000x50000-header-only.jpg", kLoadTooLarge},
       {"png-30000x30000.png", kLoadTooLarge},
