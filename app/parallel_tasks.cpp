@@ -54,6 +54,18 @@ bool RunParallelTasks(const TParallelTasks& tasks, TProgressCallback report, int
   std::vector<TTaskSlot> slots(static_cast<size_t>(tasks.count));
   for (TTaskSlot& slot : slots) slot.run = &run;
   std::atomic<int> next{0};
+  auto Report = [&](const std::string& phase) {
+    if (!report) return;
+    int sum = 0;
+    for (const TTaskSlot& slot : slots) sum += slot.position.load(std::memory_order_relaxed);
+    bool cancel = false;
+    report(reportIndexBase + sum / 100, sum % 100, phase, cancel);
+    if (cancel) run.cancel = true;
+  };
+  // A first report before any task starts: a cancel given at once runs no task.
+  Report(std::string());
+  if (run.cancel.load()) return false;
+
   TDeferredMessageBoxes messages;  // boxes asked for by workers are shown here
   auto worker = [&] {
     for (;;) {
@@ -80,14 +92,6 @@ bool RunParallelTasks(const TParallelTasks& tasks, TProgressCallback report, int
 
   int ended = 0;
   auto started = [&] { return std::min(next.load(), tasks.count); };
-  auto Report = [&](const std::string& phase) {
-    if (!report) return;
-    int sum = 0;
-    for (const TTaskSlot& slot : slots) sum += slot.position.load(std::memory_order_relaxed);
-    bool cancel = false;
-    report(reportIndexBase + sum / 100, sum % 100, phase, cancel);
-    if (cancel) run.cancel = true;
-  };
   for (;;) {
     std::deque<int> finished;
     std::string phase;

@@ -30,6 +30,6 @@ struct TParallelTasks {
 
 // Runs the tasks; the callback gets index = the finished share in whole tasks and percent = the
 // rest (index · 100 + percent is the sum of the tasks' positions) with the phase of the latest
-// report, at most every 50 ms and after each finished task. Tasks not yet started when the run is
+// report, once before the first task starts, then at most every 50 ms and after each finished task. Tasks not yet started when the run is
 // cancelled do not run. Returns false when the run was cancelled.
 bool RunParallelTasks(const TParallelTasks& tasks, TProgressCallback report, int reportIndexBase = 0);

@@ -4,11 +4,23 @@
 // the command line with a bar on the terminal; no host means no reports and no cancelling.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "picture/progress.h"
 
-// How the display words the phases of a run.
-enum class TProgressRunMode : uint8_t { ColourGeneration = 0, JpegVariants = 1, PngSizes = 4, Batch = 5 };
+// How the display words the phases of a run. Variants made side by side report their summed
+// positions (Parallel Variants): index whole variants and percent of one more.
+enum class TProgressRunMode : uint8_t {
+  ColourGeneration = 0,
+  JpegVariants = 1,
+  PngSizes = 4,
+  Batch = 5,
+  ParallelVariants = 6
+};
+
+// The position 0 … 100 within one item of a run for a report: making a palette variant or a JPEG
+// variant has two halves (the palette or the compression first), other runs one.
+int PositionWithinItem(TProgressRunMode mode, int percent, const std::string& phase);
 
 class TProgressHost {
  public:

@@ -1,8 +1,12 @@
 #include "app/variant_engine.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
+#include "app/parallel_tasks.h"
 #include "app/picture_file.h"
 #include "app/work_picture.h"
 #include "formats/rec_picture_clipboard.h"
@@ -43,6 +47,13 @@ std::string GroupThousands(int64_t value) {
   return text;
 }
 
+std::string PsnrText(const TPsnr& psnr) {
+  if (psnr.Identical()) return "∞ (劣化なし)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dB", psnr.Decibels());
+  return text;
+}
+
 TVariantEngine::TVariantEngine() { sizes_.fill(-1); }
 
 TVariantEngine::~TVariantEngine() {
@@ -61,6 +72,15 @@ const TrecPicture* TVariantEngine::Variant(int tag) const {
 
 int32_t TVariantEngine::VariantSize(int tag) const { return ValidTag(tag) ? sizes_[tag] : -1; }
 
+const TPsnr* TVariantEngine::VariantQuality(int tag) const {
+  return ValidTag(tag) && quality_[tag] ? &*quality_[tag] : nullptr;
+}
+
+std::string TVariantEngine::QualityText(int panel) const {
+  const TPsnr* quality = VariantQuality(PanelTag(panel));
+  return quality ? "PSNR " + PsnrText(*quality) : std::string();
+}
+
 int TVariantEngine::PanelTag(int panel) const {
   return panel >= 0 && panel < static_cast<int>(panels_.tags.size()) ? panels_.tags[panel] : 0;
 }
@@ -76,7 +96,20 @@ std::string TVariantEngine::SizeLabel(int panel) const {
   if (!HasPicture()) return panel == 0 ? kUnknownSizeText : kNotComputedText;
   const int32_t size = VariantSize(PanelTag(panel));
   if (PanelTag(panel) == 0 || size < 0) return kNotComputedText;
-  return "(" + GroupThousands(size) + "Byte)";
+  return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + "Byte)");
+}
+
+bool TVariantEngine::VariantLarger(int tag) const {
+  return sourceFileBytes_ > 0 && VariantSize(tag) >= 0 && VariantSize(tag) >= sourceFileBytes_;
+}
+
+std::string TVariantEngine::PanelToolTip(int panel) const {
+  std::string tip = QualityText(panel);
+  if (VariantLarger(PanelTag(panel))) {
+    if (!tip.empty()) tip += "\n";
+    tip += "元のファイル (" + GroupThousands(sourceFileBytes_) + "Byte) 以上の大きさです";
+  }
+  return tip;
 }
 
 // --- Hooks ---------------------------------------------------------------------------------------
@@ -106,7 +139,9 @@ bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason) 
     if (reason) *reason = why;
     return false;
   }
-  TakeIn(picture, true);
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(fileName, error);
+  TakeIn(picture, true, error ? 0 : static_cast<int64_t>(bytes));
   return true;
 }
 
@@ -130,8 +165,9 @@ void TVariantEngine::TakeScannedPicture(TrecPicture& picture) { TakeIn(picture, 
 
 void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) { TakeIn(picture, false); }
 
-void TVariantEngine::TakeIn(TrecPicture& picture, bool resume) {
+void TVariantEngine::TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes) {
   if (resume) stopFlag_ = false;
+  sourceFileBytes_ = sourceFileBytes;
   TrecPicture full = TakeAs24Bits(picture);
   // Nothing of the old picture outlives it, even when the new one cannot be resampled; the working
   // picture may be the old loaded picture itself, so the model lets go of it first.
@@ -231,6 +267,7 @@ void TVariantEngine::DiscardVariants(int first, int last) {
   for (int tag = first; tag <= last; ++tag) {
     RecPictureFree(variants_[tag]);
     sizes_[tag] = -1;
+    quality_[tag].reset();
   }
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
     if (panels_.tags[panel] >= first && panels_.tags[panel] <= last) buttonsEnabled_[panel] = false;
@@ -258,37 +295,146 @@ void TVariantEngine::LayoutVariants() {
 
 void TVariantEngine::GenerateVariants() {
   if (stopFlag_ || !HasPicture()) return;
+  if (workerThreads_ == 1)
+    GenerateOneByOne();
+  else
+    GenerateSideBySide();
+  if (calcPngSize_ && !stopFlag_) CalcPNGSizes();
+}
+
+void TVariantEngine::GenerateOneByOne() {
   const int panelCount = static_cast<int>(panels_.tags.size());
   int missing = 0;
   for (int tag : panels_.tags)
     if (!variants_[tag].pBits) ++missing;
-  {
-    TProgressRun run(Progress);
-    int made = 0;
-    for (int panel = 0; panel < panelCount; ++panel) {
-      const int tag = panels_.tags[panel];
-      if (!variants_[tag].pBits) {
-        run.Begin(TProgressRunMode::ColourGeneration, missing, false);
-        TrecPicture result{};
-        try {
-          result = MakeFarecPicture(tag, made, run);
-        } catch (...) {
-          result = TrecPicture{};
-        }
-        ReplacePicture(variants_[tag], result);
-        if (!variants_[tag].pBits) {
-          stopFlag_ = true;
-          for (int later = panel; later < panelCount; ++later) buttonsEnabled_[later] = false;
-          for (int later = panel; later < panelCount; ++later) Notify(later);
-          break;
-        }
-        ++made;
+  TProgressRun run(Progress);
+  int made = 0;
+  for (int panel = 0; panel < panelCount; ++panel) {
+    const int tag = panels_.tags[panel];
+    if (!variants_[tag].pBits) {
+      run.Begin(TProgressRunMode::ColourGeneration, missing, false);
+      TrecPicture result{};
+      try {
+        result = MakeFarecPicture(tag, made, run);
+      } catch (...) {
+        result = TrecPicture{};
       }
-      buttonsEnabled_[panel] = true;
-      Notify(panel);
+      ReplacePicture(variants_[tag], result);
+      if (!variants_[tag].pBits) {
+        stopFlag_ = true;
+        for (int later = panel; later < panelCount; ++later) buttonsEnabled_[later] = false;
+        for (int later = panel; later < panelCount; ++later) Notify(later);
+        return;
+      }
+      ++made;
+      MeasureQuality(tag);
     }
+    buttonsEnabled_[panel] = true;
+    Notify(panel);
   }
-  if (calcPngSize_ && !stopFlag_) CalcPNGSizes();
+}
+
+const uint8_t* TVariantEngine::QualityMask() const { return range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr; }
+
+void TVariantEngine::MeasureQuality(int tag) {
+  const TrecPicture& source = range_.TrimmedPicture;
+  const TrecPicture& made = variants_[tag];
+  quality_[tag] = PicturePsnr(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, QualityMask(),
+                              static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
+}
+
+namespace {
+
+// One missing variant made on a worker: its settings, taken on the interface thread, and the result.
+struct TVariantJob {
+  int panel = 0, tag = 0;
+  bool valid = true;  // false: the tag names no variant
+  TVariantSettings settings;
+  TVariantResult made;
+  TPsnr quality;
+  bool jpegFailed = false;
+};
+
+int VariantTaskPosition(int percent, const std::string& phase) {
+  return phase == "JPEG 圧縮中" || phase == "JPEG 展開中"
+             ? PositionWithinItem(TProgressRunMode::JpegVariants, percent, phase)
+             : PositionWithinItem(TProgressRunMode::ColourGeneration, percent, phase);
+}
+
+}  // namespace
+
+// The missing variants are made side by side, one task each; every panel is filled in as its
+// variant is ready. A variant that fails or is cancelled leaves its panel empty with its buttons
+// disabled and stops the engine; the variants made by the other tasks stay.
+void TVariantEngine::GenerateSideBySide() {
+  std::vector<TVariantJob> jobs;
+  for (size_t panel = 0; panel < panels_.tags.size(); ++panel) {
+    const int tag = panels_.tags[panel];
+    if (variants_[tag].pBits) {
+      buttonsEnabled_[panel] = true;
+      Notify(static_cast<int>(panel));
+      continue;
+    }
+    TVariantJob job;
+    job.panel = static_cast<int>(panel);
+    job.tag = tag;
+    try {
+      job.settings = SettingsForTag(tag);
+    } catch (...) {
+      job.valid = false;
+    }
+    jobs.push_back(job);
+  }
+  if (jobs.empty()) return;
+  const TrecPicture& source = range_.TrimmedPicture;
+  const uint8_t* mask = QualityMask();
+  const ptrdiff_t maskStride = static_cast<ptrdiff_t>(RecPictureStride(range_.Mask));
+  TParallelTasks tasks;
+  tasks.count = static_cast<int>(jobs.size());
+  tasks.threads = workerThreads_;
+  tasks.position = VariantTaskPosition;
+  tasks.work = [&](int i, TProgressCallback progress) {
+    TVariantJob& job = jobs[static_cast<size_t>(i)];
+    if (!job.valid) return;
+    bool cancel = false;
+    const bool full = job.settings.form == TVariantForm::FullColour;
+    try {
+      job.made = MakeVariant(source, job.settings, 0, full ? TProgressCallback{} : progress, cancel);
+    } catch (...) {
+      RecPictureFree(job.made.picture);
+      job.jpegFailed = job.settings.form == TVariantForm::Jpeg;
+      return;
+    }
+    if (job.made.picture.pBits)
+      job.quality = PicturePsnr(source.pBIHeader, source.pBits, job.made.picture.pBIHeader, job.made.picture.pBits,
+                                mask, maskStride);
+  };
+  tasks.done = [&](int i) {
+    TVariantJob& job = jobs[static_cast<size_t>(i)];
+    if (job.jpegFailed) Show(kJpegFailedText);
+    const bool made = job.made.picture.pBits != nullptr;
+    if (made && job.settings.form == TVariantForm::Jpeg) sizes_[job.tag] = job.made.size;
+    if (made) quality_[job.tag] = job.quality;
+    ReplacePicture(variants_[job.tag], job.made.picture);
+    buttonsEnabled_[job.panel] = made;
+    if (!made) stopFlag_ = true;
+    Notify(job.panel);
+  };
+  TProgressRun run(Progress);
+  run.Begin(TProgressRunMode::ParallelVariants, tasks.count, false);
+  try {
+    if (!RunParallelTasks(tasks, run.Callback())) stopFlag_ = true;
+  } catch (...) {
+    stopFlag_ = true;
+  }
+  // Tasks that never ran (the run was cancelled first) leave their panels empty.
+  for (TVariantJob& job : jobs) {
+    if (variants_[job.tag].pBits) continue;
+    RecPictureFree(job.made.picture);
+    stopFlag_ = true;
+    buttonsEnabled_[job.panel] = false;
+    Notify(job.panel);
+  }
 }
 
 TVariantSettings TVariantEngine::SettingsForTag(int tag) const {
@@ -342,27 +488,49 @@ TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgre
   }
 }
 
+// The sizes are measured side by side, one task per panel; each is shown as soon as it is known.
+// A cancel stops every task: the sizes already measured stay, the others remain −1.
 void TVariantEngine::CalcPNGSizes() {
   stopFlag_ = false;
   if (!HasPicture()) return;
-  auto needsSize = [this](int tag) { return sizes_[tag] < 0 && variants_[tag].pBits; };
-  int count = 0;
-  for (int tag : panels_.tags)
-    if (needsSize(tag)) ++count;
-  if (count == 0) return;
-  TProgressRun run(Progress);
-  run.Begin(TProgressRunMode::PngSizes, count, true);
-  int measured = 0;
-  bool cancel = false;
-  for (size_t panel = 0; panel < panels_.tags.size() && !cancel; ++panel) {
+  struct TSizeJob {
+    int panel, tag;
+    int32_t size = -1;
+  };
+  std::vector<TSizeJob> jobs;
+  for (size_t panel = 0; panel < panels_.tags.size(); ++panel) {
     const int tag = panels_.tags[panel];
-    if (!needsSize(tag)) continue;
-    int32_t size =
-        PngByteSize(variants_[tag], range_.HasTrans ? 0 : -1, interlace_, measured++, run.Callback(), cancel);
-    if (cancel) break;
-    sizes_[tag] = size;
-    Notify(static_cast<int>(panel));
+    if (sizes_[tag] < 0 && variants_[tag].pBits) jobs.push_back({static_cast<int>(panel), tag});
   }
+  if (jobs.empty()) return;
+  const int transCol = range_.HasTrans ? 0 : -1;
+  TProgressRun run(Progress);
+  run.Begin(TProgressRunMode::PngSizes, static_cast<int>(jobs.size()), true);
+  TParallelTasks tasks;
+  tasks.count = static_cast<int>(jobs.size());
+  tasks.threads = workerThreads_;
+  tasks.work = [&](int i, TProgressCallback progress) {
+    TSizeJob& job = jobs[static_cast<size_t>(i)];
+    bool cancel = false;
+    job.size = PngByteSize(variants_[job.tag], transCol, interlace_, 0, progress, cancel);
+  };
+  tasks.done = [&](int i) {
+    const TSizeJob& job = jobs[static_cast<size_t>(i)];
+    if (job.size < 0) return;
+    sizes_[job.tag] = job.size;
+    Notify(job.panel);
+  };
+  if (workerThreads_ == 1) {
+    // One after the other on this thread, the progress going straight to the display.
+    bool cancel = false;
+    for (int i = 0; i < tasks.count && !cancel; ++i) {
+      TSizeJob& job = jobs[static_cast<size_t>(i)];
+      job.size = PngByteSize(variants_[job.tag], transCol, interlace_, i, run.Callback(), cancel);
+      if (!cancel) tasks.done(i);
+    }
+    return;
+  }
+  RunParallelTasks(tasks, run.Callback());
 }
 
 TToggleResult TVariantEngine::ToggleVariant(int tag) {

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/progress_host.h"
@@ -26,12 +27,14 @@
 #include "app/variant_maker.h"
 #include "app/variant_save.h"
 #include "app/variant_selection.h"
+#include "picture/psnr.h"
 #include "picture/rec_picture.h"
 #include "range/range_model.h"
 #include "support/list_vex.h"
 
 constexpr const char* kJpegFailedText = "JPEG 画像の生成に失敗しました";
 constexpr const char* kNotComputedText = "(未計算)";
+constexpr const char* kLargerMark = "▲";
 constexpr const char* kUnknownSizeText = "(不明)";
 constexpr const char* kLoadFailedText = "ファイルの読込みに失敗しました";
 constexpr const char* kPasteFailedText = "クリップボードの画像を読み込めませんでした";
@@ -81,6 +84,9 @@ class TVariantEngine {
   const TrecPicture* Variant(int tag) const;
   // Byte size of a tag's file, −1 when not computed.
   int32_t VariantSize(int tag) const;
+  // The quality figure of a made variant against the trimmed picture (marked pixels left out when
+  // transparency is on), or nullptr while the variant is not made.
+  const TPsnr* VariantQuality(int tag) const;
   bool Stopped() const { return stopFlag_; }
   const TRangeViewState& RangeView() const { return rangeView_; }
 
@@ -90,9 +96,18 @@ class TVariantEngine {
   int PanelTag(int panel) const;  // 0 for a panel not in use
   std::string PanelCaption(int panel) const;  // "16色", "パターン１", "JPEG:80%"; "" when not in use
   bool PanelButtonsEnabled(int panel) const;
-  // "(12,345Byte)" when the size is known, "(未計算)" when not; "(不明)" on the first panel while
+  // "(12,345Byte)" when the size is known ("▲(12,345Byte)" when not smaller than the source file), "(未計算)" when not; "(不明)" on the first panel while
   // there is no picture.
   std::string SizeLabel(int panel) const;
+  // "PSNR 38.52 dB", "PSNR ∞ (劣化なし)" for the panel's variant; empty while it is not made.
+  std::string QualityText(int panel) const;
+  // The byte size of the file the picture was opened from; 0 for a pasted or scanned picture.
+  int64_t SourceFileBytes() const { return sourceFileBytes_; }
+  // Whether the variant's file is known to be at least as large as the picture's own file (its size
+  // label then starts with "▲").
+  bool VariantLarger(int tag) const;
+  // The panel's tooltip: the quality figure and, for a larger file, a line saying so.
+  std::string PanelToolTip(int panel) const;
   // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
   const std::string& ConditionLine() const { return conditionLine_; }
 
@@ -140,6 +155,9 @@ class TVariantEngine {
   void LayoutVariants();
   void GenerateVariants();
   void CalcPNGSizes();
+  // Threads that make variants and measure sizes side by side: 0 one per core (the default), 1 one
+  // variant after the other on the calling thread, stopping at the first that fails or is cancelled.
+  void SetWorkerThreads(unsigned threads) { workerThreads_ = threads; }
 
   // --- Variants out --------------------------------------------------------------------------------
   // How the variant of a tag is made from the trimmed picture (the engine's options, mask and
@@ -166,7 +184,11 @@ class TVariantEngine {
   std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,
                                int progressIndex, TProgressCallback progress, bool& cancel) const;
   TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run);
-  void TakeIn(TrecPicture& picture, bool resume);
+  void GenerateOneByOne();
+  void GenerateSideBySide();
+  const uint8_t* QualityMask() const;
+  void MeasureQuality(int tag);
+  void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
   void TrimToRange(const TRect& range);
   void ResetVariants(bool resetRangeView);
   void CountSourceColors();
@@ -189,6 +211,9 @@ class TVariantEngine {
   int32_t patternBits_ = 0;
   std::array<TrecPicture, kVariantSlots> variants_{};
   std::array<int32_t, kVariantSlots> sizes_;
+  std::array<std::optional<TPsnr>, kVariantSlots> quality_;
+  unsigned workerThreads_ = 0;
+  int64_t sourceFileBytes_ = 0;
   bool stopFlag_ = false;
   std::string conditionLine_;
   TRangeViewState rangeView_;
@@ -198,3 +223,5 @@ class TVariantEngine {
 
 // Thousands separated with ",": 12345 → "12,345".
 std::string GroupThousands(int64_t value);
+// "38.52 dB", or "∞ (劣化なし)" for an identical picture.
+std::string PsnrText(const TPsnr& psnr);

@@ -1,5 +1,6 @@
 // pikra-cli variants IN: the variants the main window shows for a picture, one line per panel with
-// its label and its byte size ("(未計算)" where it is not computed), or the same as a JSON array;
+// its label, its byte size ("(未計算)" where it is not computed, "▲" before it when the file would
+// be at least as large as the picture's own) and its quality figure, or the same as a JSON array;
 // with --save-dir each variant is also written as the save command writes it.
 #include <cstdio>
 #include <filesystem>
@@ -57,19 +58,36 @@ std::string JsonString(const std::string& text) {
   return quoted + "\"";
 }
 
+// The quality figure as a JSON value: dB with four decimals, "lossless" for an identical picture
+// (JSON has no infinity), null while the variant is not made.
+std::string JsonPsnr(const TPsnr* psnr) {
+  if (!psnr) return "null";
+  if (psnr->Identical()) return "\"lossless\"";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", psnr->Decibels());
+  return text;
+}
+
+// One line per panel: label, size ("▲" before it when the file is at least as large as the
+// source file) and quality figure; or the same as a JSON array.
 void PrintPanels(const TVariantEngine& engine, bool json) {
   const std::vector<int>& tags = engine.Panels().tags;
   if (json) std::fputs("[", stdout);
   for (size_t panel = 0; panel < tags.size(); ++panel) {
     const int tag = tags[panel];
     const int32_t size = engine.VariantSize(tag);
-    const std::string sizeText = size < 0 ? std::string(json ? "null" : kNotComputedText) : std::to_string(size);
+    const bool larger = engine.VariantLarger(tag);
+    const TPsnr* psnr = engine.VariantQuality(tag);
     const std::string caption = engine.PanelCaption(static_cast<int>(panel));
-    if (json)
-      std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s}", panel ? "," : "", panel, tag,
-                  JsonString(caption).c_str(), sizeText.c_str());
-    else
-      std::printf("%s\t%s\n", caption.c_str(), sizeText.c_str());
+    if (json) {
+      const std::string sizeText = size < 0 ? "null" : std::to_string(size);
+      std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s,\"larger\":%s,\"psnr\":%s}", panel ? "," : "",
+                  panel, tag, JsonString(caption).c_str(), sizeText.c_str(), larger ? "true" : "false",
+                  JsonPsnr(psnr).c_str());
+    } else {
+      const std::string sizeText = size < 0 ? std::string(kNotComputedText) : (larger ? kLargerMark : "") + std::to_string(size);
+      std::printf("%s\t%s\t%s\n", caption.c_str(), sizeText.c_str(), psnr ? PsnrText(*psnr).c_str() : "-");
+    }
   }
   if (json) std::fputs("]\n", stdout);
 }

@@ -250,6 +250,8 @@ void TPikraController::UpdatePanel(int panel) {
   }
   slot.lblSize->setText(Q(engine_.SizeLabel(panel)));
   slot.lblSize->adjustSize();
+  const QString tip = Q(engine_.PanelToolTip(panel));
+  for (QWidget* w : std::initializer_list<QWidget*>{slot.pboxkImg, slot.lblType, slot.lblSize}) w->setToolTip(tip);
   bool enabled = engine_.PanelButtonsEnabled(panel);
   slot.btnCopy->setEnabled(enabled);
   slot.btnSave->setEnabled(enabled);

@@ -6,15 +6,14 @@ constexpr const char* kGenerating = "画像生成中";
 
 // The bar value within one item and the label text, by mode.
 TProgressView WithinItem(uint8_t mode, int percent, const std::string& phase) {
-  switch (static_cast<TProgressRunMode>(mode)) {
+  const auto runMode = static_cast<TProgressRunMode>(mode);
+  const int position = PositionWithinItem(runMode, percent, phase);
+  switch (runMode) {
     case TProgressRunMode::ColourGeneration:
-      return {phase == "パレット作成中" ? percent / 2 : percent / 2 + 50, kGenerating};
     case TProgressRunMode::JpegVariants:
-      return {phase == "JPEG 圧縮中" ? percent / 2 : percent / 2 + 50, kGenerating};
-    case TProgressRunMode::PngSizes:
-      return {percent, "PNG サイズ計算中"};
-    default:
-      return {percent, phase};
+    case TProgressRunMode::ParallelVariants: return {position, kGenerating};
+    case TProgressRunMode::PngSizes: return {position, "PNG サイズ計算中"};
+    default: return {position, phase};
   }
 }
 

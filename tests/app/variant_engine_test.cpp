@@ -249,8 +249,10 @@ TEST_F(VariantEngine, NinthSelectionIsRefusedAndPatternModeUsesFourPanels) {
   EXPECT_LE(Pic(engine, 13).pBIHeader->biClrUsed, 2u);
 }
 
-TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRun) {
+// One variant after the other: a cancel stops the run at the variant being made.
+TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRunOfOneCore) {
   TRecordingHost host;
+  engine.SetWorkerThreads(1);
   engine.Progress = &host;
   engine.LayoutVariants();
   host.cancelPhase = "JPEG 圧縮中";
@@ -403,3 +405,137 @@ TEST_F(VariantEngine, NewPictureThatCannotBeResampledLeavesNoStaleVariant) {
     EXPECT_FALSE(engine.PanelButtonsEnabled(panel)) << panel;
   }
 }
+
+namespace {
+
+// The whole picture record (header block and pixel rows) as bytes.
+std::string Bytes(const TrecPicture& p) {
+  if (!p.pBits) return {};
+  const size_t header = GlobalSizeV(p.pBIHeader);
+  return std::string(reinterpret_cast<const char*>(p.pBIHeader), header) +
+         std::string(reinterpret_cast<const char*>(p.pBits), RecPictureImageSize(p));
+}
+
+// Variants, PNG sizes and quality figures made side by side equal those made one after the other,
+// for pictures and selections of every kind (palette, own colours, patterns, full colour, JPEG),
+// with and without diffusion and transparency.
+TEST(VariantEngineSideBySide, GivesTheResultsOfOneCore) {
+  struct TCase {
+    const char* selection;
+    bool twelve;  // the twelve-colour picture (own colours) instead of the gradient
+    bool dither, interlace;
+  };
+  const TCase cases[] = {
+      {"000111100000000000000011110000", false, false, false},  // the default eight
+      {"110000010000000000000000001111", false, true, true},    // 2, 4, 256 colours, 16M, JPEG 100 %
+      {"000000010000000000000000000000", false, false, false},  // 256 alone: the four patterns
+      {"001111000000000000000000000001", true, true, false},    // own colours and 16M
+  };
+  for (const TCase& c : cases)
+    for (bool masked : {false, true}) {
+      std::string results[2];
+      for (unsigned threads : {1u, 0u}) {
+        TVariantEngine engine;
+        engine.SetWorkerThreads(threads);
+        TVariantSelection selection = TVariantSelection::FromString(c.selection);
+        selection.dither = c.dither;
+        engine.SetSelection(selection);
+        engine.SetInterlace(c.interlace);
+        engine.SetCalcPNGSize(true);
+        engine.LayoutVariants();
+        TrecPicture picture = c.twelve ? TwelveColours(90, 70) : Gradient(90, 70);
+        engine.TakeLoadedPicture(picture);
+        if (masked) {
+          TrecPicture mask{}, view{};
+          RecPictureCopy(view, engine.View(), false);
+          RecPictureCreate(mask, TPoint{}, 90, 70, 8, false);
+          for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x) *BmpPixelAddress(mask.pBIHeader, mask.pBits, x, y) = (x + y) % 5 ? 0 : 255;
+          engine.AcceptRange(mask, view, true, 0x00FF00, TRect{3, 2, 80, 60});
+        }
+        std::string& all = results[threads == 1 ? 0 : 1];
+        for (int tag : engine.Panels().tags) {
+          const TPsnr* q = engine.VariantQuality(tag);
+          ASSERT_NE(q, nullptr) << tag;
+          all += std::to_string(tag) + ":" + std::to_string(engine.VariantSize(tag)) + ":" +
+                 std::to_string(q->squaredError) + "/" + std::to_string(q->samples) + ":" + Bytes(Pic(engine, tag));
+          EXPECT_GE(engine.VariantSize(tag), 0) << tag;
+        }
+      }
+      EXPECT_TRUE(results[0] == results[1]) << c.selection << " masked " << masked;
+    }
+}
+
+// Cancelled while measuring side by side: the sizes already measured stay (and equal those of one
+// core), the others stay −1 and "(未計算)".
+TEST(VariantEngineSideBySide, CancelDuringSizesKeepsTheMeasuredOnes) {
+  class TCancelAfterFirst : public TRecordingHost {
+   public:
+    void Report2(int index, int, const std::string&, bool& cancel) {
+      if (mode == TProgressRunMode::PngSizes && index >= 1) cancel = true;
+    }
+    void BeginRun(TProgressRunMode m, int total, bool showNow) override {
+      mode = m;
+      TRecordingHost::BeginRun(m, total, showNow);
+    }
+    TProgressCallback Callback() override {
+      return TProgressCallback::Of<TCancelAfterFirst, &TCancelAfterFirst::Report2>(*this);
+    }
+    TProgressRunMode mode = TProgressRunMode::Batch;
+  } host;
+  TVariantEngine engine, oneCore;
+  oneCore.SetWorkerThreads(1);
+  engine.SetWorkerThreads(2);
+  engine.Progress = &host;
+  const char* eight = "001111100000000000000000000111";  // 2 … 128 colours and 16M
+  for (TVariantEngine* e : {&engine, &oneCore}) {
+    e->SetSelection(TVariantSelection::FromString(eight));
+    e->LayoutVariants();
+    TrecPicture picture = Gradient(400, 300);
+    e->TakeLoadedPicture(picture);
+  }
+  oneCore.CalcPNGSizes();
+  engine.CalcPNGSizes();
+  int measured = 0, missing = 0;
+  for (int panel = 0; panel < 8; ++panel) {
+    const int tag = engine.Panels().tags[panel];
+    if (engine.VariantSize(tag) < 0) {
+      ++missing;
+      EXPECT_EQ(engine.SizeLabel(panel), "(未計算)");
+    } else {
+      ++measured;
+      EXPECT_EQ(engine.VariantSize(tag), oneCore.VariantSize(tag)) << tag;
+    }
+  }
+  EXPECT_GE(measured, 1);
+  EXPECT_GE(missing, 1);
+}
+
+// The quality figure of every variant against the trimmed picture: the full-colour copy is
+// identical, a JPEG variant's is that of its decoded picture.
+TEST(VariantEngineQuality, FiguresAndTexts) {
+  TVariantEngine engine;
+  engine.SetSelection(TVariantSelection::FromString("000100000000000000001000000001"));  // 16 colours, 16M, JPEG 70 %
+  engine.LayoutVariants();
+  EXPECT_EQ(engine.QualityText(0), "");
+  TrecPicture picture = Gradient(50, 40);
+  engine.TakeLoadedPicture(picture);
+  const TrecPicture& trimmed = engine.TrimmedPicture();
+  for (int tag : {4, 32}) {
+    const TrecPicture& v = Pic(engine, tag);
+    const TPsnr want = PicturePsnr(trimmed.pBIHeader, trimmed.pBits, v.pBIHeader, v.pBits, nullptr, 0);
+    ASSERT_NE(engine.VariantQuality(tag), nullptr);
+    EXPECT_EQ(engine.VariantQuality(tag)->squaredError, want.squaredError) << tag;
+    EXPECT_FALSE(want.Identical());
+  }
+  EXPECT_TRUE(engine.VariantQuality(9)->Identical());
+  // A picture that came from no file is never compared with one.
+  engine.SetCalcPNGSize(true);
+  EXPECT_EQ(engine.SourceFileBytes(), 0);
+  EXPECT_FALSE(engine.VariantLarger(9));
+  EXPECT_EQ(engine.PanelToolTip(1), "PSNR ∞ (劣化なし)");
+  EXPECT_EQ(engine.QualityText(1), "PSNR ∞ (劣化なし)");
+  EXPECT_EQ(PsnrText(TPsnr{3, 3}), "48.13 dB");
+}
+
+}  // namespace

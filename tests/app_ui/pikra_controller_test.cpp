@@ -218,8 +218,10 @@ TEST_F(PikraWindowTest, SaveWritesByExtensionAndExplainsRefusals) {
   EXPECT_EQ(folder, folder_.Path());
 }
 
+// One variant after the other, so that the cancel at the first report comes before any is made.
 TEST_F(PikraWindowTest, CancelStopsGenerationAndLeavesLaterPanelsDisabled) {
   TProgram program;
+  program.controller.Engine().SetWorkerThreads(1);
   uint32_t tick = 0;
   program.controller.ProgressCreated = [&](TfrmProgress& progress) {
     progress.TickCount = [&] { return tick += 1000; };  // every report passes the throttle

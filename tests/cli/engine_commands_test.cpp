@@ -45,8 +45,9 @@ TEST_F(CliEngine, VariantsPrintOneLinePerPanel) {
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[0], "16色\t(未計算)");
-  EXPECT_EQ(lines[3], "128色\t(未計算)");
+  EXPECT_EQ(lines[0].rfind("16色\t(未計算)\t", 0), 0u) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" dB")) << lines[0];
+  EXPECT_EQ(lines[3].rfind("128色\t(未計算)\t", 0), 0u);
   EXPECT_EQ(lines[4].rfind("JPEG:80%\t", 0), 0u);
   EXPECT_NE(lines[7].find_first_of("0123456789"), std::string::npos);
 
@@ -54,15 +55,35 @@ TEST_F(CliEngine, VariantsPrintOneLinePerPanel) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.find("[{\"panel\":0,\"tag\":4,\"label\":\"16色\",\"size\":"), 0u) << r.out;
   EXPECT_EQ(r.out.find("null"), std::string::npos);
+  EXPECT_NE(r.out.find("\"tag\":9,\"label\":\"1600万色\",\"size\":"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"psnr\":\"lossless\"}"), std::string::npos) << r.out;  // the full-colour copy
 
   r = Run({"variants", in, "--select", "00000001", "--size", "10%", "--save-dir", dir_.Path() + "/saved"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"パターン１\t(未計算)", "パターン２\t(未計算)",
-                                                    "パターン３\t(未計算)", "パターン４\t(未計算)"}));
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(lines[size_t(i)].rfind(std::string("パターン") + (const char*[]){"１", "２", "３", "４"}[i] + "\t(未計算)\t", 0), 0u)
+        << lines[size_t(i)];
   EXPECT_TRUE(fs::exists(dir_.Path() + "/saved/photo_パターン４.png"));
 
   EXPECT_EQ(Run({"variants", in, "--tags", "4,5,6,7,8,9,20,21,22"}).code, 2);  // a ninth
   EXPECT_EQ(Run({"variants", dir_.Path() + "/missing.bmp"}).code, 1);
+}
+
+// A tiny two-colour PNG: its full-colour variant cannot be smaller than the file itself, so it is
+// marked in the text ("▲" before the size) and in the JSON ("larger": true); the two-colour
+// variant of a much larger BMP is not.
+TEST_F(CliEngine, VariantsMarkFilesAtLeastAsLargeAsTheSource) {
+  const std::string bmp = PutGradientBmp(dir_, "photo.bmp", 64, 48), png = dir_.Path() + "/two.png";
+  ASSERT_EQ(Run({"convert", bmp, png, "--colors", "2", "--dither"}).code, 0);
+  TCliResult r = Run({"variants", png, "--tags", "9", "--png-size"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("1600万色\t▲", 0), 0u) << r.out;
+  r = Run({"variants", png, "--tags", "9", "--png-size", "--json"});
+  EXPECT_NE(r.out.find("\"larger\":true"), std::string::npos) << r.out;
+  r = Run({"variants", bmp, "--tags", "1", "--png-size", "--json"});
+  EXPECT_NE(r.out.find("\"larger\":false"), std::string::npos) << r.out;
 }
 
 TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
