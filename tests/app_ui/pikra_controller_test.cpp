@@ -299,6 +299,7 @@ TEST_F(PikraWindowTest, DropIsReportedAsCopy) {
 // Every panel whose variant a cancelled toggle discarded shows no picture, no size and no buttons.
 TEST_F(PikraWindowTest, CancelledToggleLeavesNoStalePanel) {
   TProgram program;
+  program.controller.Engine().SetWorkerThreads(1);  // one variant after the other: the cancel is exact
   program.window.Action("actCalcPNGSize")->trigger();
   ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("t.bmp", 120, 90))));
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(program.window.Slot(i).lblSize->text().endsWith("Byte)")) << i;
@@ -409,6 +410,7 @@ TEST_F(PikraWindowTest, EveryPanelLabelHasTheSameFont) {
 // The timing log counts the panels that were made, not the panels laid out.
 TEST_F(PikraWindowTest, TimingLogCountsThePanelsMade) {
   TProgram program;
+  program.controller.Engine().SetWorkerThreads(1);  // one variant after the other: the cancel is exact
   for (const char* name : {"actCol4", "actCol5", "actCol6", "actCol7", "actJPEG85", "actJPEG90", "actJPEG95"})
     program.window.Action(name)->trigger();
   program.window.Action("actCol16M")->trigger();  // full colour, then JPEG 80 %
