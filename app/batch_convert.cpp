@@ -1,5 +1,7 @@
 #include "app/batch_convert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -58,8 +60,40 @@ TVariantSettings ConditionSettings(const TBatchCondition& condition) {
   return settings;
 }
 
+// The byte size of the file that writing `file` would give, found by writing it to a scratch file
+// of its own (the same writer, so the same bytes) that is removed again; −1 when that fails.
+int64_t WrittenSize(const std::string& destination, bool jpeg, const TVariantFile& file) {
+  namespace fs = std::filesystem;
+  static std::atomic<unsigned> serial{0};
+  std::error_code ec;
+  const fs::path scratch = fs::temp_directory_path(ec) / ("pikra-size-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(serial++) +
+                                                          fs::path(destination).extension().string());
+  if (ec) return -1;
+  int64_t size = -1;
+  try {
+    if (SaveVariantFile(scratch.string(), jpeg, file).empty()) {
+      const uintmax_t bytes = fs::file_size(scratch, ec);
+      if (!ec) size = static_cast<int64_t>(bytes);
+    }
+  } catch (...) {
+  }
+  fs::remove(scratch, ec);
+  return size;
+}
+
+// Whether the file would be at least as large as the source's own file.
+bool NotSmaller(const std::string& source, const std::string& destination, bool jpeg, const TVariantFile& file) {
+  std::error_code ec;
+  const uintmax_t sourceBytes = std::filesystem::file_size(source, ec);
+  if (ec) return false;
+  const int64_t size = WrittenSize(destination, jpeg, file);
+  return size >= 0 && static_cast<uintmax_t>(size) >= sourceBytes;
+}
+
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
-                                       const TBatchCondition& condition, const TPictureLoader& loader) {
+                                       const TBatchCondition& condition, const TPictureLoader& loader,
+                                       bool& skipped) {
   const TVariantSettings settings = ConditionSettings(condition);
   bool loaded = false;
   TrecPicture resized = LoadResized(source, condition, loader, loaded);
@@ -80,7 +114,12 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
   } else {
     file.picture = &resized;
   }
-  std::string refused = SaveVariantFile(destination, settings.form == TVariantForm::Jpeg, file);
+  const bool jpeg = settings.form == TVariantForm::Jpeg;
+  if (condition.SkipIfLarger && NotSmaller(source, destination, jpeg, file)) {
+    skipped = true;
+    return {};
+  }
+  std::string refused = SaveVariantFile(destination, jpeg, file);
   if (!refused.empty()) return {refused};
   return {};
 }
@@ -89,8 +128,9 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
 
 std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
                                           const TrecConvert& conv, const TBatchCondition& condition,
-                                          const TPictureLoader& loader) {
+                                          const TPictureLoader& loader, bool* skipped) {
   std::vector<std::string> errors;
+  bool notWritten = false;
   if (conv.UseDstDir) {
     const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
     std::error_code ec;
@@ -101,11 +141,12 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
     }
   }
   try {
-    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader);
+    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader, notWritten);
     errors.insert(errors.end(), more.begin(), more.end());
   } catch (...) {  // any failure of this file, also in a worker thread, is an entry of the list
     errors.push_back(FailedText(source));
   }
+  if (skipped) *skipped = notWritten;
   return errors;
 }
 
@@ -138,8 +179,11 @@ TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, con
       outcome.Cancelled = true;
       break;
     }
-    std::vector<std::string> errors = ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader);
+    bool skipped = false;
+    std::vector<std::string> errors =
+        ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped);
     outcome.Errors.insert(outcome.Errors.end(), errors.begin(), errors.end());
+    if (skipped) outcome.Skipped.push_back(plan.sources[i]);
     ++outcome.Converted;
   }
   return outcome;
@@ -150,7 +194,7 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
                           const TPictureLoader& loader, TProgressCallback callback, int jobs) {
   const size_t n = plan.sources.size();
   std::vector<std::vector<std::string>> errors(n);
-  std::vector<char> done(n, 0);
+  std::vector<char> done(n, 0), skipped(n, 0);
   std::atomic<size_t> next{0}, finished{0};
   std::atomic<bool> stop{false};
   auto work = [&] {
@@ -158,7 +202,9 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
       if (stop.load()) return;
       size_t i = next.fetch_add(1);
       if (i >= n) return;
-      errors[i] = ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader);
+      bool notWritten = false;
+      errors[i] = ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &notWritten);
+      skipped[i] = notWritten;
       done[i] = 1;
       finished.fetch_add(1);
     }
@@ -180,6 +226,7 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
   for (size_t i = 0; i < n; ++i) {
     if (!done[i]) continue;
     outcome.Errors.insert(outcome.Errors.end(), errors[i].begin(), errors[i].end());
+    if (skipped[i]) outcome.Skipped.push_back(plan.sources[i]);
     ++outcome.Converted;
   }
   return outcome;

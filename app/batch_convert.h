@@ -25,18 +25,23 @@ struct TBatchCondition {
   bool Interlace = false;
   bool Progressive = false;
   TReductionQuality Quality;  // of palette variants; the default is the plain reduction
+  // Writes no destination whose file would be at least as large as its source file; such sources
+  // are listed as skipped, not as errors.
+  bool SkipIfLarger = false;
 };
 
 struct TBatchOutcome {
   bool Cancelled = false;
-  std::vector<std::string> Errors;  // the error list, in file order
-  int Converted = 0;                // files handled (written or failed) before the end
+  std::vector<std::string> Errors;   // the error list, in file order
+  std::vector<std::string> Skipped;  // sources whose result would not have been smaller, in file order
+  int Converted = 0;                 // files handled (written, skipped or failed) before the end
 };
 
-// Converts one file; the error lines it adds (none when it was written).
+// Converts one file; the error lines it adds (none when it was written or skipped). skipped, when
+// given, tells whether the destination was left unwritten because it would not be smaller.
 std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
                                           const TrecConvert& conv, const TBatchCondition& condition,
-                                          const TPictureLoader& loader);
+                                          const TPictureLoader& loader, bool* skipped = nullptr);
 
 // The whole run. Progress in mode 5: one report per file with the source path + "を処理中" and the
 // files done of all, " (3 / 40)"; the

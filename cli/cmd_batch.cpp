@@ -24,8 +24,9 @@ namespace {
 constexpr const char* kSynopsis =
     "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
-    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N]";
+    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
+constexpr const char* kSkippedTitle = "変換元より小さくならないため、以下のファイルは変換しませんでした。";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {
@@ -33,7 +34,7 @@ std::vector<TCliOption> Options() {
       {"dst", true},       {"keep-tree", false}, {"prefix", true},     {"suffix", true},
       {"dither", false},   {"interlace", false}, {"progressive", false}, {"yes", false},
       {"dry-run", false},  {"jobs", true},      {"size", true},      {"reduce-quality", true},
-      {"expand-quality", true}};
+      {"expand-quality", true}, {"skip-if-larger", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   return options;
 }
@@ -71,6 +72,7 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   r.condition.Dither = stored.dither || parsed.Has("dither");
   r.condition.Progressive = stored.progressive || parsed.Has("progressive");
   r.condition.Interlace = parsed.Has("interlace");
+  r.condition.SkipIfLarger = parsed.Has("skip-if-larger");
   r.conv.SrcDir = parsed.positional[0];
   while (r.conv.SrcDir.size() > 1 && r.conv.SrcDir.back() == '/') r.conv.SrcDir.pop_back();
   r.conv.Recursive = !parsed.Has("no-recursive");
@@ -144,6 +146,10 @@ int RunBatch(const TCliArgList& args) {
 
   TTerminalProgress progress;
   const TBatchOutcome outcome = RunBatchConversion(plan, r.conv, r.condition, PictureFileLoader(), &progress, r.jobs);
+  if (!outcome.Skipped.empty()) {
+    std::printf("%s\n", kSkippedTitle);
+    PrintLines(stdout, outcome.Skipped);
+  }
   if (outcome.Cancelled) return 130;
   if (outcome.Errors.empty()) return 0;
   std::fprintf(stderr, "%s\n", kErrorsTitle);

@@ -86,6 +86,24 @@ TEST_F(CliEngine, VariantsMarkFilesAtLeastAsLargeAsTheSource) {
   EXPECT_NE(r.out.find("\"larger\":false"), std::string::npos) << r.out;
 }
 
+// --skip-if-larger writes no destination that would not be smaller than its source and lists the
+// source as skipped, not as an error; the other files are written as usual.
+TEST_F(CliEngine, BatchSkipsResultsNotSmallerThanTheSource) {
+  const std::string bmp = PutGradientBmp(dir_, "in/photo.bmp", 64, 48), png = dir_.Path() + "/in/two.png";
+  ASSERT_EQ(Run({"convert", bmp, png, "--colors", "2", "--dither"}).code, 0);
+  TCliResult r = Run({"batch", dir_.Path() + "/in", "--condition", "16M", "--format", "png", "--dst",
+                      dir_.Path() + "/out", "--yes", "--skip-if-larger"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.Path() + "/out/two.png"));
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/out/photo.png"));
+  EXPECT_NE(r.out.find("変換しませんでした。\n" + png + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find(png), std::string::npos) << r.err;
+  // Without the option both are written.
+  r = Run({"batch", dir_.Path() + "/in", "--condition", "16M", "--format", "png", "--dst", dir_.Path() + "/all", "--yes"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/all/two.png"));
+}
+
 TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
   TCliResult r = Run({"batch", dir_.Path()});
   EXPECT_EQ(r.code, 1);
