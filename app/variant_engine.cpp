@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,23 @@ std::string TVariantEngine::SizeLabel(int panel) const {
   const int32_t size = VariantSize(PanelTag(panel));
   if (PanelTag(panel) == 0 || size < 0) return kNotComputedText;
   return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + "Byte)");
+}
+
+int TVariantEngine::BestPanelWithin(int64_t maxBytes) const {
+  int best = -1;
+  double bestDb = 0;
+  for (int panel = 0; panel < static_cast<int>(panels_.tags.size()); ++panel) {
+    const int tag = panels_.tags[panel];
+    const TPsnr* quality = VariantQuality(tag);
+    const int32_t size = VariantSize(tag);
+    if (!quality || size < 0 || size > maxBytes) continue;
+    const double db = quality->Decibels();
+    if (best < 0 || db > bestDb || (db == bestDb && size < VariantSize(panels_.tags[best]))) {
+      best = panel;
+      bestDb = db;
+    }
+  }
+  return best;
 }
 
 bool TVariantEngine::VariantLarger(int tag) const {
@@ -637,4 +655,38 @@ std::string TVariantEngine::WriteCancellable(const std::string& fileName, TFileF
   }
   file.picture = &variant;
   return WriteVariantFile(fileName, format, file);
+}
+
+TFitResult TVariantEngine::FitJpegQuality(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
+                                          bool& cancel) const {
+  if (!HasPicture()) throw EUserError("FitJpegQuality: (pbData = nil)");
+  const TFitResult fit = HighestThatFits(std::size(kFitJpegQualities), maxBytes, [&](int i) -> int64_t {
+    return JpegByteSize(range_.TrimmedPicture, kFitJpegQualities[i], settings.progressive, 0, progress, cancel);
+  });
+  if (fit.index >= 0) {
+    settings.form = TVariantForm::Jpeg;
+    settings.jpegQuality = kFitJpegQualities[fit.index];
+  }
+  return fit;
+}
+
+TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
+                                             bool& cancel) const {
+  if (!HasPicture()) throw EUserError("FitPaletteColours: (pbData = nil)");
+  auto withColours = [&](int colours) {
+    TVariantSettings s = PaletteSettings(colours);
+    s.reduce.cpType = settings.reduce.cpType;
+    s.reduce.nearest = settings.reduce.nearest;
+    s.reduce.dither = settings.reduce.dither;
+    return s;
+  };
+  const int transCol = range_.HasTrans ? 0 : -1;
+  const TFitResult fit = HighestThatFits(std::size(kFitColourCounts), maxBytes, [&](int i) -> int64_t {
+    TrecPicture variant = MakeVariant(range_.TrimmedPicture, withColours(kFitColourCounts[i]), 0, progress, cancel).picture;
+    TPictureGuard guard(variant);
+    if (cancel || !variant.pBits) return -1;
+    return PngByteSize(variant, transCol, interlace_, 0, progress, cancel);
+  });
+  if (fit.index >= 0) settings = withColours(kFitColourCounts[fit.index]);
+  return fit;
 }

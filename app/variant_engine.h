@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/progress_host.h"
+#include "app/size_fit.h"
 #include "app/size_setting.h"
 #include "app/variant_maker.h"
 #include "app/variant_save.h"
@@ -108,6 +109,9 @@ class TVariantEngine {
   bool VariantLarger(int tag) const;
   // The panel's tooltip: the quality figure and, for a larger file, a line saying so.
   std::string PanelToolTip(int panel) const;
+  // The panel whose variant has the highest quality figure among those whose size is known and at
+  // most maxBytes (the smaller file on equal figures, the earlier panel on equal sizes); −1 if none.
+  int BestPanelWithin(int64_t maxBytes) const;
   // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
   const std::string& ConditionLine() const { return conditionLine_; }
 
@@ -179,6 +183,14 @@ class TVariantEngine {
   // progress callback reports before the file is put in place leaves the earlier file as it was.
   std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
                              TProgressCallback progress, bool& cancel) const;
+  // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2 … 256, the
+  // settings' other reduction choices kept), whose file of the trimmed picture fits in maxBytes,
+  // found by bisection; settings takes the choice when one fits. The sizes are those the files
+  // written by WriteVariantAs take.
+  TFitResult FitJpegQuality(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
+                            bool& cancel) const;
+  TFitResult FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
+                               bool& cancel) const;
 
  private:
   std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,

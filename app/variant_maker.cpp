@@ -66,6 +66,14 @@ bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int
   return true;
 }
 
+int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
+                     bool& cancel) {
+  TMemoryStream stream;
+  JpegSaveToStream(stream, source.pBIHeader, source.pBits, static_cast<uint8_t>(quality), progressive, index, progress,
+                   cancel);
+  return cancel ? -1 : static_cast<int32_t>(stream.Size());
+}
+
 int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
                     bool& cancel) {
   TMemoryStream stream;

@@ -63,6 +63,11 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
 bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
                    bool& cancel, TrecPicture& decoded, int32_t& size);
 
+// The byte length of the source compressed as JPEG (what a JPEG file of it takes), or −1 when
+// cancelled.
+int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
+                     bool& cancel);
+
 // The byte length of the picture written as PNG, or −1 when cancelled.
 int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
                     bool& cancel);

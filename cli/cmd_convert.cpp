@@ -10,10 +10,15 @@
 //                 --interlace for Adam7;
 //   .gif          palette only (full colour is refused), --interlace;
 //   .jpg, .jpeg   the full-colour picture at --quality 1 … 100 (default 80), --progressive.
+// --max-bytes N (K and M suffixes) writes the best file that fits in N bytes: for .jpg the highest
+// quality of 10, 15 … 100, for .png the most colours of 2, 4 … 256 (with the reduction options
+// given), each found by bisection, and prints "quality=Q size=S" or "colors=N size=S"; when even
+// the smallest does not fit nothing is written.
 // --progress draws a bar on stderr. Ctrl-C cancels: no file, exit code 130.
 // The engine does the work: it opens IN, applies the size, makes the one variant and writes it.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -29,7 +34,7 @@ namespace {
 constexpr const char* kSynopsis =
     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
     "[--colors 2|4|8|16|32|64|128|256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
-    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped]";
+    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--max-bytes N[K|M]]";
 constexpr int kFullColour = 0;
 constexpr int kCancelled = 130;
 constexpr int kDefaultQuality = 80;
@@ -61,7 +66,7 @@ int RunConvert(const TCliArgList& args) {
   std::vector<TCliOption> options = {{"size", true},     {"reduce-quality", true}, {"expand-quality", true},
                                      {"colors", true},   {"dither", false},        {"criterion", true},
                                      {"nearest", false}, {"progress", false},      {"interlace", false},
-                                     {"quality", true},  {"progressive", false}};
+                                     {"quality", true},  {"progressive", false},   {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   TReductionQuality reductionQuality;
   if (!ParseCliArgs(args, options, 2, parsed, error) || !ReadSizeOptions(parsed, size, error) ||
@@ -79,6 +84,16 @@ int RunConvert(const TCliArgList& args) {
   if (!format) return CliUsageError(out + ": the extension is none of .bmp, .png, .gif, .jpg, .jpeg", kSynopsis);
   int quality;
   if (!ReadQuality(parsed, quality)) return CliUsageError("--quality must be a number from 1 to 100", kSynopsis);
+  uint64_t maxBytes = 0;
+  if (parsed.Has("max-bytes")) {
+    if (!ParseCliByteCount(parsed.options.at("max-bytes"), maxBytes))
+      return CliUsageError("--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M", kSynopsis);
+    if (*format != TFileFormat::Jpeg && *format != TFileFormat::Png)
+      return CliUsageError("--max-bytes needs OUT to be .jpg, .jpeg or .png", kSynopsis);
+    if (parsed.Has("quality") || parsed.Has("colors"))
+      return CliUsageError("--max-bytes chooses the quality or the colours itself", kSynopsis);
+  }
+  if (*format == TFileFormat::Png && maxBytes) n = 256;
   if (*format == TFileFormat::Jpeg) n = kFullColour;
   if (n == kFullColour && *format == TFileFormat::Gif) return CliFailure(out, kGifFullColourText);
 
@@ -101,6 +116,20 @@ int RunConvert(const TCliArgList& args) {
   settings.progressive = parsed.Has("progressive");
   bool cancel = false;
   try {
+    if (maxBytes) {
+      const bool jpeg = *format == TFileFormat::Jpeg;
+      const TFitResult fit = jpeg ? engine.FitJpegQuality(settings, int64_t(maxBytes), progress.Callback(), cancel)
+                                  : engine.FitPaletteColours(settings, int64_t(maxBytes), progress.Callback(), cancel);
+      if (cancel || fit.cancelled || TCliProgress::Interrupted()) return Cancelled();
+      if (fit.index < 0)
+        return CliFailure(out, std::string("even ") + (jpeg ? "quality 10" : "2 colours") + " takes " +
+                                   std::to_string(fit.size) + " bytes, more than " + std::to_string(maxBytes));
+      // The choice, so that a script knows what it got.
+      if (jpeg)
+        std::printf("quality=%d size=%lld\n", settings.jpegQuality, static_cast<long long>(fit.size));
+      else
+        std::printf("colors=%d size=%lld\n", settings.reduce.colours, static_cast<long long>(fit.size));
+    }
     const std::string refused = engine.WriteVariantAs(out, settings, 0, progress.Callback(), cancel);
     if (cancel || TCliProgress::Interrupted()) return Cancelled();
     if (!refused.empty()) return CliFailure(out, refused);

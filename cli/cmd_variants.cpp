@@ -1,7 +1,9 @@
 // pikra-cli variants IN: the variants the main window shows for a picture, one line per panel with
 // its label, its byte size ("(未計算)" where it is not computed, "▲" before it when the file would
 // be at least as large as the picture's own) and its quality figure, or the same as a JSON array;
-// with --save-dir each variant is also written as the save command writes it.
+// with --save-dir each variant is also written as the save command writes it. --max-bytes N (K and
+// M suffixes) measures every size and prints only the variant with the highest quality figure
+// whose file fits in N bytes, or fails when none does.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -19,13 +21,13 @@ namespace {
 constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
-    "[--dither-mode classic|clamped]";
+    "[--dither-mode classic|clamped] [--max-bytes N[K|M]]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
                                      {"progressive", false}, {"interlace", false}, {"png-size", false},
                                      {"json", false},     {"save-dir", true},  {"size", true},
-                                     {"reduce-quality", true}, {"expand-quality", true}};
+                                     {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   return options;
 }
@@ -70,10 +72,10 @@ std::string JsonPsnr(const TPsnr* psnr) {
 
 // One line per panel: label, size ("▲" before it when the file is at least as large as the
 // source file) and quality figure; or the same as a JSON array.
-void PrintPanels(const TVariantEngine& engine, bool json) {
+void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size_t>& panels) {
   const std::vector<int>& tags = engine.Panels().tags;
   if (json) std::fputs("[", stdout);
-  for (size_t panel = 0; panel < tags.size(); ++panel) {
+  for (size_t panel : panels) {
     const int tag = tags[panel];
     const int32_t size = engine.VariantSize(tag);
     const bool larger = engine.VariantLarger(tag);
@@ -81,7 +83,8 @@ void PrintPanels(const TVariantEngine& engine, bool json) {
     const std::string caption = engine.PanelCaption(static_cast<int>(panel));
     if (json) {
       const std::string sizeText = size < 0 ? "null" : std::to_string(size);
-      std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s,\"larger\":%s,\"psnr\":%s}", panel ? "," : "",
+      std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s,\"larger\":%s,\"psnr\":%s}",
+                  panel != panels.front() ? "," : "",
                   panel, tag, JsonString(caption).c_str(), sizeText.c_str(), larger ? "true" : "false",
                   JsonPsnr(psnr).c_str());
     } else {
@@ -121,6 +124,9 @@ int RunVariants(const TCliArgList& args) {
   if (parsed.Has("select")) selection = TVariantSelection::FromString(parsed.options.at("select"));
   if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), selection))
     return CliUsageError("--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37", kSynopsis);
+  uint64_t maxBytes = 0;
+  if (parsed.Has("max-bytes") && !ParseCliByteCount(parsed.options.at("max-bytes"), maxBytes))
+    return CliUsageError("--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M", kSynopsis);
   selection.dither |= parsed.Has("dither");
   selection.progressive |= parsed.Has("progressive");
 
@@ -132,13 +138,20 @@ int RunVariants(const TCliArgList& args) {
   engine.SetDefaultSize(size);
   engine.SetReductionQuality(quality);
   engine.SetInterlace(parsed.Has("interlace"));
-  engine.SetCalcPNGSize(parsed.Has("png-size"));
+  engine.SetCalcPNGSize(parsed.Has("png-size") || maxBytes);
   engine.LayoutVariants();
   const std::string& input = parsed.positional[0];
   if (!engine.OpenFile(input, &error)) return CliFailure(input, error);
-  PrintPanels(engine, parsed.Has("json"));
+  std::vector<size_t> panels(engine.Panels().tags.size());
+  for (size_t panel = 0; panel < panels.size(); ++panel) panels[panel] = panel;
+  if (!maxBytes) PrintPanels(engine, parsed.Has("json"), panels);
   if (TCliProgress::Interrupted()) return 130;
   if (engine.Stopped()) return CliFailure(input, "not every variant could be made");
+  if (maxBytes) {
+    const int best = engine.BestPanelWithin(int64_t(maxBytes));
+    if (best < 0) return CliFailure(input, "no variant of the selection fits in " + std::to_string(maxBytes) + " bytes");
+    PrintPanels(engine, parsed.Has("json"), {size_t(best)});
+  }
   if (parsed.Has("save-dir")) SaveVariants(engine, input, parsed.options.at("save-dir"));
   return 0;
 }

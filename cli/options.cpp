@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -73,6 +74,18 @@ int CliUsageError(const std::string& what, const std::string& synopsis) {
 int CliFailure(const std::string& subject, const std::string& reason) {
   std::fprintf(stderr, "pikra-cli: %s: %s\n", subject.c_str(), reason.c_str());
   return 1;
+}
+
+bool ParseCliByteCount(const std::string& text, uint64_t& value) {
+  constexpr uint64_t kMax = INT32_MAX;
+  uint64_t unit = 1;
+  std::string digits = text;
+  if (!digits.empty() && (digits.back() == 'K' || digits.back() == 'k')) unit = 1024;
+  if (!digits.empty() && (digits.back() == 'M' || digits.back() == 'm')) unit = 1024 * 1024;
+  if (unit != 1) digits.pop_back();
+  if (!ParseCliCount(digits, kMax, value) || value > kMax / unit) return false;
+  value *= unit;
+  return true;
 }
 
 bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value) {

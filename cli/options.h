@@ -28,6 +28,10 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
 // A whole decimal number from 1 to max, digits only ("2x", "-1", "" and "+3" are refused).
 bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value);
 
+// A byte count from 1 to 2^31 − 1: digits, optionally followed by K (· 1024) or M (· 1024²) in
+// either case ("300K", "2m").
+bool ParseCliByteCount(const std::string& text, uint64_t& value);
+
 // "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr, wrapped to the terminal; returns 2.
 // With an empty `what` (help was asked for) the usage alone on stdout; returns 0.
 int CliUsageError(const std::string& what, const std::string& synopsis);

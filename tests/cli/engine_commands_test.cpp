@@ -104,6 +104,57 @@ TEST_F(CliEngine, BatchSkipsResultsNotSmallerThanTheSource) {
   EXPECT_TRUE(fs::exists(dir_.Path() + "/all/two.png"));
 }
 
+// --max-bytes picks the highest JPEG quality and the most colours whose file fits, and writes
+// nothing when even the smallest does not fit.
+TEST_F(CliEngine, ConvertMaxBytesPicksTheBestThatFits) {
+  const std::string in = PutGradientBmp(dir_, "photo.bmp", 64, 48);
+  auto sizeOf = [&](const std::vector<std::string>& options, const std::string& name) {
+    std::vector<std::string> args = {"convert", in, dir_.Path() + "/" + name};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(Run(args).code, 0);
+    return int64_t(fs::file_size(dir_.Path() + "/" + name));
+  };
+  const int64_t q60 = sizeOf({"--quality", "60"}, "q60.jpg"), q65 = sizeOf({"--quality", "65"}, "q65.jpg");
+  ASSERT_LT(q60, q65);
+  TCliResult r = Run({"convert", in, dir_.Path() + "/fit.jpg", "--max-bytes", std::to_string(q65 - 1)});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "quality=60 size=" + std::to_string(q60) + "\n");
+  EXPECT_EQ(Bytes(dir_.Path() + "/fit.jpg"), Bytes(dir_.Path() + "/q60.jpg"));
+
+  const int64_t c2 = sizeOf({"--colors", "2", "--dither"}, "c2.png"), c16 = sizeOf({"--colors", "16", "--dither"}, "c16.png"),
+                c32 = sizeOf({"--colors", "32", "--dither"}, "c32.png");
+  ASSERT_LT(c16, c32);
+  r = Run({"convert", in, dir_.Path() + "/fit.png", "--max-bytes", std::to_string(c32 - 1), "--dither"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "colors=16 size=" + std::to_string(c16) + "\n");
+  EXPECT_EQ(Bytes(dir_.Path() + "/fit.png"), Bytes(dir_.Path() + "/c16.png"));
+
+  r = Run({"convert", in, dir_.Path() + "/none.png", "--max-bytes", std::to_string(c2 - 1), "--dither"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("even 2 colours takes " + std::to_string(c2) + " bytes"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.Path() + "/none.png"));
+  EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.gif", "--max-bytes", "2K"}).code, 2);
+  EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.jpg", "--max-bytes", "2G"}).code, 2);
+  EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.jpg", "--max-bytes", "1K", "--quality", "50"}).code, 2);
+}
+
+// variants --max-bytes answers the variant of the selection with the highest quality figure that
+// fits: the lossless full-colour variant when everything fits, another one when it does not.
+TEST_F(CliEngine, VariantsMaxBytesAnswersTheBestFittingVariant) {
+  const std::string in = PutGradientBmp(dir_, "photo.bmp", 64, 48);
+  TCliResult r = Run({"variants", in, "--tags", "4,9,34", "--max-bytes", "1M"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("1600万色\t", 0), 0u) << r.out;
+  EXPECT_EQ(Lines(r.out).size(), 1u);
+  r = Run({"variants", in, "--tags", "9", "--png-size", "--json"});
+  const size_t at = r.out.find("\"size\":") + 7;
+  const int64_t fullSize = std::stoll(r.out.substr(at));
+  r = Run({"variants", in, "--tags", "4,9,34", "--max-bytes", std::to_string(fullSize - 1)});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("1600万色"), std::string::npos) << r.out;
+  EXPECT_EQ(Run({"variants", in, "--tags", "4,9,34", "--max-bytes", "10"}).code, 1);
+}
+
 TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
   TCliResult r = Run({"batch", dir_.Path()});
   EXPECT_EQ(r.code, 1);
