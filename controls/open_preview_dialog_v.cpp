@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <algorithm>
 
+#include "controls/app_property.h"
 #include "controls/file_dialog_state.h"
 #include "controls/file_filter.h"
 #include "controls/modal_run.h"
@@ -101,6 +102,10 @@ void TOpenPreviewDialogV::BuildControls() {
   if (buttons) {
     folderButton_ = buttons->addButton(QStringLiteral("フォルダを開く"), QDialogButtonBox::ActionRole);
     connect(folderButton_, &QPushButton::clicked, this, &TOpenPreviewDialogV::FolderButtonClick);
+    helpButton_ = buttons->addButton(QDialogButtonBox::Help);
+    connect(helpButton_, &QPushButton::clicked, this, [this] {
+      if (TAppProperty* properties = TAppProperty::Current()) properties->RequestHelp(HelpContext);
+    });
   }
   // A dialog built differently from Qt's own layout gets no preview.
   if (!grid || !list) return;
@@ -155,6 +160,8 @@ void TOpenPreviewDialogV::BeginRun() {
   folderResult_.clear();
   currentPath_.clear();
   if (folderButton_) folderButton_->setVisible(OptionsEx & opdoAllowOpenFolder);
+  if (helpButton_) helpButton_->setVisible(HelpContext != 0);
+  SetHelpContext(this, HelpContext);
   if (previewCheck_) previewCheck_->setVisible(OptionsEx & opdoPreview);
   if (firstRun_) {
     // The dialog's compact size is its minimum; the first run opens it at a roomy size, widened by

@@ -35,6 +35,8 @@ class TOpenPreviewDialogV : public QFileDialog {
   std::string RegistryKey, RegistryName;
   // "description|patterns|..." pairs; when empty with opdoPreview, built from the readable types.
   std::string Filter;
+  // The help page of the dialog: with a context, a help button and F1 ask for it.
+  int HelpContext = 0;
 
   // Shows the dialog and waits (through RunModal, see modal_run.h); true with FileName() set when a file (or with the folder button, a
   // folder) was chosen.
@@ -49,6 +51,7 @@ class TOpenPreviewDialogV : public QFileDialog {
   TPaintBoxVex* SplitterBar() const { return splitterBar_; }
   QCheckBox* PreviewCheck() const { return previewCheck_; }
   QPushButton* FolderButton() const { return folderButton_; }
+  QPushButton* HelpButton() const { return helpButton_; }
   QWidget* FileList() const { return fileList_; }
   // Waits for the running preview load and takes its result (tests, and closing).
   void WaitForPreview();
@@ -79,6 +82,7 @@ class TOpenPreviewDialogV : public QFileDialog {
   TPaintBoxVex* splitterBar_ = nullptr;
   QCheckBox* previewCheck_ = nullptr;
   QPushButton* folderButton_ = nullptr;
+  QPushButton* helpButton_ = nullptr;
   TrecPicture preview_{};
   QString previewPath_, currentPath_, fileName_, folderResult_;
   int previewWidth_ = 0;

@@ -282,6 +282,7 @@ TOpenPreviewDialogV& TPikraController::OpenDialog() {
     openDialog_->PreviewTypes = TOpenPreviewDialogV::opdftGraphic;
     openDialog_->RegistryKey = kPikraKey;
     openDialog_->RegistryName = "OPrevDlg";
+    openDialog_->HelpContext = kHelpOpenDialog;
   }
   return *openDialog_;
 }

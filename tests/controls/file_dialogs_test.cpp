@@ -11,6 +11,7 @@
 
 #include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
+#include "controls/app_property.h"
 #include "controls/modal_run.h"
 #include "controls/open_preview_dialog_v.h"
 #include "controls/paint_box_vex.h"
@@ -263,9 +264,31 @@ TEST_F(FileDialogs, FolderButtonReturnsTheFolder) {
   TScopedModalRunner modalPlain([&](QDialog&) {
     plain.show();
     EXPECT_FALSE(plain.FolderButton()->isVisible());
+    EXPECT_FALSE(plain.HelpButton()->isVisible());
     return int(QDialog::Rejected);
   });
   plain.Execute();
+}
+
+// With a help context the help button asks the application's help handler for the dialog's page.
+TEST_F(FileDialogs, HelpButtonAsksForTheDialogsPage) {
+  TAppProperty properties;
+  int asked = 0;
+  properties.OnHelp = [&](int, int context, bool&) {
+    asked = context;
+    return true;
+  };
+  properties.Apply();
+  TOpenDialog d(folder_.Path());
+  d.HelpContext = 3300;
+  TScopedModalRunner modal([&](QDialog&) {
+    d.show();
+    EXPECT_TRUE(d.HelpButton()->isVisible());
+    d.HelpButton()->click();
+    return int(QDialog::Rejected);
+  });
+  d.Execute();
+  EXPECT_EQ(asked, 3300);
 }
 
 // The save dialog remembers its rectangle; a name typed without extension gets the selected type's.
