@@ -77,6 +77,10 @@ void WriteReductionQualitySetting(const TReductionQuality& quality) {
                          (quality.ditherMode == TDitherMode::Clamped ? "1" : "0"));
 }
 
+bool ReadShowQualitySetting() { return Read("ShowPsnr") == "1"; }
+
+void WriteShowQualitySetting(bool show) { Write("ShowPsnr", show ? "1" : "0"); }
+
 TVariantSelection ReadSelectionSetting() {
   std::string text = Read("Btn");
   return TVariantSelection::FromString(text.empty() ? kDefaultSelectionString : text);

@@ -41,6 +41,10 @@ void WriteFlagsSetting(const TFlagsSetting& flags);
 TReductionQuality ReadReductionQualitySetting();
 void WriteReductionQualitySetting(const TReductionQuality& quality);
 
+// "ShowPsnr": "1" when the panels show the quality figure after the size, else "0" (default).
+bool ReadShowQualitySetting();
+void WriteShowQualitySetting(bool show);
+
 // "MaxPixels": the picture-size limit of every reader in pixels, as decimal text (default
 // 400000000; a missing, malformed or zero value gives the default). ApplyMaxPixelsSetting puts the
 // stored limit into effect; the programs call it at start. ApplyMaxPixels puts a limit given on

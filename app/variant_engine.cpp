@@ -96,8 +96,15 @@ bool TVariantEngine::PanelButtonsEnabled(int panel) const {
 std::string TVariantEngine::SizeLabel(int panel) const {
   if (!HasPicture()) return panel == 0 ? kUnknownSizeText : kNotComputedText;
   const int32_t size = VariantSize(PanelTag(panel));
-  if (PanelTag(panel) == 0 || size < 0) return kNotComputedText;
-  return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + "Byte)");
+  const TPsnr* quality = qualityInLabel_ ? VariantQuality(PanelTag(panel)) : nullptr;
+  const std::string figure = quality ? " " + PsnrText(*quality) : std::string();
+  if (PanelTag(panel) == 0 || size < 0) return kNotComputedText + figure;
+  return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + "Byte)") + figure;
+}
+
+void TVariantEngine::SetQualityInLabel(bool on) {
+  qualityInLabel_ = on;
+  NotifyAll();
 }
 
 int TVariantEngine::BestPanelWithin(int64_t maxBytes) const {

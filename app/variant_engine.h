@@ -159,6 +159,9 @@ class TVariantEngine {
   void LayoutVariants();
   void GenerateVariants();
   void CalcPNGSizes();
+  // Whether the size labels end with the quality figure ("(12,345Byte) 38.52 dB").
+  void SetQualityInLabel(bool on);
+  bool QualityInLabel() const { return qualityInLabel_; }
   // Threads that make variants and measure sizes side by side: 0 one per core (the default), 1 one
   // variant after the other on the calling thread, stopping at the first that fails or is cancelled.
   void SetWorkerThreads(unsigned threads) { workerThreads_ = threads; }
@@ -226,6 +229,7 @@ class TVariantEngine {
   std::array<std::optional<TPsnr>, kVariantSlots> quality_;
   unsigned workerThreads_ = 0;
   int64_t sourceFileBytes_ = 0;
+  bool qualityInLabel_ = false;
   bool stopFlag_ = false;
   std::string conditionLine_;
   TRangeViewState rangeView_;

@@ -102,6 +102,7 @@ void TPikraController::ConnectActions() {
   on("actProgressive", [this] { engine_.ToggleProgressive(); });
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
+  on("actShowPsnr", [this] { engine_.SetQualityInLabel(!engine_.QualityInLabel()); });
   on("actH1", [this] { mitemHomePageClick(); });
   on("actOption", [this] { mitemOptionClick(); });
   on("actConvertFiles", [this] { RunBatchCommand(&window_, convert_, engine_, this); });
@@ -139,6 +140,7 @@ void TPikraController::InitMainForm() {
   engine_.SetCalcPNGSize(flags_.calcPngSize);
   engine_.SetSelection(ReadSelectionSetting());
   engine_.SetReductionQuality(ReadReductionQualitySetting());
+  engine_.SetQualityInLabel(ReadShowQualitySetting());
   SyncActions();
   engine_.LayoutVariants();
   SyncPanels();
@@ -201,6 +203,7 @@ void TPikraController::FormDestroy() {
     flags_.calcPngSize = engine_.CalcPNGSize();
     WriteFlagsSetting(flags_);
     WriteReductionQualitySetting(engine_.ReductionQuality());
+    WriteShowQualitySetting(engine_.QualityInLabel());
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
     std::fprintf(stderr, "pikra: %s\n", e.what());
@@ -230,6 +233,7 @@ void TPikraController::SyncActions() {
   window_.Action("actProgressive")->setChecked(engine_.Selection().progressive);
   window_.Action("actCalcPNGSize")->setChecked(engine_.CalcPNGSize());
   window_.Action("actInterlace")->setChecked(engine_.Interlace());
+  window_.Action("actShowPsnr")->setChecked(engine_.QualityInLabel());
 }
 
 void TPikraController::SyncPanels() {

@@ -91,6 +91,15 @@ TEST_F(SettingsLayout, FlagsKeepTheirFirstTwoFields) {
   EXPECT_EQ(Get("Flags"), "3,7,0,0");
 }
 
+TEST_F(SettingsLayout, ShowPsnrIsOffUnlessStoredAsOne) {
+  EXPECT_FALSE(ReadShowQualitySetting());
+  WriteShowQualitySetting(true);
+  EXPECT_EQ(Get("ShowPsnr"), "1");
+  EXPECT_TRUE(ReadShowQualitySetting());
+  Put("ShowPsnr", "yes");
+  EXPECT_FALSE(ReadShowQualitySetting());
+}
+
 TEST_F(SettingsLayout, ReductionQualityFieldByField) {
   EXPECT_EQ(ReadReductionQualitySetting(), TReductionQuality{});  // missing: the plain reduction
   struct Case { const char* text; TReductionQuality quality; };

@@ -534,6 +534,11 @@ TEST(VariantEngineQuality, FiguresAndTexts) {
   EXPECT_EQ(engine.SourceFileBytes(), 0);
   EXPECT_FALSE(engine.VariantLarger(9));
   EXPECT_EQ(engine.PanelToolTip(1), "PSNR ∞ (劣化なし)");
+  // The second option puts the figure after the size.
+  EXPECT_EQ(engine.SizeLabel(2), "(" + GroupThousands(engine.VariantSize(32)) + "Byte)");
+  engine.SetQualityInLabel(true);
+  EXPECT_EQ(engine.SizeLabel(2),
+            "(" + GroupThousands(engine.VariantSize(32)) + "Byte) " + PsnrText(*engine.VariantQuality(32)));
   EXPECT_EQ(engine.QualityText(1), "PSNR ∞ (劣化なし)");
   EXPECT_EQ(PsnrText(TPsnr{3, 3}), "48.13 dB");
 }
