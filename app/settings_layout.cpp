@@ -102,7 +102,8 @@ TSizeSetting ParseSizeSetting(const std::string& text) {
   s.Unit = Byte(NextIntToken(text, position, ',', d.Unit), d.Unit);
   s.ReduceQuality = Byte(NextIntToken(text, position, ',', d.ReduceQuality), d.ReduceQuality);
   s.ExpandQuality = Byte(NextIntToken(text, position, ',', d.ExpandQuality), d.ExpandQuality);
-  return s;
+  // A stored value can be anything; the size command's limits hold for it as for typed ones.
+  return ClampSizeSetting(s);
 }
 
 TSizeSetting ReadDefaultSizeSetting() { return ParseSizeSetting(Read("DefSize")); }

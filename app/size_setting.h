@@ -18,6 +18,22 @@ struct TSize {
   int32_t Height = 0;
 };
 
+// The limits of the size command: 1 to 1600 % (100 to 160000) and 1 to 4096 pixels.
+constexpr int32_t kMinSizePercent100 = 100, kMaxSizePercent100 = 160000;
+constexpr int32_t kMinSizePixels = 1, kMaxSizePixels = 4096;
+// The setting held within the limits of its unit; an unknown unit or quality takes the default's.
+TSizeSetting ClampSizeSetting(const TSizeSetting& size);
+
+// Conversions of the size dialog, rounded half away from zero; base is the picture's extent (> 0).
+// Pixels as percent · 100 of the base.
+int32_t PixelsToPercent100(int32_t pixels, int32_t base);
+// Percent · 100 of the base in pixels, at least 1.
+int32_t Percent100ToPixels(int32_t percent100, int32_t base);
+// An extent following another by the aspect ratio: extent · to / from.
+int32_t FollowAspect(int32_t extent, int32_t to, int32_t from);
+// Both extents converted to the other unit: pixels become whole percents, percents become pixels.
+TSizeSetting ConvertSizeUnit(const TSizeSetting& size, uint8_t unit, int32_t baseWidth, int32_t baseHeight);
+
 // The size a picture of srcWidth × srcHeight gets: the pixels as given, or the source size scaled by
 // the percentages and rounded half away from zero; a result below 1 becomes 1.
 TSize OutputSize(const TSizeSetting& size, int32_t srcWidth, int32_t srcHeight);

@@ -204,9 +204,12 @@ void TVariantEngine::TakeIn(TrecPicture& picture, bool resume, int64_t sourceFil
   ApplySize();
 }
 
-void TVariantEngine::ApplySize(const TSizeSetting& size) {
-  currentSize_ = size;
+bool TVariantEngine::ApplySize(const TSizeSetting& size) {
+  const TSizeSetting s = ClampSizeSetting(size);
+  if (s == currentSize_) return false;
+  currentSize_ = s;
   ApplySize();
+  return true;
 }
 
 void TVariantEngine::ApplySize() {

@@ -134,9 +134,10 @@ class TVariantEngine {
   void SetDefaultSize(const TSizeSetting& size) { defaultSize_ = size; }
   // The refined palette and the kind of diffusion of the palette variants.
   void SetReductionQuality(const TReductionQuality& quality);
-  // A new output size for the current picture (the size dialog): resampled, range and mask reset,
-  // every variant made again. The stop state is kept.
-  void ApplySize(const TSizeSetting& size);
+  // A new output size for the current picture (the size dialog), held within the limits of its
+  // unit: when it differs from CurrentSize, the picture is resampled, range and mask reset and every
+  // variant made again (the stop state is kept); false when nothing changed.
+  bool ApplySize(const TSizeSetting& size);
   void ApplySize();
   void ResetSizeToDefault() { currentSize_ = defaultSize_; }
   // The range dialog ended with OK: mask and view move in (the caller's records are zeroed), the

@@ -17,6 +17,7 @@
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
 #include "app/ui/pikra_help.h"
+#include "app/ui/frm_set_size.h"
 #include "app/variant_catalog.h"
 #include "app/variant_save.h"
 #include "controls/app_property.h"
@@ -69,6 +70,7 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   OpenInBrowser = [](const QString& target) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
   ShowLoadError = [this](const QString& text) { ShowErrorBox(&window_, text); };
   ShowAppError = [](const QString& text) { ShowAppErrorBox(text); };
+  RunSizeDialog = [](TfrmSetSize& dialog) { return dialog.exec(); };
   ConnectActions();
 }
 
@@ -103,6 +105,7 @@ void TPikraController::ConnectActions() {
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
   on("actShowPsnr", [this] { engine_.SetQualityInLabel(!engine_.QualityInLabel()); });
+  on("actSetSize", [this] { sbtnSetSizeClick(); });
   on("actH1", [this] { mitemHomePageClick(); });
   on("actOption", [this] { mitemOptionClick(); });
   on("actConvertFiles", [this] { RunBatchCommand(&window_, convert_, engine_, this); });
@@ -358,7 +361,10 @@ bool TPikraController::OpenPictureFile(const QString& name) {
   return true;
 }
 
-void TPikraController::PictureTaken() { SyncPanels(); }
+void TPikraController::PictureTaken() {
+  window_.Action("actSetSize")->setEnabled(true);
+  SyncPanels();
+}
 
 void TPikraController::mitemPasteClick() {
   if (Running()) return;
@@ -456,6 +462,21 @@ void TPikraController::mitemHomePageClick() {
     return;
   }
   ShowHelp(kHelpContents);
+}
+
+void TPikraController::sbtnSetSizeClick() {
+  if (Running()) return;
+  if (!sizeDialog_) {
+    sizeDialog_ = new TfrmSetSize(&window_);
+    sizeDialog_->OnDefaultSize = [this](const TSizeSetting& size) { engine_.SetDefaultSize(size); };
+  }
+  const TrecPicture& loaded = engine_.LoadedPicture();
+  if (engine_.HasPicture())
+    sizeDialog_->Setup(RecPictureWidth(loaded), RecPictureHeight(loaded), engine_.CurrentSize());
+  else
+    sizeDialog_->Setup(100, 100, engine_.DefaultSize());
+  if (RunSizeDialog(*sizeDialog_) != QDialog::Accepted || !engine_.HasPicture()) return;
+  engine_.ApplySize(sizeDialog_->Setting());
 }
 
 void TPikraController::BeginRun(TProgressRunMode mode, int total, bool showNow) {

@@ -17,6 +17,7 @@
 
 class TfrmPikra;
 class TfrmProgress;
+class TfrmSetSize;
 class TQxClipDetector;
 class TFileDropTarget;
 class TRestorePos;
@@ -45,6 +46,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   std::function<bool()> ScannerAvailable;
   // Called with each progress window as a run creates it (tests press its buttons here).
   std::function<void(TfrmProgress&)> ProgressCreated;
+  // Runs the size dialog modally and gives its result (QDialog::Accepted for OK).
+  std::function<int(TfrmSetSize&)> RunSizeDialog;
 
   void InitMainForm();
   void FormShow();
@@ -64,6 +67,10 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void mitemHomePageClick();
   // A long run reports progress; the commands that bring pictures in refuse to run meanwhile.
   bool Running() const { return progress_ != nullptr; }
+  // The size command: the dialog (made on first use and kept) edits the current size; OK with a
+  // changed setting rebuilds the picture and every variant.
+  void sbtnSetSizeClick();
+  TfrmSetSize* SizeDialog() const { return sizeDialog_; }
 
   // The open dialog with preview ("OPrevDlg") and the save dialog ("SaveDlg"), made at first use.
   TOpenPreviewDialogV& OpenDialog();
@@ -115,4 +122,5 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   std::unique_ptr<TOpenPreviewDialogV> openDialog_;
   std::unique_ptr<TSaveDialogVex> saveDialog_;
   TfrmProgress* progress_ = nullptr;
+  TfrmSetSize* sizeDialog_ = nullptr;
 };

@@ -39,7 +39,10 @@ TEST_F(SettingsLayout, DefaultSizeFieldByField) {
       {"5000,abc", {5000, 10000, 0, 1, 2}},
       {"640,480,1,0,1", {640, 480, 1, 0, 1}},
       {",,,,", {10000, 10000, 0, 1, 2}},
-      {"1,2,300,-1,9", {1, 2, 0, 1, 9}},
+      // Out of the size command's limits or unknown: held to the limits, or the default's field.
+      {"1,2,300,-1,9", {100, 100, 0, 1, 2}},
+      {"99999999,0,1,1,2", {4096, 1, 1, 1, 2}},
+      {"160001,-5,0,2,3", {160000, 100, 0, 1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSizeSetting(c.text), c.size) << c.text;
   WriteDefaultSizeSetting({2500, 7500, 0, 0, 1});

@@ -406,6 +406,29 @@ TEST_F(VariantEngine, NewPictureThatCannotBeResampledLeavesNoStaleVariant) {
   }
 }
 
+TEST_F(VariantEngine, SizeCommandRebuildsOnlyForAChangedSetting) {
+  TRecordingHost host;
+  engine.Progress = &host;
+  engine.LayoutVariants();
+  Load(Gradient(40, 30));
+  host.runs.clear();
+  const void* work = engine.WorkPicture().pBits;
+  EXPECT_FALSE(engine.ApplySize(engine.CurrentSize()));
+  EXPECT_TRUE(host.runs.empty());
+  EXPECT_EQ(engine.WorkPicture().pBits, work);
+  TSizeSetting lower = engine.CurrentSize();
+  lower.ReduceQuality = 0;  // only the quality: still everything is made again
+  EXPECT_TRUE(engine.ApplySize(lower));
+  EXPECT_EQ(engine.CurrentSize(), lower);
+  EXPECT_FALSE(host.runs.empty());
+  for (int panel = 4; panel < 8; ++panel) EXPECT_GE(engine.VariantSize(engine.PanelTag(panel)), 0) << panel;
+  // A setting beyond the limits is held to them: 0 % is 1 %.
+  EXPECT_TRUE(engine.ApplySize({0, 0, 0, 1, 2}));
+  EXPECT_EQ(engine.CurrentSize(), (TSizeSetting{100, 100, 0, 1, 2}));
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 1);
+  engine.Progress = nullptr;
+}
+
 namespace {
 
 // The whole picture record (header block and pixel rows) as bytes.

@@ -29,6 +29,8 @@
 #include "controls/modal_run.h"
 #include "app/ui/frm_pikra.h"
 #include "app/ui/frm_progress.h"
+#include "app/ui/frm_set_size.h"
+#include "controls/edit_track_bar_vex.h"
 #include "common/temp_folder.h"
 #include "controls/open_preview_dialog_v.h"
 #include "controls/save_dialog_vex.h"
@@ -107,8 +109,8 @@ TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
   std::string file = Picture("a b.bmp");
   ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
   EXPECT_EQ(program.window.windowTitle(), QStringLiteral("a b.bmp - Pikra"));
-  // Until their dialogs exist, the size and range commands stay disabled like the other deferred ones.
-  EXPECT_FALSE(program.window.Action("actSetSize")->isEnabled());
+  // The size command comes with the first picture; the range command waits for its dialog.
+  EXPECT_TRUE(program.window.Action("actSetSize")->isEnabled());
   EXPECT_FALSE(program.window.Action("actSetRange")->isEnabled());
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
   EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
@@ -216,6 +218,46 @@ TEST_F(PikraWindowTest, SaveWritesByExtensionAndExplainsRefusals) {
   std::string folder;
   GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "InitData", folder);
   EXPECT_EQ(folder, folder_.Path());
+}
+
+TEST_F(PikraWindowTest, SizeCommandRebuildsOnlyForAChangedSetting) {
+  TProgram program;
+  TVariantEngine& engine = program.controller.Engine();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("a.bmp", 40, 30))));
+  int runs = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress&) { ++runs; };
+  std::function<void(TfrmSetSize&)> edit;
+  int result = QDialog::Accepted;
+  program.controller.RunSizeDialog = [&](TfrmSetSize& dialog) {
+    if (edit) edit(dialog);
+    return result;
+  };
+  QAction* command = program.window.Action("actSetSize");
+  command->trigger();  // OK without a change
+  TfrmSetSize* dialog = program.controller.SizeDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(runs, 0);
+  edit = [](TfrmSetSize& d) { d.cmbReduce->setCurrentIndex(0); };
+  command->trigger();  // only the reduce quality: everything is made again
+  EXPECT_EQ(engine.CurrentSize(), (TSizeSetting{10000, 10000, 0, 0, 2}));
+  EXPECT_GT(runs, 0);
+  EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
+  edit = [](TfrmSetSize& d) { d.edtWidth->SetPosition(50); };  // the aspect lock halves the height too
+  command->trigger();
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
+  EXPECT_EQ(RecPictureHeight(engine.TrimmedPicture()), 15);
+  EXPECT_EQ(program.controller.SizeDialog(), dialog);  // kept for the run
+  result = QDialog::Rejected;
+  edit = [](TfrmSetSize& d) { d.edtWidth->SetPosition(10); };
+  command->trigger();
+  EXPECT_EQ(engine.CurrentSize().Width, 5000);
+  // "デフォルトに設定" sets the size every newly loaded picture starts with.
+  result = QDialog::Accepted;
+  edit = [](TfrmSetSize& d) { d.btnDefault->click(); };
+  command->trigger();
+  EXPECT_EQ(engine.DefaultSize(), (TSizeSetting{5000, 5000, 0, 0, 2}));
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("b.bmp", 40, 30))));
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
 }
 
 // One variant after the other, so that the cancel at the first report comes before any is made.
