@@ -90,6 +90,7 @@ TEST_F(ScannerCommandsTest, ScannedPictureBecomesTheNewPictureKeepingTitleAndSto
   std::string name = folder_.Path() + "/first.bmp";
   SaveBmpFile(name, file.pBIHeader, file.pBits, false);
   RecPictureFree(file);
+  controller_.Engine().SetWorkerThreads(1);  // one variant after the other: the cancel is exact
   controller_.ProgressCreated = [](TfrmProgress& progress) {
     uint32_t tick = 0;
     progress.TickCount = [tick]() mutable { return tick += 1000; };
