@@ -30,6 +30,9 @@ struct TBatchCondition {
   bool SkipIfLarger = false;
 };
 
+// The title of the listing of sources skipped because their result would not have been smaller.
+constexpr const char* kSkippedTitle = "変換元より小さくならないため、以下のファイルは変換しませんでした。";
+
 struct TBatchOutcome {
   bool Cancelled = false;
   std::vector<std::string> Errors;   // the error list, in file order

@@ -26,7 +26,6 @@ constexpr const char* kSynopsis =
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
     "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
-constexpr const char* kSkippedTitle = "変換元より小さくならないため、以下のファイルは変換しませんでした。";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {

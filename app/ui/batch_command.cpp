@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "app/batch_convert.h"
 #include "app/file_search.h"
 #include "app/picture_file.h"
+#include "app/settings_layout.h"
 #include "app/ui/frm_confirm.h"
 #include "app/ui/frm_convert.h"
 #include "app/variant_catalog.h"
@@ -27,14 +29,24 @@ bool ShowListing(QWidget* window, const char* title, const std::vector<std::stri
   return RunModal(confirm) == QDialog::Accepted;
 }
 
+// The skip option of the dialog, kept beside the batch settings.
+constexpr const char* kSkipIfLargerValue = "ConvSkipIfLarger";
+
 // The dialog loop: the plan of a confirmed run, or nothing when the user gave up.
-std::optional<TBatchPlan> AskForRun(QWidget* window, TrecConvert& conv, const TBatchCondition& condition,
+std::optional<TBatchPlan> AskForRun(QWidget* window, TrecConvert& conv, TBatchCondition& condition,
                                     const TVariantEngine& engine) {
   TfrmConvert dialog(window);
+  condition.SkipIfLarger = ReadPikraValue(kSkipIfLargerValue) == "1";
   dialog.Setup(conv, condition);
   for (;;) {
     const int result = RunModal(dialog);
     conv = dialog.Settings();
+    condition.SkipIfLarger = dialog.SkipIfLarger();
+    try {
+      WritePikraValue(kSkipIfLargerValue, condition.SkipIfLarger ? "1" : "0");
+    } catch (const std::exception& e) {
+      ShowAppErrorBox(QString::fromUtf8(e.what()));
+    }
     if (result != QDialog::Accepted) return std::nullopt;
     std::vector<std::string> sources;
     FindImageFiles(sources, conv.SrcDir, PictureFileMasks(), conv.Recursive);
@@ -56,11 +68,13 @@ std::optional<TBatchPlan> AskForRun(QWidget* window, TrecConvert& conv, const TB
 }  // namespace
 
 void RunBatchCommand(QWidget* window, TrecConvert& conv, const TVariantEngine& engine, TProgressHost* progress) {
-  const TBatchCondition condition = EngineBatchCondition(engine);
+  TBatchCondition condition = EngineBatchCondition(engine);
   if (condition.Tag == 0) return;
   const std::optional<TBatchPlan> plan = AskForRun(window, conv, condition, engine);
   if (!plan) return;
   const int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const TBatchOutcome outcome = RunBatchConversion(*plan, conv, condition, PictureFileLoader(), progress, jobs);
-  if (!outcome.Cancelled && !outcome.Errors.empty()) ShowListing(window, kErrorsTitle, outcome.Errors, true);
+  if (outcome.Cancelled) return;
+  if (!outcome.Errors.empty()) ShowListing(window, kErrorsTitle, outcome.Errors, true);
+  if (!outcome.Skipped.empty()) ShowListing(window, kSkippedTitle, outcome.Skipped, true);
 }

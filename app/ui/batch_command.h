@@ -1,7 +1,8 @@
 // The batch conversion command of the main window: the dialog with the condition of the top-left
 // variant, then, until the user confirms or gives up, the file search, the refusal of a run that
 // would overwrite a source, and the confirmation listing; then the run on every core through the
-// engine with the progress window (cancel stops before the next file) and the error report.
+// engine with the progress window (cancel stops before the next file), the error report and the list of
+// sources skipped because their result would not have been smaller (an option kept as "ConvSkipIfLarger").
 // The settings are written back into conv after every showing of the dialog, also when cancelled.
 #pragma once
 #include "app/batch_plan.h"

@@ -41,7 +41,7 @@ QFrame* Line(QWidget* parent, QFrame::Shape shape, int x, int y, int w, int h) {
 
 TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(this) {
   setWindowTitle(QStringLiteral("ファイル一括変換"));
-  setFixedSize(494, 450);
+  setFixedSize(494, 474);
   SetHelpContext(this, kHelpConvertDialog);
 
   GroupBox2 = new QGroupBox(QStringLiteral(" 条件(Pikraのメイン画面で一番左上に表示されている画像の設定内容) "), this);
@@ -91,15 +91,17 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   edtSuffix = Edit(this, 332, 348, 150);
   suffixLabel->setBuddy(edtSuffix);
   lblSample = Label({}, this, 226, 376, 260);
-  Line(this, QFrame::HLine, 0, 402, 494, 2);
+  cboxSkipIfLarger = new QCheckBox(QStringLiteral("元のファイルより小さくならない画像は保存しない(&L)"), this);
+  cboxSkipIfLarger->setGeometry(16, 400, 466, 22);
+  Line(this, QFrame::HLine, 0, 426, 494, 2);
 
   btnOK = new QPushButton(QStringLiteral("実行"), this);
-  btnOK->setGeometry(276, 416, 64, 24);
+  btnOK->setGeometry(276, 440, 64, 24);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  btnCancel->setGeometry(348, 416, 64, 24);
+  btnCancel->setGeometry(348, 440, 64, 24);
   btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
-  btnHelp->setGeometry(420, 416, 64, 24);
+  btnHelp->setGeometry(420, 440, 64, 24);
 
   dlgBrows.SelectFolder = TSelectFolder::sfManual;
   dlgBrows.Options = sboReturnOnlyFSDirs | sboStatusTextAndShowPath | sboNewDialogStyle;
@@ -136,6 +138,7 @@ void TfrmConvert::Setup(const TrecConvert& conv, const TBatchCondition& conditio
   rbtnImageType[OfferedFormat(condition.Tag, conv.GrphKind)]->setChecked(true);
   edtPrefix->setText(QString::fromStdString(conv.Prefix));
   edtSuffix->setText(QString::fromStdString(conv.Suffix));
+  cboxSkipIfLarger->setChecked(condition.SkipIfLarger);
   RadioButtonClick();
 }
 

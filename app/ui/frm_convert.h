@@ -22,6 +22,8 @@ class TfrmConvert : public TfrmOwnedFormVex {
 
   // Fills the dialog from the stored settings and the condition.
   void Setup(const TrecConvert& conv, const TBatchCondition& condition);
+  // "元のファイルより小さくならない画像は保存しない": no destination that would not be smaller.
+  bool SkipIfLarger() const { return cboxSkipIfLarger->isChecked(); }
   // The dialog's settings (the folder without trailing "/").
   TrecConvert Settings() const;
 
@@ -45,6 +47,7 @@ class TfrmConvert : public TfrmOwnedFormVex {
   TEditVex* edtPrefix;
   TEditVex* edtSuffix;
   QLabel* lblSample;
+  QCheckBox* cboxSkipIfLarger;
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QPushButton* btnHelp;

@@ -211,3 +211,34 @@ TEST_F(BatchCommand, FolderWithoutPicturesGivesTheMessageAndNoConfirmation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit BMP source made into a full-colour BMP would be just as large: it is skipped and listed,
+// not written; the option is kept for the next run.
+TEST_F(BatchCommand, SkipIfLargerListsTheSourceAndWritesNothing) {
+  PutGradientBmp(temp_, "src/tiny.bmp", 4, 4);
+  Select(9);
+  const std::string out = temp_.Path() + "/out";
+  TListing confirm, skipped;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          EXPECT_FALSE(d.cboxSkipIfLarger->isChecked());
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                          d.rbtnSelectFolder->setChecked(true);
+                          d.edtDirDst->setText(QString::fromStdString(out));
+                          d.rbtnImageType[gkBmp]->setChecked(true);
+                          d.cboxSkipIfLarger->setChecked(true);
+                        }),
+                        Listing(confirm), Listing(skipped)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_EQ(skipped.title, "変換元より小さくならないため、以下のファイルは変換しませんでした。");
+  EXPECT_NE(skipped.text.indexOf(QString::fromStdString(Folder() + "/tiny.bmp")), -1) << skipped.text.toStdString();
+  EXPECT_FALSE(fs::exists(out + "/tiny.bmp"));
+  bool shownChecked = false;
+  TDialogScript again({Convert([&](TfrmConvert& d) { shownChecked = d.cboxSkipIfLarger->isChecked(); }, false)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_TRUE(shownChecked);
+}
+
+}  // namespace
