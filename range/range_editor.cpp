@@ -109,12 +109,20 @@ bool TRangeEditor::EndHandleDrag() {
   return ApplyRange(range);
 }
 
-void TRangeEditor::TakeResults(TRangeModel& target) {
+TRect TRangeEditor::ReleaseResults(TrecPicture& mask, TrecPicture& view) {
   DrawRangeFrame(model_.View, selection_.Range);  // removes it
   TRect range = selection_.Range;
   NormalizeRange(range, Width(), Height());
-  RangeTakePicture(target.Mask, model_.Mask);
-  RangeTakeView(target, model_.View);
+  RangeTakePicture(mask, model_.Mask);
+  RangeTakePicture(view, model_.View);
+  return range;
+}
+
+void TRangeEditor::TakeResults(TRangeModel& target) {
+  TrecPicture mask{}, view{};
+  const TRect range = ReleaseResults(mask, view);
+  RangeTakePicture(target.Mask, mask);
+  RangeTakeView(target, view);
   target.HasTrans = model_.HasTrans;
   target.TransColor = model_.TransColor;
   CutTrimmedPicture(target, range);

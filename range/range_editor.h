@@ -44,6 +44,9 @@ class TRangeEditor {
   // OK: the caller's model takes over the mask and the View (without the frame), HasTrans and
   // TransColor, and a TrimmedPicture of the final range cut from the new View.
   void TakeResults(TRangeModel& target);
+  // OK, for an owner that keeps the model's parts apart: the mask and the View (without the frame)
+  // move into the caller's records, and the final range comes back in order.
+  TRect ReleaseResults(TrecPicture& mask, TrecPicture& view);
 
  private:
   void Recompose();

@@ -34,6 +34,7 @@
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
+#include "range/ui/frm_set_range.h"
 #include "transfer/clip_detector.h"
 #include "transfer/drop_target.h"
 #include "transfer/picture_clipboard.h"
@@ -98,6 +99,7 @@ void TPikraController::ConnectActions() {
   on("actPaste", [this] { mitemPasteClick(); });
   on("actSelectTwain", [this] { mitemSelectTwainClick(); });
   on("actInputTwain", [this] { mitemInputTwainClick(); });
+  on("actSetRange", [this] { mitemSetRangeClick(); });
   on("actDither", [this] { engine_.ToggleDither(); });
   on("actGentleDither", [this] { ToggleGentleDither(); });
   on("actRefinePalette", [this] { ToggleRefinePalette(); });
@@ -364,6 +366,25 @@ bool TPikraController::OpenPictureFile(const QString& name) {
 void TPikraController::PictureTaken() {
   window_.Action("actSetSize")->setEnabled(true);
   SyncPanels();
+  window_.Action("actSetRange")->setEnabled(true);
+}
+
+void TPikraController::mitemSetRangeClick() {
+  if (Running() || !engine_.HasPicture()) return;
+  engine_.Resume();
+  TfrmSetRange dialog(&window_);
+  const TRangeViewState remembered = engine_.RangeView();
+  dialog.SetupRange(engine_.WorkPicture(), engine_.Mask(), engine_.TrimRect(), engine_.TransColor(), engine_.HasTrans(),
+                    remembered.Zoom, remembered.Scroll.X, remembered.Scroll.Y);
+  const bool ok = RunModal(dialog) == QDialog::Accepted;
+  // Zoom and scroll positions are remembered after Cancel too.
+  engine_.SetRangeView({dialog.Zoom(), TPoint{dialog.HScroll(), dialog.VScroll()}});
+  if (!ok) return;
+  TrecPicture mask{}, view{};
+  TPictureGuard guardMask(mask), guardView(view);
+  const TRect range = dialog.Editor().ReleaseResults(mask, view);
+  const TRangeModel& result = dialog.Editor().Model();
+  engine_.AcceptRange(mask, view, result.HasTrans, result.TransColor, range);
 }
 
 void TPikraController::mitemPasteClick() {

@@ -59,6 +59,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void mitemSelectTwainClick();
   void mitemInputTwainClick();
   void DropFiles(const QStringList& files);
+  // The range and transparency dialog over the working picture; OK trims and remakes every variant.
+  void mitemSetRangeClick();
   void btnSaveClick(int tag);
   void btnCopyClick(int tag);
   void mitemOptionClick();

@@ -38,6 +38,8 @@
 #include "formats/bmp_file.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "controls/modal_run.h"
+#include "range/ui/frm_set_range.h"
 
 namespace {
 
@@ -109,9 +111,9 @@ TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
   std::string file = Picture("a b.bmp");
   ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
   EXPECT_EQ(program.window.windowTitle(), QStringLiteral("a b.bmp - Pikra"));
-  // The size command comes with the first picture; the range command waits for its dialog.
+  // The size and range commands come with the first picture.
   EXPECT_TRUE(program.window.Action("actSetSize")->isEnabled());
-  EXPECT_FALSE(program.window.Action("actSetRange")->isEnabled());
+  EXPECT_TRUE(program.window.Action("actSetRange")->isEnabled());
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
   EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
   EXPECT_EQ(program.window.Slot(0).lblSize->text(), QStringLiteral("(未計算)"));
@@ -559,6 +561,77 @@ TEST_F(PikraWindowTest, OpenAndSaveRunTheFileDialogs) {
   ASSERT_GT(bytes.size(), 30u);
   EXPECT_EQ(uint8_t(bytes[28]), 4);
   EXPECT_FALSE(Stored("SaveDlg").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The range command over a 40 × 30 picture of distinct colours: Cancel keeps the model but not the
+// zoom; OK trims, marks and remakes every shown variant at the trimmed size.
+TEST_F(PikraWindowTest, RangeCommandCancelKeepsTheModelAndOkTrimsAndRemakesTheVariants) {
+  TProgram program;
+  TVariantEngine& engine = program.controller.Engine();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("r.bmp"))));
+  ASSERT_TRUE(program.window.Action("actSetRange")->isEnabled());
+  {
+    TScopedModalRunner cancel([](QDialog& dialog) {
+      auto& d = static_cast<TfrmSetRange&>(dialog);
+      d.Editor().ApplyRange({5, 4, 24, 19});
+      d.Editor().Fill(6, 5, false);
+      d.rgrpZoom->button(4)->click();
+      return int(QDialog::Rejected);
+    });
+    program.window.Action("actSetRange")->trigger();
+  }
+  EXPECT_EQ(RecPictureGetRect(engine.TrimmedPicture()), (TRect{0, 0, 39, 29}));
+  EXPECT_FALSE(engine.HasTrans());
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 6, 5), 0);
+  EXPECT_EQ(engine.RangeView().Zoom, 400);
+
+  {
+    TScopedModalRunner ok([](QDialog& dialog) {
+      auto& d = static_cast<TfrmSetRange&>(dialog);
+      EXPECT_EQ(d.Zoom(), 400);
+      d.Editor().ApplyRange({5, 4, 24, 19});
+      d.Editor().SetTransColor(0x123456);
+      d.Editor().Fill(6, 5, true);
+      return int(QDialog::Accepted);
+    });
+    program.window.Action("actSetRange")->trigger();
+  }
+  ASSERT_TRUE(program.errors.isEmpty()) << program.errors.join("\n").toStdString();
+  EXPECT_EQ(RecPictureGetRect(engine.TrimmedPicture()), (TRect{5, 4, 24, 19}));
+  EXPECT_TRUE(engine.HasTrans());
+  EXPECT_EQ(engine.TransColor(), 0x123456u);
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 6, 5), 255);
+  const uint8_t* shown = RecPicturePixelAddress(engine.TrimmedPicture(), 6, 5);
+  EXPECT_EQ((TColorRef(shown[0]) << 16 | shown[1] << 8 | shown[2]), 0x123456u);
+  for (int tag : engine.Panels().tags) {
+    ASSERT_NE(engine.Variant(tag), nullptr) << tag;
+    const TrecPicture& v = *engine.Variant(tag);
+    EXPECT_EQ(RecPictureWidth(v), 20) << tag;
+    EXPECT_EQ(RecPictureHeight(v), 16) << tag;
+  }
+  // The 16-colour variant gives the marked pixel the transparent index 0, and no other pixel.
+  const TrecPicture& sixteen = *engine.Variant(4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const uint8_t index = *BmpPixelAddress(sixteen.pBIHeader, sixteen.pBits, x, y);
+      EXPECT_EQ(index == 0, x == 1 && y == 1) << x << "," << y;
+    }
+  // 319 opaque colours and the transparent one.
+  EXPECT_EQ(program.window.lblOrgColNum()->text(), QString::fromUtf8("選択部分の色数 = 320色, サイズ = (20, 16)"));
+  // Saved as PNG and as GIF, the marked pixel is the one transparent pixel to Qt's own decoders.
+  for (const char* name : {"/t.png", "/t.gif"}) {
+    const QString target = QString::fromStdString(folder_.Path() + name);
+    program.controller.AskSaveName = [&](const QString&, const QString&, const QString&, QString&) { return target; };
+    program.controller.btnSaveClick(4);
+    const QImage saved(target);
+    ASSERT_EQ(saved.size(), QSize(20, 16)) << name;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) EXPECT_EQ(qAlpha(saved.pixel(x, y)) == 0, x == 1 && y == 1) << name << x << "," << y;
+  }
 }
 
 }  // namespace
