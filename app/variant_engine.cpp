@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
+#include "range/mask_picture.h"
 
 namespace {
 
@@ -258,11 +259,40 @@ void TVariantEngine::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasT
   RangeTakeView(range_, view);
   range_.HasTrans = hasTrans;
   range_.TransColor = transColor;
+  RangeAccepted(range);
+}
+
+void TVariantEngine::RangeAccepted(const TRect& range) {
   stopFlag_ = false;
   TrimToRange(range);
   DiscardVariants(0, kVariantSlots - 1);
   NotifyAll();
   GenerateVariants();
+}
+
+bool TVariantEngine::AcceptMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range,
+                                       std::string& reason) {
+  const int w = RecPictureWidth(range_.WorkPicture), h = RecPictureHeight(range_.WorkPicture);
+  const auto size = [](int width, int height) { return std::to_string(width) + " x " + std::to_string(height); };
+  if (maskPicture && (RecPictureWidth(*maskPicture) != w || RecPictureHeight(*maskPicture) != h)) {
+    reason = "the mask is " + size(RecPictureWidth(*maskPicture), RecPictureHeight(*maskPicture)) + ", the picture " +
+             size(w, h);
+    return false;
+  }
+  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top || range.Right >= w ||
+      range.Bottom >= h) {
+    reason = "the range lies outside the " + size(w, h) + " picture";
+    return false;
+  }
+  if (maskPicture)
+    MaskFromPicture(*maskPicture, range_.Mask);
+  else
+    ClearMask(range_);
+  range_.HasTrans = maskPicture && MaskHasTransparency(range_.Mask);
+  range_.TransColor = transColor;
+  ComposeView(range_);
+  RangeAccepted(range);
+  return true;
 }
 
 void TVariantEngine::CountSourceColors() {

@@ -143,6 +143,11 @@ class TVariantEngine {
   // The range dialog ended with OK: mask and view move in (the caller's records are zeroed), the
   // picture is trimmed to the inclusive range, every variant discarded and the visible ones made.
   void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor, const TRect& range);
+  // Transparency and range given from outside (pikra-cli): with a mask picture (24 bits, the working
+  // picture's size) its light pixels become transparent in transColor, without one nothing is; then
+  // the picture is trimmed to the inclusive range and every variant made again, as after AcceptRange.
+  // False with the reason when the mask has another size or the range leaves the picture.
+  bool AcceptMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range, std::string& reason);
   void SetRangeView(const TRangeViewState& state) { rangeView_ = state; }
   // A command that resumes generation after a stop (the open command, the zoom commands).
   void Resume() { stopFlag_ = false; }
@@ -206,6 +211,8 @@ class TVariantEngine {
   void MeasureQuality(int tag);
   void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
   void TrimToRange(const TRect& range);
+  // After a new mask and view: resumed, trimmed, every variant discarded and the visible ones made.
+  void RangeAccepted(const TRect& range);
   void ResetVariants(bool resetRangeView);
   void CountSourceColors();
   void DiscardVariants(int first, int last);

@@ -14,6 +14,8 @@
 // quality of 10, 15 … 100, for .png the most colours of 2, 4 … 256 (with the reduction options
 // given), each found by bisection, and prints "quality=Q size=S" or "colors=N size=S"; when even
 // the smallest does not fit nothing is written.
+// --mask FILE, --range L,T,R,B and --trans-color #RRGGBB mark transparent parts and trim the picture
+// as the range dialog does; PNG and GIF files keep them transparent.
 // --progress draws a bar on stderr. Ctrl-C cancels: no file, exit code 130.
 // The engine does the work: it opens IN, applies the size, makes the one variant and writes it.
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "cli/options.h"
 #include "cli/progress_bar.h"
 #include "cli/quality_option.h"
+#include "cli/range_option.h"
 #include "cli/size_option.h"
 
 namespace {
@@ -34,7 +37,8 @@ namespace {
 constexpr const char* kSynopsis =
     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
     "[--colors 2|4|8|16|32|64|128|256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
-    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--max-bytes N[K|M]]";
+    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--max-bytes N[K|M]] "
+    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB]";
 constexpr int kFullColour = 0;
 constexpr int kCancelled = 130;
 constexpr int kDefaultQuality = 80;
@@ -68,9 +72,11 @@ int RunConvert(const TCliArgList& args) {
                                      {"nearest", false}, {"progress", false},      {"interlace", false},
                                      {"quality", true},  {"progressive", false},   {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
+  options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   TReductionQuality reductionQuality;
+  TCliRangeRequest rangeRequest;
   if (!ParseCliArgs(args, options, 2, parsed, error) || !ReadSizeOptions(parsed, size, error) ||
-      !ReadReductionQuality(parsed, reductionQuality, error))
+      !ReadReductionQuality(parsed, reductionQuality, error) || !ReadRangeOptions(parsed, rangeRequest, error))
     return CliUsageError(error, kSynopsis);
   const std::string colours = parsed.Has("colors") ? parsed.options["colors"] : "16M";
   const std::string criterion = parsed.Has("criterion") ? parsed.options["criterion"] : "range";
@@ -103,6 +109,7 @@ int RunConvert(const TCliArgList& args) {
   engine.SetInterlace(parsed.Has("interlace"));
   engine.SetReductionQuality(reductionQuality);
   if (!engine.OpenFile(in, &error)) return CliFailure(in, error);
+  if (!ApplyRangeRequest(engine, rangeRequest, error)) return CliFailure(in, error);
   if (TCliProgress::Interrupted()) return Cancelled();
 
   TVariantSettings settings;

@@ -4,6 +4,8 @@
 // with --save-dir each variant is also written as the save command writes it. --max-bytes N (K and
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
+// --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
+// dialog does.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "app/variant_save.h"
 #include "cli/commands.h"
 #include "cli/quality_option.h"
+#include "cli/range_option.h"
 #include "cli/size_option.h"
 #include "cli/terminal_progress.h"
 
@@ -21,7 +24,8 @@ namespace {
 constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
-    "[--dither-mode classic|clamped] [--max-bytes N[K|M]]";
+    "[--dither-mode classic|clamped] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
+    "[--trans-color #RRGGBB]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
@@ -29,6 +33,7 @@ std::vector<TCliOption> Options() {
                                      {"json", false},     {"save-dir", true},  {"size", true},
                                      {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
+  options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   return options;
 }
 
@@ -119,7 +124,9 @@ int RunVariants(const TCliArgList& args) {
   TVariantSelection selection = ReadSelectionSetting();
   TSizeSetting size = ReadDefaultSizeSetting();
   TReductionQuality quality = ReadReductionQualitySetting();
-  if (!ReadSizeOptions(parsed, size, error) || !ReadReductionQuality(parsed, quality, error))
+  TCliRangeRequest rangeRequest;
+  if (!ReadSizeOptions(parsed, size, error) || !ReadReductionQuality(parsed, quality, error) ||
+      !ReadRangeOptions(parsed, rangeRequest, error))
     return CliUsageError(error, kSynopsis);
   if (parsed.Has("select")) selection = TVariantSelection::FromString(parsed.options.at("select"));
   if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), selection))
@@ -139,9 +146,11 @@ int RunVariants(const TCliArgList& args) {
   engine.SetReductionQuality(quality);
   engine.SetInterlace(parsed.Has("interlace"));
   engine.SetCalcPNGSize(parsed.Has("png-size") || maxBytes);
-  engine.LayoutVariants();
+  // The panels are laid out once the picture is in and trimmed, so that every variant is made once.
   const std::string& input = parsed.positional[0];
   if (!engine.OpenFile(input, &error)) return CliFailure(input, error);
+  if (!ApplyRangeRequest(engine, rangeRequest, error)) return CliFailure(input, error);
+  engine.LayoutVariants();
   std::vector<size_t> panels(engine.Panels().tags.size());
   for (size_t panel = 0; panel < panels.size(); ++panel) panels[panel] = panel;
   if (!maxBytes) PrintPanels(engine, parsed.Has("json"), panels);

@@ -67,6 +67,8 @@ TfrmSelColor::~TfrmSelColor() = default;
 QWidget* TfrmSelColor::CreateFullPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
   pboxPalette = new TPaintBoxVex(page);
   pboxPalette->setFixedSize(260, 260);
   pboxVBar = new TPaintBoxVex(page);
@@ -83,7 +85,7 @@ QWidget* TfrmSelColor::CreateFullPage() {
 
 void TfrmSelColor::CreateControls() {
   PageControl = new QTabWidget(this);
-  PageControl->setFixedSize(314, 310);
+  PageControl->setMinimumSize(314, 310);
   PageControl->addTab(CreateFullPage(), U("フルカラー"));
   pboxPal = new TPaintBoxVex;
   pboxWeb = new TPaintBoxVex;

@@ -132,7 +132,6 @@ void TfrmSetRange::CreateControls() {
   // At least as wide as laid out, wider where the fonts need it.
   pnlRight->setMinimumWidth(115);
   pnlRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-  pnlRight->setMinimumHeight(270);
   auto* right = new QVBoxLayout(pnlRight);
   right->setContentsMargins(4, 4, 4, 4);
   auto* zoomBox = new QGroupBox(U("ズーム"), pnlRight);

@@ -566,4 +566,32 @@ TEST(VariantEngineQuality, FiguresAndTexts) {
   EXPECT_EQ(PsnrText(TPsnr{3, 3}), "48.13 dB");
 }
 
+TEST_F(VariantEngine, MaskPictureMarksItsLightPixelsAndTheRangeTrims) {
+  engine.LayoutVariants();
+  Load(TwelveColours(24, 4));
+  std::string reason;
+  TrecPicture wrong = MakePicture(5, 5, [](int, int) { return 0u; });
+  EXPECT_FALSE(engine.AcceptMaskPicture(&wrong, 0, engine.TrimRect(), reason));
+  EXPECT_EQ(reason, "the mask is 5 x 5, the picture 24 x 4");
+  EXPECT_FALSE(engine.AcceptMaskPicture(nullptr, 0, TRect{0, 0, 24, 3}, reason));
+  EXPECT_EQ(reason, "the range lies outside the 24 x 4 picture");
+  EXPECT_FALSE(engine.HasTrans());
+  // Light pixels (a mean of 128 or more) are transparent; (4, 1) is just too dark.
+  TrecPicture mask = MakePicture(24, 4, [](int x, int y) {
+    return x == 3 && y == 1 ? 0x808080u : x == 4 && y == 1 ? 0x7F7F80u : 0u;
+  });
+  ASSERT_TRUE(engine.AcceptMaskPicture(&mask, 0x0000FF, TRect{1, 1, 20, 2}, reason)) << reason;
+  EXPECT_TRUE(engine.HasTrans());
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 3, 1), 255);
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 4, 1), 0);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 13色, サイズ = (20, 2)");
+  EXPECT_EQ(*BmpPixelAddress(Pic(engine, 4).pBIHeader, Pic(engine, 4).pBits, 2, 0), 0);
+  // Without a mask nothing is transparent any more.
+  ASSERT_TRUE(engine.AcceptMaskPicture(nullptr, 0, TRect{0, 0, 23, 3}, reason));
+  EXPECT_FALSE(engine.HasTrans());
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 12色, サイズ = (24, 4)");
+  RecPictureFree(wrong);
+  RecPictureFree(mask);
+}
+
 }  // namespace

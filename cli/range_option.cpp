@@ -1,0 +1,56 @@
+#include "cli/range_option.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/picture_file.h"
+
+const TCliOption kRangeOptions[3] = {{"mask", true}, {"range", true}, {"trans-color", true}};
+
+namespace {
+
+bool ParseRange(const std::string& text, TRect& range) {
+  char end = 0;
+  return std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &range.Left, &range.Top, &range.Right, &range.Bottom, &end) == 4 &&
+         range.Left <= range.Right && range.Top <= range.Bottom;
+}
+
+bool ParseColour(const std::string& text, TColorRef& colour) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  for (size_t i = 1; i < 7; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  const unsigned long rgb = std::stoul(text.substr(1), nullptr, 16);
+  colour = TColorRef(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  return true;
+}
+
+}  // namespace
+
+bool ReadRangeOptions(const TCliParsed& parsed, TCliRangeRequest& request, std::string& error) {
+  if (parsed.Has("mask")) request.maskFile = parsed.options.at("mask");
+  if (parsed.Has("range")) {
+    TRect range;
+    if (!ParseRange(parsed.options.at("range"), range)) {
+      error = "--range must be LEFT,TOP,RIGHT,BOTTOM with LEFT <= RIGHT and TOP <= BOTTOM";
+      return false;
+    }
+    request.range = range;
+  }
+  if (parsed.Has("trans-color") && !ParseColour(parsed.options.at("trans-color"), request.transColor)) {
+    error = "--trans-color must be #RRGGBB";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyRangeRequest(TVariantEngine& engine, const TCliRangeRequest& request, std::string& error) {
+  if (!request.Any()) return true;
+  TrecPicture mask{};
+  TPictureGuard guard(mask);
+  if (!request.maskFile.empty() && !LoadPicture24(request.maskFile, mask, error)) {
+    error = request.maskFile + ": " + error;
+    return false;
+  }
+  return engine.AcceptMaskPicture(request.maskFile.empty() ? nullptr : &mask, request.transColor,
+                                  request.range.value_or(engine.TrimRect()), error);
+}

@@ -1,0 +1,24 @@
+// The transparency options of pikra-cli: --mask FILE (a picture of the working picture's size whose
+// light pixels become transparent), --range L,T,R,B (the trim range, inclusive picture pixels after
+// --size) and --trans-color #RRGGBB (the colour of the transparent palette entry, default black).
+// Handed to the engine after the picture is opened, as the range dialog's OK would.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "app/variant_engine.h"
+#include "cli/options.h"
+
+struct TCliRangeRequest {
+  std::string maskFile;
+  std::optional<TRect> range;
+  TColorRef transColor = 0;
+  bool Any() const { return !maskFile.empty() || range.has_value(); }
+};
+
+// The options these commands take besides their own.
+extern const TCliOption kRangeOptions[3];
+// False with a message when a value is not understood.
+bool ReadRangeOptions(const TCliParsed& parsed, TCliRangeRequest& request, std::string& error);
+// False with the reason when the mask cannot be read or does not fit, or the range lies outside.
+bool ApplyRangeRequest(TVariantEngine& engine, const TCliRangeRequest& request, std::string& error);

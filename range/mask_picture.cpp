@@ -1,0 +1,29 @@
+#include "range/mask_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+void MaskFromPicture(const TrecPicture& picture, TrecPicture& mask) {
+  const int w = RecPictureWidth(picture), h = RecPictureHeight(picture);
+  TrecPicture made{};
+  TPictureGuard guard(made);
+  RecPictureCreate(made, {0, 0}, w, h, 8, false);
+  std::memset(made.pBits, 0, RecPictureImageSize(made));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = BmpPixelAddress(picture.pBIHeader, picture.pBits, 0, y);
+    uint8_t* m = BmpPixelAddress(made.pBIHeader, made.pBits, 0, y);
+    for (int x = 0; x < w; ++x, p += 3) m[x] = p[0] + p[1] + p[2] >= 3 * 128 ? 255 : 0;
+  }
+  guard.Release();
+  RecPictureFree(mask);
+  mask = made;
+}
+
+bool MaskHasTransparency(const TrecPicture& mask) {
+  const int w = RecPictureWidth(mask), h = RecPictureHeight(mask);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* m = BmpPixelAddress(mask.pBIHeader, mask.pBits, 0, y);
+    if (std::any_of(m, m + w, [](uint8_t b) { return b != 0; })) return true;
+  }
+  return false;
+}

@@ -1,0 +1,119 @@
+// pikra-cli with a mask picture and a trim range: the files it writes keep the masked pixels
+// transparent, as libpng and giflib read them, and bad masks and ranges are refused with reasons.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "common/temp_folder.h"
+#include "formats/bmp_file.h"
+#include "picture/rec_picture.h"
+
+namespace {
+
+// A w × h BMP file whose pixel (x, y) gets colour(x, y) (0x00RRGGBB).
+template <class F>
+std::string WriteBmp(const TTempFolder& dir, const std::string& name, int w, int h, F colour) {
+  TrecPicture p;
+  RecPictureCreate(p, {}, w, h, 24, false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = colour(x, y);
+      uint8_t* px = RecPicturePixelAddress(p, x, y);
+      px[0] = uint8_t(c), px[1] = uint8_t(c >> 8), px[2] = uint8_t(c >> 16);
+    }
+  const std::string path = dir.Path() + "/" + name;
+  SaveBmpFile(path, p.pBIHeader, p.pBits, false);
+  RecPictureFree(p);
+  return path;
+}
+
+// Alpha of every pixel of a PNG file as libpng reads it (empty when it does not read).
+std::vector<uint8_t> PngAlpha(const std::string& path, int& w, int& h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  w = int(image.width), h = int(image.height);
+  std::vector<uint8_t> alpha;
+  for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+  return alpha;
+}
+
+// Whether each pixel of a GIF file is its transparent index, as giflib reads it.
+std::vector<bool> GifTransparent(const std::string& path, int& w, int& h) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) return {};
+  std::vector<bool> marked;
+  GraphicsControlBlock gcb{};
+  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1 && DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) {
+    const SavedImage& image = gif->SavedImages[0];
+    w = image.ImageDesc.Width, h = image.ImageDesc.Height;
+    for (int i = 0; i < w * h; ++i) marked.push_back(gcb.TransparentColor >= 0 && image.RasterBits[i] == gcb.TransparentColor);
+  }
+  DGifCloseFile(gif, &error);
+  return marked;
+}
+
+class CliRange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    in_ = WriteBmp(dir_, "in.bmp", 24, 4, [](int x, int y) { return uint32_t(0x102030 * (x % 12 + 1) + y) & 0xFFFFFF; });
+    // Light at (3, 1) and (6, 2); (4, 1) is just too dark (mean 127.3).
+    mask_ = WriteBmp(dir_, "mask.bmp", 24, 4, [](int x, int y) {
+      return (x == 3 && y == 1) || (x == 6 && y == 2) ? 0x808080u : x == 4 && y == 1 ? 0x807F7Fu : 0u;
+    });
+  }
+  TCliResult Run(const std::vector<std::string>& args) { return RunCli(args, config_.Path()); }
+  TTempFolder dir_, config_;
+  std::string in_, mask_;
+};
+
+TEST_F(CliRange, ConvertKeepsMaskedPixelsTransparentInPngAndGif) {
+  for (const char* name : {"/out.png", "/out.gif"}) {
+    const std::string out = dir_.Path() + name;
+    TCliResult r = Run({"convert", in_, out, "--colors", "16", "--mask", mask_, "--range", "1,1,20,2",
+                        "--trans-color", "#FF0000"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    int w = 0, h = 0;
+    std::vector<bool> transparent;
+    if (std::string(name) == "/out.png") {
+      for (uint8_t a : PngAlpha(out, w, h)) transparent.push_back(a == 0);
+    } else {
+      transparent = GifTransparent(out, w, h);
+    }
+    ASSERT_EQ(w, 20) << name;
+    ASSERT_EQ(h, 2) << name;
+    ASSERT_EQ(transparent.size(), 40u) << name;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(transparent[y * 20 + x], (x == 2 && y == 0) || (x == 5 && y == 1)) << name << " " << x << "," << y;
+  }
+}
+
+TEST_F(CliRange, VariantsCountTheTransparentColourAndBadInputIsRefused) {
+  TCliResult r = Run({"variants", in_, "--tags", "4", "--mask", mask_, "--range", "1,1,20,2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string small = WriteBmp(dir_, "small.bmp", 5, 5, [](int, int) { return 0u; });
+  r = Run({"convert", in_, dir_.Path() + "/x.png", "--mask", small});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the mask is 5 x 5, the picture 24 x 4"), std::string::npos) << r.err;
+  r = Run({"convert", in_, dir_.Path() + "/x.png", "--range", "0,0,24,3"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the range lies outside the 24 x 4 picture"), std::string::npos) << r.err;
+  for (const char* bad : {"1,2,3", "5,0,4,3", "a,b,c,d", "1,1,2,2,"}) {
+    r = Run({"convert", in_, dir_.Path() + "/x.png", "--range", bad});
+    EXPECT_EQ(r.code, 2) << bad;
+  }
+  EXPECT_EQ(Run({"convert", in_, dir_.Path() + "/x.png", "--trans-color", "red"}).code, 2);
+  r = Run({"convert", in_, dir_.Path() + "/x.png", "--mask", dir_.Path() + "/missing.bmp"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/x.png"));
+}
+
+}  // namespace
