@@ -104,15 +104,11 @@ void TfrmSelColor::CreateControls() {
     connect(box, &TPaintBoxVex::MouseMove, this, [this](TPaintBoxVex* b, QMouseEvent* e) { FieldMouse(b, e, false); });
     connect(box, &TPaintBoxVex::MouseUp, this, [this] { fieldDrag_ = false; });
     connect(box, &TPaintBoxVex::OnMouseLeave, this, [this] { HideHint(); });
-    box->OnShowHint = [this](TPaintBoxVex* b, QString&, const QPoint& at) { return ShowBlockHint(b, at); };
-    box->setToolTip(QStringLiteral(" "));
   }
   connect(pboxVBar, &TPaintBoxVex::MouseDown, this, [this](TPaintBoxVex*, QMouseEvent* e) { BarMouse(e, true); });
   connect(pboxVBar, &TPaintBoxVex::MouseMove, this, [this](TPaintBoxVex*, QMouseEvent* e) { BarMouse(e, false); });
   connect(pboxVBar, &TPaintBoxVex::MouseUp, this, [this] { barDrag_ = false; });
   connect(pboxVBar, &TPaintBoxVex::OnMouseLeave, this, [this] { HideHint(); });
-  pboxVBar->OnShowHint = [this](TPaintBoxVex* b, QString&, const QPoint& at) { return ShowBlockHint(b, at); };
-  pboxVBar->setToolTip(QStringLiteral(" "));
 
   auto* fields = new QGridLayout;
   for (int c = 0; c < 6; ++c) {
@@ -213,7 +209,6 @@ void TfrmSelColor::CreateControls() {
 
   hint_ = new QLabel(this, Qt::ToolTip);
   hint_->setMargin(2);
-  hint_->setWordWrap(true);
   hint_->setTextFormat(Qt::PlainText);
   hint_->setAutoFillBackground(true);
 }
@@ -374,7 +369,7 @@ void TfrmSelColor::PaintSpoit(QPainter& painter) {
 
 void TfrmSelColor::FieldMouse(TPaintBoxVex* box, QMouseEvent* event, bool press) {
   const QPoint at = event->position().toPoint();
-  if (hintBox_ == box && !hintArea_.contains(at)) HideHint();
+  if (hintBox_ != box || !hintArea_.contains(at)) ShowBlockHint(box, at);
   const bool continuous = box == pboxPalette && !cboxBlock->isChecked();
   if (!continuous) {
     if (press && event->button() == Qt::LeftButton) BlockClick(box, at, event->type() == QEvent::MouseButtonDblClick);
@@ -395,7 +390,7 @@ void TfrmSelColor::FieldMouse(TPaintBoxVex* box, QMouseEvent* event, bool press)
 
 void TfrmSelColor::BarMouse(QMouseEvent* event, bool press) {
   const QPoint at = event->position().toPoint();
-  if (hintBox_ == pboxVBar && !hintArea_.contains(at)) HideHint();
+  if (hintBox_ != pboxVBar || !hintArea_.contains(at)) ShowBlockHint(pboxVBar, at);
   const int H = pboxVBar->height(), channel = picker_.Selected();
   if (cboxBlock->isChecked()) {
     if (!press || event->button() != Qt::LeftButton) return;
@@ -485,15 +480,17 @@ TfrmSelColor::THint TfrmSelColor::HintAt(TPaintBoxVex* box, QPoint at) const {
   return hint;
 }
 
-bool TfrmSelColor::ShowBlockHint(TPaintBoxVex* box, const QPoint& at) {
+void TfrmSelColor::ShowBlockHint(TPaintBoxVex* box, const QPoint& at) {
   const THint hint = HintAt(box, at);
   if (hint.text.isEmpty()) {
     HideHint();
-    return false;
+    return;
   }
   QPalette pal = hint_->palette();
-  pal.setColor(QPalette::Window, ToQ(hint.background));
-  pal.setColor(QPalette::WindowText, ToQ(HintTextColour(hint.background)));
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::ToolTipBase})
+    pal.setColor(role, ToQ(hint.background));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ToolTipText})
+    pal.setColor(role, ToQ(HintTextColour(hint.background)));
   hint_->setPalette(pal);
   hint_->setText(hint.text);
   hint_->adjustSize();
@@ -501,7 +498,6 @@ bool TfrmSelColor::ShowBlockHint(TPaintBoxVex* box, const QPoint& at) {
   hint_->show();
   hintBox_ = box;
   hintArea_ = hint.area;
-  return false;
 }
 
 void TfrmSelColor::HideHint() {

@@ -83,7 +83,8 @@ class TfrmSelColor : public TfrmOwnedFormVex {
   void BlockClick(TPaintBoxVex* box, QPoint at, bool twice);
   void SpoitMouse(QMouseEvent* event, int phase);
   void RepaintPictures();
-  bool ShowBlockHint(TPaintBoxVex* box, const QPoint& at);
+  // The hint of the block under the pointer, shown as soon as the pointer enters the block.
+  void ShowBlockHint(TPaintBoxVex* box, const QPoint& at);
   void HideHint();
 
   TColourPicker picker_;
