@@ -41,8 +41,6 @@ QString DisplayNameOf(const QString& path) {
 
 }  // namespace
 
-QString SpecialFolderPath(int kind) { return SpecialFolder(kind); }
-
 bool TSHBrowseForFolderEx::Execute() {
   FolderPath.clear();
   DisplayName.clear();

@@ -50,10 +50,6 @@ enum : unsigned {
   biStatusText = 1u << 5,
 };
 
-// The folder a special-folder kind stands for on this system (TSelectFolder and TRootFolder share
-// the order after their manual member: desktop, —, drives, desktop folder, …).
-QString SpecialFolderPath(int kind);
-
 class TSHBrowseForFolderEx {
  public:
   explicit TSHBrowseForFolderEx(QWidget* owner = nullptr) : owner_(owner) {}

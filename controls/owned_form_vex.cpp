@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "controls/window_services.h"
+#include "support/placement.h"
 
 namespace {
 
@@ -17,4 +18,9 @@ TfrmOwnedFormVex::TfrmOwnedFormVex(QWidget* owner) : QDialog(RequireOwner(owner)
   QFont f = font();
   f.setFamily(DialogFontFamily());
   setFont(f);
+}
+
+void TfrmOwnedFormVex::CentreOverOwner() {
+  const TPoint at = CentreOwnedForm(ToTRect(owner_->frameGeometry()), ToTRect(frameGeometry()));
+  move(at.X, at.Y);
 }

@@ -9,6 +9,8 @@ class TfrmOwnedFormVex : public QDialog {
   // The owner must be a widget; a null owner is a programming error (std::invalid_argument).
   explicit TfrmOwnedFormVex(QWidget* owner);
   QWidget* Owner() const { return owner_; }
+  // Moves the form so that it stands centred over its owner (never left of or above 0).
+  void CentreOverOwner();
 
  private:
   QWidget* owner_;

@@ -3,7 +3,6 @@
 #include "app/help_contexts.h"
 #include "controls/app_property.h"
 #include "controls/window_services.h"
-#include "support/placement.h"
 
 TfrmConfirm::TfrmConfirm(QWidget* owner) : TfrmOwnedFormVex(owner) {
   setWindowTitle(QStringLiteral("画像の一括変換"));
@@ -42,9 +41,6 @@ void TfrmConfirm::MakeNotice() {
 }
 
 void TfrmConfirm::showEvent(QShowEvent* event) {
-  if (QWidget* owner = Owner()) {
-    const TPoint at = CentreOwnedForm(ToTRect(owner->frameGeometry()), ToTRect(frameGeometry()));
-    move(at.X, at.Y);
-  }
+  CentreOverOwner();
   TfrmOwnedFormVex::showEvent(event);
 }

@@ -7,7 +7,6 @@
 #include "app/variant_catalog.h"
 #include "controls/app_property.h"
 #include "controls/window_services.h"
-#include "support/placement.h"
 
 namespace {
 
@@ -182,9 +181,6 @@ void TfrmConvert::edtPrefixSuffixChange() {
 }
 
 void TfrmConvert::showEvent(QShowEvent* event) {
-  if (QWidget* owner = Owner()) {
-    const TPoint at = CentreOwnedForm(ToTRect(owner->frameGeometry()), ToTRect(frameGeometry()));
-    move(at.X, at.Y);
-  }
+  CentreOverOwner();
   TfrmOwnedFormVex::showEvent(event);
 }

@@ -7,7 +7,6 @@
 #include "controls/modal_run.h"
 #include "controls/window_services.h"
 #include "platform/settings_store.h"
-#include "support/placement.h"
 
 namespace {
 
@@ -60,8 +59,7 @@ void TfrmOption::btnRefSPIDirClick() {
 
 bool RunOptionDialog(QWidget* mainWindow, bool previewQuality) {
   TfrmOption dialog(mainWindow);
-  const TPoint at = CentreOwnedForm(ToTRect(mainWindow->frameGeometry()), ToTRect(dialog.frameGeometry()));
-  dialog.move(at.X, at.Y);
+  dialog.CentreOverOwner();
   dialog.cboxExpandNotPreview->setChecked(previewQuality);
   RunModal(dialog);
   return dialog.cboxExpandNotPreview->isChecked();

@@ -28,7 +28,6 @@
 #include "controls/restore_pos.h"
 #include "controls/save_dialog_vex.h"
 #include "controls/window_services.h"
-#include "support/placement.h"
 #include "picture/rec_picture.h"
 #include "platform/device_context.h"
 #include "platform/global_memory.h"
@@ -507,8 +506,7 @@ void TPikraController::BeginRun(TProgressRunMode mode, int total, bool showNow) 
   progress_ = new TfrmProgress(&window_);
   progress_->Total = total;
   progress_->Mode = static_cast<uint8_t>(mode);
-  TPoint at = CentreOwnedForm(ToTRect(window_.frameGeometry()), ToTRect(progress_->frameGeometry()));
-  progress_->move(at.X, at.Y);
+  progress_->CentreOverOwner();
   window_.SetCommandsEnabled(false);
   if (ProgressCreated) ProgressCreated(*progress_);
   if (showNow) progress_->show();

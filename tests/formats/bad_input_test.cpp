@@ -17,6 +17,7 @@
 #include "formats/bmp_decode.h"
 #include "picture/picture_limit.h"
 #include "platform/global_memory.h"
+#include "spi_test_support.h"
 #include "test_util.h"
 
 namespace {
@@ -24,15 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCorpora = std::string(PIKRA_TESTDATA_DIR) + "/";
-
-const TSpiRegistry& ProgramFolderPlugins() {
-  static const TSpiRegistry registry = [] {
-    TSpiRegistry r;
-    ScanSpiFolder(r, PIKRA_BIN_DIR);
-    return r;
-  }();
-  return registry;
-}
 
 int Load(const std::string& file) {
   BITMAPINFOHEADER* header = nullptr;

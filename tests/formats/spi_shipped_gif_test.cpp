@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string kGifFolder = std::string(PIKRA_TESTDATA_DIR) + "/gif";
 
-const TSpiRegistry& ProgramFolderPlugins() {
-  static const TSpiRegistry registry = [] {
-    TSpiRegistry r;
-    ScanSpiFolder(r, PIKRA_BIN_DIR);
-    return r;
-  }();
-  return registry;
-}
-
 struct TPicture {
   int Result = 1;
   BITMAPINFOHEADER* Header = nullptr;

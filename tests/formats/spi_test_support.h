@@ -1,13 +1,24 @@
-// Helpers of the plug-in host tests: the paths of the test plug-ins, reading a file whole, and a
-// loaded picture released at the end of a test.
+// Helpers of the plug-in host tests: the paths of the test plug-ins, the registry of the plug-ins
+// built beside the program, reading a file whole, and a loaded picture released at the end of a test.
 #pragma once
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "common/temp_folder.h"
+#include "formats/spi_registry.h"
 #include "platform/bitmap_types.h"
 #include "platform/global_memory.h"
+
+// The shipped plug-ins, scanned once from the program's folder.
+inline const TSpiRegistry& ProgramFolderPlugins() {
+  static const TSpiRegistry registry = [] {
+    TSpiRegistry r;
+    ScanSpiFolder(r, PIKRA_BIN_DIR);
+    return r;
+  }();
+  return registry;
+}
 
 inline std::string TestPlugin(const std::string& name) {
   return std::string(PIKRA_TEST_SPI_DIR) + "/" + name + ".spi";
