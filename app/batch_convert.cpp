@@ -13,11 +13,26 @@
 #include "app/variant_save.h"
 #include "app/work_picture.h"
 #include "platform/user_error.h"
+#include "range/mask_picture.h"
 
 namespace {
 
 std::string ProcessingText(const std::string& source) { return source + "を処理中"; }
 std::string FailedText(const std::string& source) { return source + " 変換に失敗しました。"; }
+std::string SizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// Why a mask picture or a trim range does not fit the file's working picture.
+std::string MisfitText(const std::string& source, TMaskPictureFit fit, const TBatchCondition& condition,
+                       const TrecPicture& work) {
+  const std::string picture = SizeText(RecPictureWidth(work), RecPictureHeight(work));
+  if (fit == TMaskPictureFit::MaskSize)
+    return source + " マスク画像の大きさ (" +
+           SizeText(RecPictureWidth(*condition.MaskPicture), RecPictureHeight(*condition.MaskPicture)) +
+           ") が画像の大きさ (" + picture + ") と違います。";
+  const TRect& r = *condition.Range;
+  return source + " 範囲 (" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+         "," + std::to_string(r.Bottom) + ") が画像 (" + picture + ") からはみ出しています。";
+}
 
 // The loaded picture at 24 bits and the condition's size.
 TrecPicture LoadResized(const std::string& source, const TBatchCondition& condition, const TPictureLoader& loader,
@@ -36,7 +51,7 @@ TrecPicture LoadResized(const std::string& source, const TBatchCondition& condit
   return resized;
 }
 
-// The condition's variant without progress, mask, transparency, fixed colours or patterns.
+// The condition's variant without progress, transparency, fixed colours or patterns.
 TVariantSettings ConditionSettings(const TBatchCondition& condition) {
   TVariantSettings settings;
   switch (VariantKind(condition.Tag)) {
@@ -91,14 +106,34 @@ bool NotSmaller(const std::string& source, const std::string& destination, bool 
   return size >= 0 && static_cast<uintmax_t>(size) >= sourceBytes;
 }
 
+// The working picture in a range model, with the condition's mask and range applied as the
+// engine applies them; false with the error line when they do not fit.
+bool ApplyCondition(const std::string& source, const TBatchCondition& condition, TrecPicture& work,
+                    TRangeModel& model, std::vector<std::string>& errors) {
+  RangeSetWorkPicture(model, work, false);
+  if (!condition.MaskPicture && !condition.Range) return true;
+  const TRect range = condition.Range.value_or(TrimRange(model));
+  const TMaskPictureFit fit = ApplyMaskPicture(model, condition.MaskPicture, condition.TransColor, range);
+  if (fit != TMaskPictureFit::Fits) {
+    errors.push_back(MisfitText(source, fit, condition, model.WorkPicture));
+    return false;
+  }
+  CutTrimmedPicture(model, range);
+  return true;
+}
+
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
                                        const TBatchCondition& condition, const TPictureLoader& loader,
                                        bool& skipped) {
-  const TVariantSettings settings = ConditionSettings(condition);
+  TVariantSettings settings = ConditionSettings(condition);
   bool loaded = false;
   TrecPicture resized = LoadResized(source, condition, loader, loaded);
   if (!loaded) return {source + " の読み込みに失敗しました。"};
-  TPictureGuard guardResized(resized);
+  TRangeModel model;
+  std::vector<std::string> errors;
+  if (!ApplyCondition(source, condition, resized, model, errors)) return errors;
+  const TrecPicture& trimmed = model.TrimmedPicture;
+  settings.reduce.transparency = TrimmedTransparency(model);
   TVariantFile file;
   file.fullColour = settings.form == TVariantForm::FullColour;
   file.interlace = condition.Interlace;
@@ -106,13 +141,14 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
   file.jpegQuality = settings.jpegQuality;
   TrecPicture variant{};
   TPictureGuard guardVariant(variant);
-  // JPEG and full colour write the resampled picture itself.
+  // JPEG and full colour write the trimmed picture itself.
   if (settings.form == TVariantForm::Palette) {
     bool cancel = false;
-    variant = MakeVariant(resized, settings, 0, TProgressCallback{}, cancel).picture;
+    variant = MakeVariant(trimmed, settings, 0, TProgressCallback{}, cancel).picture;
     file.picture = &variant;
+    file.hasTrans = settings.reduce.transparency.enabled;
   } else {
-    file.picture = &resized;
+    file.picture = &trimmed;
   }
   const bool jpeg = settings.form == TVariantForm::Jpeg;
   if (condition.SkipIfLarger && NotSmaller(source, destination, jpeg, file)) {

@@ -8,6 +8,7 @@
 // list are the same as with one job.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct TBatchCondition {
   // Writes no destination whose file would be at least as large as its source file; such sources
   // are listed as skipped, not as errors.
   bool SkipIfLarger = false;
+  // Transparency and trim of every file, as a single file's conversion takes them: a mask picture
+  // (24 bits, kept by the caller through the run; nullptr: none) of the working picture's size, whose
+  // light pixels become transparent in TransColor, and the inclusive trim range (none: the whole
+  // picture). A file they do not fit is an error of that file.
+  const TrecPicture* MaskPicture = nullptr;
+  std::optional<TRect> Range;
+  TColorRef TransColor = 0;
 };
 
 // The title of the listing of sources skipped because their result would not have been smaller.

@@ -274,23 +274,17 @@ bool TVariantEngine::AcceptMaskPicture(const TrecPicture* maskPicture, TColorRef
                                        std::string& reason) {
   const int w = RecPictureWidth(range_.WorkPicture), h = RecPictureHeight(range_.WorkPicture);
   const auto size = [](int width, int height) { return std::to_string(width) + " x " + std::to_string(height); };
-  if (maskPicture && (RecPictureWidth(*maskPicture) != w || RecPictureHeight(*maskPicture) != h)) {
-    reason = "the mask is " + size(RecPictureWidth(*maskPicture), RecPictureHeight(*maskPicture)) + ", the picture " +
-             size(w, h);
-    return false;
+  switch (ApplyMaskPicture(range_, maskPicture, transColor, range)) {
+    case TMaskPictureFit::MaskSize:
+      reason = "the mask is " + size(RecPictureWidth(*maskPicture), RecPictureHeight(*maskPicture)) +
+               ", the picture " + size(w, h);
+      return false;
+    case TMaskPictureFit::RangeOutside:
+      reason = "the range lies outside the " + size(w, h) + " picture";
+      return false;
+    case TMaskPictureFit::Fits:
+      break;
   }
-  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top || range.Right >= w ||
-      range.Bottom >= h) {
-    reason = "the range lies outside the " + size(w, h) + " picture";
-    return false;
-  }
-  if (maskPicture)
-    MaskFromPicture(*maskPicture, range_.Mask);
-  else
-    ClearMask(range_);
-  range_.HasTrans = maskPicture && MaskHasTransparency(range_.Mask);
-  range_.TransColor = transColor;
-  ComposeView(range_);
   RangeAccepted(range);
   return true;
 }
@@ -524,8 +518,7 @@ TVariantSettings TVariantEngine::PaletteSettings(int colours) const {
   options.colours = colours;
   options.dither = selection_.dither;
   options.quality = reductionQuality_;
-  options.transparency = {range_.HasTrans, TrimMaskTopLeft(range_),
-                          static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)), range_.TransColor};
+  options.transparency = TrimmedTransparency(range_);
   if (sourceColorCount_ > 0 && sourceColorCount_ <= colours) options.fixedColours = &sourceColors_;
   return settings;
 }

@@ -7,6 +7,11 @@
 #include "picture/colour_reduction.h"
 #include "platform/stream.h"
 
+TReduceTransparency TrimmedTransparency(const TRangeModel& model) {
+  return {model.HasTrans, TrimMaskTopLeft(model), static_cast<ptrdiff_t>(RecPictureStride(model.Mask)),
+          model.TransColor};
+}
+
 TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& options, int index,
                           TProgressCallback progress) {
   std::vector<TColorRef> fixed;

@@ -11,6 +11,7 @@
 #include "picture/palette_construction.h"
 #include "picture/progress.h"
 #include "picture/rec_picture.h"
+#include "range/range_model.h"
 #include "support/list_vex.h"
 
 // Transparency of a reduction: mask is the mask byte paired with the source's top-left pixel, rows
@@ -21,6 +22,9 @@ struct TReduceTransparency {
   ptrdiff_t stride = 0;
   uint32_t colour = 0;
 };
+
+// The transparency of reducing a range model's TrimmedPicture: its mask and colour while HasTrans.
+TReduceTransparency TrimmedTransparency(const TRangeModel& model);
 
 struct TReduceOptions {
   int colours = 256;

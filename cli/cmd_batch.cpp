@@ -2,7 +2,8 @@
 // the batch command of the main window does. It lists the warnings and every source with its
 // destination and asks before converting (unless --yes; --dry-run only lists), refuses a run that
 // would overwrite a source, and prints the error list at the end (exit code 1). --jobs converts
-// several files at once with the same results as one job.
+// several files at once with the same results as one job. --mask, --range and --trans-color mark
+// transparent parts and trim every file as convert does; a file they do not fit is an error.
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "app/variant_save.h"
 #include "cli/commands.h"
 #include "cli/quality_option.h"
+#include "cli/range_option.h"
 #include "cli/size_option.h"
 #include "app/picture_file.h"
 #include "cli/terminal_progress.h"
@@ -24,7 +26,8 @@ namespace {
 constexpr const char* kSynopsis =
     "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
-    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger]";
+    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] "
+    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
 
 std::vector<TCliOption> Options() {
@@ -35,6 +38,7 @@ std::vector<TCliOption> Options() {
       {"dry-run", false},  {"jobs", true},      {"size", true},      {"reduce-quality", true},
       {"expand-quality", true}, {"skip-if-larger", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
+  options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   return options;
 }
 
@@ -50,6 +54,7 @@ bool ParseFormat(const std::string& value, uint8_t& kind) {
 struct TBatchRequest {
   TrecConvert conv;
   TBatchCondition condition;
+  TCliRangeRequest range;
   bool yes = false, dryRun = false;
   int jobs = 1;
 };
@@ -61,7 +66,8 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   r.condition.Tag = stored.ConditionTag();
   r.condition.Size = ReadDefaultSizeSetting();
   r.condition.Quality = ReadReductionQualitySetting();
-  if (!ReadSizeOptions(parsed, r.condition.Size, error) || !ReadReductionQuality(parsed, r.condition.Quality, error))
+  if (!ReadSizeOptions(parsed, r.condition.Size, error) || !ReadReductionQuality(parsed, r.condition.Quality, error) ||
+      !ReadRangeOptions(parsed, r.range, error))
     return CliUsageError(error, kSynopsis);
   if (parsed.Has("condition")) {
     auto tag = ParseVariantTag(parsed.options.at("condition"));
@@ -72,6 +78,8 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   r.condition.Progressive = stored.progressive || parsed.Has("progressive");
   r.condition.Interlace = parsed.Has("interlace");
   r.condition.SkipIfLarger = parsed.Has("skip-if-larger");
+  r.condition.Range = r.range.range;
+  r.condition.TransColor = r.range.transColor;
   r.conv.SrcDir = parsed.positional[0];
   while (r.conv.SrcDir.size() > 1 && r.conv.SrcDir.back() == '/') r.conv.SrcDir.pop_back();
   r.conv.Recursive = !parsed.Has("no-recursive");
@@ -125,6 +133,11 @@ int RunBatch(const TCliArgList& args) {
   if (!ParseCliArgs(args, Options(), 1, parsed, error)) return CliUsageError(error, kSynopsis);
   TBatchRequest r;
   if (int code = ReadRequest(parsed, r)) return code;
+  // The mask is read once, before anything is listed or asked.
+  TrecPicture mask{};
+  TPictureGuard guardMask(mask);
+  if (!LoadRangeMask(r.range, mask, error)) return CliFailure(r.range.maskFile, error);
+  if (mask.pBits) r.condition.MaskPicture = &mask;
 
   std::vector<std::string> sources;
   FindImageFiles(sources, r.conv.SrcDir, PictureFileMasks(), r.conv.Recursive);

@@ -43,11 +43,15 @@ bool ReadRangeOptions(const TCliParsed& parsed, TCliRangeRequest& request, std::
   return true;
 }
 
+bool LoadRangeMask(const TCliRangeRequest& request, TrecPicture& mask, std::string& error) {
+  return request.maskFile.empty() || LoadPicture24(request.maskFile, mask, error);
+}
+
 bool ApplyRangeRequest(TVariantEngine& engine, const TCliRangeRequest& request, std::string& error) {
   if (!request.Any()) return true;
   TrecPicture mask{};
   TPictureGuard guard(mask);
-  if (!request.maskFile.empty() && !LoadPicture24(request.maskFile, mask, error)) {
+  if (!LoadRangeMask(request, mask, error)) {
     error = request.maskFile + ": " + error;
     return false;
   }

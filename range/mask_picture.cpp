@@ -27,3 +27,27 @@ bool MaskHasTransparency(const TrecPicture& mask) {
   }
   return false;
 }
+
+TMaskPictureFit MaskPictureFit(const TRangeModel& model, const TrecPicture* maskPicture, const TRect& range) {
+  const int w = RecPictureWidth(model.WorkPicture), h = RecPictureHeight(model.WorkPicture);
+  if (maskPicture && (RecPictureWidth(*maskPicture) != w || RecPictureHeight(*maskPicture) != h))
+    return TMaskPictureFit::MaskSize;
+  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top || range.Right >= w ||
+      range.Bottom >= h)
+    return TMaskPictureFit::RangeOutside;
+  return TMaskPictureFit::Fits;
+}
+
+TMaskPictureFit ApplyMaskPicture(TRangeModel& model, const TrecPicture* maskPicture, TColorRef transColor,
+                                 const TRect& range) {
+  const TMaskPictureFit fit = MaskPictureFit(model, maskPicture, range);
+  if (fit != TMaskPictureFit::Fits) return fit;
+  if (maskPicture)
+    MaskFromPicture(*maskPicture, model.Mask);
+  else
+    ClearMask(model);
+  model.HasTrans = maskPicture && MaskHasTransparency(model.Mask);
+  model.TransColor = transColor;
+  ComposeView(model);
+  return fit;
+}

@@ -1,9 +1,12 @@
 // pikra-cli with a mask picture and a trim range: the files it writes keep the masked pixels
-// transparent, as libpng and giflib read them, and bad masks and ranges are refused with reasons.
+// transparent, as libpng and giflib read them, and bad masks and ranges are refused with reasons; a
+// batch with them writes for every file what convert writes for it.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "cli/cli_run.h"
@@ -31,7 +34,16 @@ std::string WriteBmp(const TTempFolder& dir, const std::string& name, int w, int
 }
 
 // Alpha of every pixel of a PNG file as libpng reads it (empty when it does not read).
+std::vector<uint8_t> PngRgba(const std::string& path, int& w, int& h);
 std::vector<uint8_t> PngAlpha(const std::string& path, int& w, int& h) {
+  const std::vector<uint8_t> rgba = PngRgba(path, w, h);
+  std::vector<uint8_t> alpha;
+  for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+  return alpha;
+}
+
+// Every pixel of a PNG file as RGBA, as libpng reads it (empty when it does not read).
+std::vector<uint8_t> PngRgba(const std::string& path, int& w, int& h) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
@@ -39,9 +51,7 @@ std::vector<uint8_t> PngAlpha(const std::string& path, int& w, int& h) {
   std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
   w = int(image.width), h = int(image.height);
-  std::vector<uint8_t> alpha;
-  for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
-  return alpha;
+  return rgba;
 }
 
 // Whether each pixel of a GIF file is its transparent index, as giflib reads it.
@@ -114,6 +124,63 @@ TEST_F(CliRange, VariantsCountTheTransparentColourAndBadInputIsRefused) {
   r = Run({"convert", in_, dir_.Path() + "/x.png", "--mask", dir_.Path() + "/missing.bmp"});
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/x.png"));
+}
+
+// The batch trims and masks every file of the folder as convert does one file: the same pixels as
+// libpng reads both, palette and full colour; a file the mask or the range does not fit is listed
+// with the reason and gets no destination, the others are still written.
+TEST_F(CliRange, BatchGivesEveryFileWhatConvertGivesIt) {
+  const std::string in = dir_.Path() + "/in";
+  std::filesystem::create_directory(in);
+  WriteBmp(dir_, "in/a.bmp", 24, 4, [](int x, int y) { return uint32_t(0x102030 * (x % 12 + 1) + y) & 0xFFFFFF; });
+  WriteBmp(dir_, "in/b.bmp", 24, 4, [](int x, int y) { return uint32_t(0x0F1E2D * (x + 3 * y + 1)) & 0xFFFFFF; });
+  WriteBmp(dir_, "in/small.bmp", 5, 5, [](int x, int) { return uint32_t(0x203040 * x); });
+  struct TCase {
+    const char* condition;
+    const char* colours;
+    std::vector<std::string> options;
+    const char* misfit;  // the error line of small.bmp
+  };
+  const TCase cases[] = {
+      {"16", "16", {"--mask", mask_, "--range", "1,1,20,2", "--trans-color", "#FF0000"},
+       "small.bmp マスク画像の大きさ (24 x 4) が画像の大きさ (5 x 5) と違います。"},
+      {"16M", "16M", {"--mask", mask_, "--trans-color", "#00FF00"},
+       "small.bmp マスク画像の大きさ (24 x 4) が画像の大きさ (5 x 5) と違います。"},
+      {"256", "256", {"--range", "2,0,23,3"}, "small.bmp 範囲 (2,0,23,3) が画像 (5 x 5) からはみ出しています。"},
+  };
+  int run = 0;
+  for (const TCase& c : cases) {
+    const std::string out = dir_.Path() + "/out" + std::to_string(run++);
+    std::vector<std::string> args = {"batch", in, "--condition", c.condition, "--format", "png", "--dst", out, "--yes"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const TCliResult r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.condition;
+    EXPECT_NE(r.err.find(c.misfit), std::string::npos) << c.condition << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/small.png")) << c.condition;
+    for (const char* name : {"a", "b"}) {
+      const std::string single = out + "/" + name + "-convert.png";
+      std::vector<std::string> convert = {"convert", in + "/" + name + ".bmp", single, "--colors", c.colours};
+      convert.insert(convert.end(), c.options.begin(), c.options.end());
+      ASSERT_EQ(Run(convert).code, 0) << c.condition << " " << name;
+      int w = 0, h = 0, bw = 0, bh = 0;
+      const std::vector<uint8_t> expected = PngRgba(single, w, h);
+      const std::vector<uint8_t> batch = PngRgba(out + "/" + name + ".png", bw, bh);
+      ASSERT_FALSE(expected.empty()) << c.condition << " " << name;
+      EXPECT_EQ(bw, w) << c.condition << " " << name;
+      EXPECT_EQ(bh, h) << c.condition << " " << name;
+      EXPECT_EQ(batch, expected) << c.condition << " " << name;
+    }
+  }
+  // The whole of a.bmp's 16-colour result is trimmed and its two marked pixels transparent.
+  int w = 0, h = 0;
+  const std::vector<uint8_t> alpha = PngAlpha(dir_.Path() + "/out0/a.png", w, h);
+  ASSERT_EQ(alpha.size(), 40u);
+  EXPECT_EQ(std::count(alpha.begin(), alpha.end(), 0), 2);
+  // A mask that cannot be read stops the run before anything is listed or written.
+  const TCliResult r = Run({"batch", in, "--mask", dir_.Path() + "/missing.bmp", "--dst", dir_.Path() + "/none", "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("missing.bmp"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/none"));
 }
 
 }  // namespace
