@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/parallel_tasks.h"
 #include "app/variant_catalog.h"
 #include "app/variant_maker.h"
 #include "app/variant_save.h"
@@ -225,40 +226,41 @@ TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, con
   return outcome;
 }
 
-// Workers take the next file in order; this thread reports progress and passes the cancel on.
+// The shared runner's reports in the batch's wording: the file begun last (each task announces its
+// source as its phase) with the files done of all.
+struct TBatchReport {
+  TProgressCallback callback;
+  const TBatchPlan& plan;
+  void Report(int index, int, const std::string& phase, bool& cancel) {
+    const size_t n = plan.sources.size();
+    cancel = ReportFile(callback, phase.empty() ? plan.sources[0] : phase,
+                        std::min(static_cast<size_t>(std::max(index, 0)), n), n) || cancel;
+  }
+};
+
+// Files side by side on the shared task runner, each worker with its own pictures; the outcome
+// lists the files that ran in file order.
 TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
                           const TPictureLoader& loader, TProgressCallback callback, int jobs) {
   const size_t n = plan.sources.size();
   std::vector<std::vector<std::string>> errors(n);
   std::vector<char> done(n, 0), skipped(n, 0);
-  std::atomic<size_t> next{0}, finished{0};
-  std::atomic<bool> stop{false};
-  auto work = [&] {
-    for (;;) {
-      if (stop.load()) return;
-      size_t i = next.fetch_add(1);
-      if (i >= n) return;
-      bool notWritten = false;
-      errors[i] = ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &notWritten);
-      skipped[i] = notWritten;
-      done[i] = 1;
-      finished.fetch_add(1);
-    }
+  TParallelTasks tasks;
+  tasks.count = static_cast<int>(n);
+  tasks.threads = static_cast<unsigned>(jobs);
+  tasks.work = [&](int i, TProgressCallback progress) {
+    const size_t file = static_cast<size_t>(i);
+    bool ignored = false;  // a file once begun is converted whole
+    progress(0, 0, plan.sources[file], ignored);
+    bool notWritten = false;
+    errors[file] = ConvertBatchFile(plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten);
+    skipped[file] = notWritten;
   };
-  std::vector<std::thread> workers;
-  // A thread the system cannot create (a process limit, no memory) only means fewer workers.
-  try {
-    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-  }
-  if (workers.empty()) return RunSequential(plan, conv, condition, loader, callback);
-  while (finished.load() < n && !stop.load()) {
-    if (ReportFile(callback, plan.sources[std::min(next.load(), n - 1)], finished.load(), n)) stop = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  for (std::thread& worker : workers) worker.join();
+  tasks.done = [&](int i) { done[static_cast<size_t>(i)] = 1; };
+  TBatchReport report{callback, plan};
   TBatchOutcome outcome;
-  outcome.Cancelled = stop.load();
+  outcome.Cancelled = !RunParallelTasks(tasks, callback ? TProgressCallback::Of<TBatchReport, &TBatchReport::Report>(report)
+                                                        : TProgressCallback{});
   for (size_t i = 0; i < n; ++i) {
     if (!done[i]) continue;
     outcome.Errors.insert(outcome.Errors.end(), errors[i].begin(), errors[i].end());

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -67,32 +68,42 @@ bool RunParallelTasks(const TParallelTasks& tasks, TProgressCallback report, int
   if (run.cancel.load()) return false;
 
   TDeferredMessageBoxes messages;  // boxes asked for by workers are shown here
-  auto worker = [&] {
-    for (;;) {
-      if (run.cancel.load()) return;
-      const int i = next.fetch_add(1);
-      if (i >= tasks.count) return;
-      try {
-        tasks.work(i, TProgressCallback{&slots[static_cast<size_t>(i)], TaskReport});
-      } catch (...) {
-        std::lock_guard<std::mutex> guard(run.lock);
-        if (!run.failure) run.failure = std::current_exception();
-      }
-      slots[static_cast<size_t>(i)].position.store(100);
+  // Runs the next task; false when none is left or the run is cancelled.
+  auto runNext = [&] {
+    if (run.cancel.load()) return false;
+    const int i = next.fetch_add(1);
+    if (i >= tasks.count) return false;
+    try {
+      tasks.work(i, TProgressCallback{&slots[static_cast<size_t>(i)], TaskReport});
+    } catch (...) {
       std::lock_guard<std::mutex> guard(run.lock);
-      run.finished.push_back(i);
-      run.changed.notify_one();
+      if (!run.failure) run.failure = std::current_exception();
+    }
+    slots[static_cast<size_t>(i)].position.store(100);
+    std::lock_guard<std::mutex> guard(run.lock);
+    run.finished.push_back(i);
+    run.changed.notify_one();
+    return true;
+  };
+  auto worker = [&] {
+    while (runNext()) {
     }
   };
   unsigned threads = tasks.threads ? tasks.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(threads, static_cast<unsigned>(tasks.count));
   std::vector<std::thread> workers;
   workers.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(worker);
+  // A thread the system refuses (a process limit, no memory) only means fewer workers; with none
+  // at all the tasks run on this thread, one per turn of the loop below.
+  try {
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(worker);
+  } catch (const std::system_error&) {
+  }
 
   int ended = 0;
   auto started = [&] { return std::min(next.load(), tasks.count); };
   for (;;) {
+    if (workers.empty()) runNext();
     std::deque<int> finished;
     std::string phase;
     {

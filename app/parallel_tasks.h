@@ -16,7 +16,8 @@ using TTaskPosition = int (*)(int percent, const std::string& phase);
 
 struct TParallelTasks {
   int count = 0;
-  // Threads at most (0: one per core); never more than the tasks.
+  // Threads at most (0: one per core); never more than the tasks. Threads the system refuses to
+  // create mean fewer; with none the tasks run on the calling thread between its reports.
   unsigned threads = 0;
   // Runs task i on a worker. progress is the task's own callback for the picture operations: it
   // records their reports and sets their cancel flag once the run is cancelled. An exception

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,4 +210,38 @@ TEST(BatchConvert, ParallelRunWritesTheSameBytes) {
     EXPECT_FALSE(one.empty());
     EXPECT_EQ(one, Bytes(dir.Path() + "/out1" + name)) << name;
   }
+}
+
+// Side by side the run still reports a file being converted with the files done of all, and a
+// cancel at the first report converts nothing.
+TEST(BatchConvert, ParallelRunReportsProgressAndCancels) {
+  TTempFolder dir;
+  std::vector<std::string> sources;
+  for (int i = 0; i < 6; ++i) sources.push_back(PutGradientBmp(dir, Numbered("in/f", i, ".bmp"), 12, 8, i));
+  TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/out", false, gkPng, "", ""};
+  TCancelAt never(0);
+  TBatchOutcome outcome = RunBatchConversion(Plan(conv, sources), conv, Condition(3), LoadBmp, &never, 3);
+  EXPECT_FALSE(outcome.Cancelled);
+  EXPECT_EQ(outcome.Converted, 6);
+  ASSERT_FALSE(never.phases.empty());
+  EXPECT_EQ(never.phases[0], sources[0] + "を処理中 (0 / 6)");
+  int last = 0;
+  for (const std::string& phase : never.phases) {
+    const size_t open = phase.rfind(" (");
+    ASSERT_NE(open, std::string::npos) << phase;
+    EXPECT_NE(std::find(sources.begin(), sources.end(), phase.substr(0, open - std::strlen("を処理中"))), sources.end())
+        << phase;
+    const int done = std::stoi(phase.substr(open + 2));
+    EXPECT_GE(done, last) << phase;
+    EXPECT_EQ(phase.substr(phase.size() - 5), " / 6)") << phase;
+    last = done;
+  }
+
+  TTempFolder other;
+  TrecConvert conv2{dir.Path() + "/in", true, true, other.Path() + "/out", false, gkPng, "", ""};
+  TCancelAt first(1);
+  outcome = RunBatchConversion(Plan(conv2, sources), conv2, Condition(3), LoadBmp, &first, 3);
+  EXPECT_TRUE(outcome.Cancelled);
+  EXPECT_EQ(outcome.Converted, 0);
+  EXPECT_FALSE(fs::exists(other.Path() + "/out/f0.png"));
 }
