@@ -2,6 +2,7 @@
 // a scanline fill with an explicit stack of seeds (one per run still to be filled, no recursion),
 // marked in a private bit set first and only then copied into the mask, so that a failure leaves
 // the mask as it was.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -38,7 +39,7 @@ class TContiguousArea {
 
   // Sets the mask byte to 255 at every pixel of the area.
   void MarkMask(TrecPicture& mask) const {
-    for (int y = 0; y < height_; ++y) {
+    for (int y = bounds_.Top; y <= bounds_.Bottom; ++y) {
       uint8_t* m = BmpPixelAddress(mask.pBIHeader, mask.pBits, 0, y);
       const uint64_t* word = &bits_[size_t(y) * words_];
       for (size_t i = 0; i < words_; ++i) {
@@ -54,6 +55,9 @@ class TContiguousArea {
     }
   }
 
+  // The bounding rectangle of the area (inclusive); empty before the first run.
+  const TRect& Bounds() const { return bounds_; }
+
  private:
   const uint8_t* Row(int y) const { return BmpPixelAddress(picture_.pBIHeader, picture_.pBits, 0, y); }
   bool Matches(const uint8_t* row, int x) const {
@@ -62,6 +66,14 @@ class TContiguousArea {
   }
   bool Filled(int x, int y) const { return bits_[size_t(y) * words_ + size_t(x) / 64] >> (x % 64) & 1; }
   void MarkRun(int y, int left, int right) {
+    if (bounds_.Right < bounds_.Left) {
+      bounds_ = {left, y, right, y};
+    } else {
+      bounds_.Left = std::min(bounds_.Left, left);
+      bounds_.Right = std::max(bounds_.Right, right);
+      bounds_.Top = std::min(bounds_.Top, y);
+      bounds_.Bottom = std::max(bounds_.Bottom, y);
+    }
     uint64_t* word = &bits_[size_t(y) * words_];
     for (int x = left; x <= right;) {
       if (x % 64 == 0 && right - x >= 63) {
@@ -97,22 +109,26 @@ class TContiguousArea {
   uint8_t colour_[3];
   size_t words_;
   std::vector<uint64_t> bits_;
+  TRect bounds_{0, 0, -1, -1};
 };
 
 }  // namespace
 
-void FillContiguous(TRangeModel& model, int X, int Y) {
+TRect FillContiguous(TRangeModel& model, int X, int Y) {
+  TRect marked{0, 0, -1, -1};
   const uint8_t* seed = RecPicturePixelAddress(model.WorkPicture, X, Y);
-  if (!seed) return;
+  if (!seed) return marked;
   bool failed = false;
   try {
     TContiguousArea area(model.WorkPicture, seed);
     area.Fill(X, Y);
     area.MarkMask(model.Mask);
+    marked = area.Bounds();
   } catch (const std::bad_alloc&) {
     failed = true;
   }
   // Raised outside the handler, so the text carries no prefix; 8 is the platform's code for
   // "not enough memory", the only way this fill can fail.
   if (failed) throw EUserError(kFloodFillFailedText);
+  return marked;
 }

@@ -49,13 +49,16 @@ void TRangeEditor::Recompose() {
   DrawRangeFrame(model_.View, selection_.Range);
 }
 
+void TRangeEditor::RecomposePart(const TRect& part) {
+  if (part.Right < part.Left || part.Bottom < part.Top) return;
+  const TRect composed = ComposeViewPart(model_, part);
+  DrawRangeFrame(model_.View, selection_.Range, &composed);
+}
+
 void TRangeEditor::Fill(int X, int Y, bool sameColour) {
-  if (sameColour)
-    FillSameColour(model_, X, Y);
-  else
-    FillContiguous(model_, X, Y);
+  const TRect marked = sameColour ? FillSameColour(model_, X, Y) : FillContiguous(model_, X, Y);
   model_.HasTrans = true;
-  Recompose();
+  RecomposePart(marked);
 }
 
 void TRangeEditor::ClearTransparency() {

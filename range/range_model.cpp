@@ -9,14 +9,35 @@ namespace {
 
 uint8_t* RowOf(const TrecPicture& rec, int y) { return BmpPixelAddress(rec.pBIHeader, rec.pBits, 0, y); }
 
-// Sets the mask byte to 255 wherever the pixel of WorkPicture equals the colour.
-void MarkColour(TRangeModel& model, const uint8_t* bgr) {
+// Sets the mask byte to 255 wherever the pixel of WorkPicture equals the colour; gives the bounding
+// rectangle of those pixels.
+TRect MarkColour(TRangeModel& model, const uint8_t* bgr) {
   const int w = RecPictureWidth(model.WorkPicture), h = RecPictureHeight(model.WorkPicture);
+  TRect marked{w, h, -1, -1};
   for (int y = 0; y < h; ++y) {
     const uint8_t* p = RowOf(model.WorkPicture, y);
     uint8_t* m = RowOf(model.Mask, y);
     for (int x = 0; x < w; ++x, p += 3)
-      if (p[0] == bgr[0] && p[1] == bgr[1] && p[2] == bgr[2]) m[x] = 255;
+      if (p[0] == bgr[0] && p[1] == bgr[1] && p[2] == bgr[2]) {
+        m[x] = 255;
+        marked = {std::min(marked.Left, x), std::min(marked.Top, y), std::max(marked.Right, x),
+                  std::max(marked.Bottom, y)};
+      }
+  }
+  return marked;
+}
+
+// Shows the marked pixels of View's rows top … bottom, columns left … right, in TransColor.
+void PaintMarked(TRangeModel& model, int left, int top, int right, int bottom) {
+  const uint8_t colour[3] = {uint8_t(model.TransColor >> 16), uint8_t(model.TransColor >> 8),
+                             uint8_t(model.TransColor)};
+  for (int y = top; y <= bottom; ++y) {
+    uint8_t* p = RowOf(model.View, y) + size_t(left) * 3;
+    const uint8_t* m = RowOf(model.Mask, y);
+    for (int x = left; x <= right; ++x, p += 3) {
+      const int a = (255 * m[x] + 255) >> 8;
+      if (a == 255) std::memcpy(p, colour, 3);
+    }
   }
 }
 
@@ -118,24 +139,30 @@ const uint8_t* TrimMaskTopLeft(const TRangeModel& model) {
 void ComposeView(TRangeModel& model) {
   ReleaseView(model);
   RecPictureCopy(model.View, model.WorkPicture, true);
-  const uint8_t colour[3] = {uint8_t(model.TransColor >> 16), uint8_t(model.TransColor >> 8),
-                             uint8_t(model.TransColor)};
-  const int w = RecPictureWidth(model.View), h = RecPictureHeight(model.View);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = RowOf(model.View, y);
-    const uint8_t* m = RowOf(model.Mask, y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int a = (255 * m[x] + 255) >> 8;
-      if (a == 255) std::memcpy(p, colour, 3);
-    }
-  }
+  PaintMarked(model, 0, 0, RecPictureWidth(model.View) - 1, RecPictureHeight(model.View) - 1);
 }
 
-void FillSameColour(TRangeModel& model, int X, int Y) {
+TRect ComposeViewPart(TRangeModel& model, const TRect& part) {
+  const int w = RecPictureWidth(model.WorkPicture), h = RecPictureHeight(model.WorkPicture);
+  if (model.ViewIsWork || model.TrimmedIsView || !model.View.pBits) {
+    ComposeView(model);
+    return {0, 0, w - 1, h - 1};
+  }
+  const TRect r{std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, w - 1),
+                std::min(part.Bottom, h - 1)};
+  if (r.Right < r.Left || r.Bottom < r.Top) return r;
+  for (int y = r.Top; y <= r.Bottom; ++y)
+    std::memcpy(RowOf(model.View, y) + size_t(r.Left) * 3, RowOf(model.WorkPicture, y) + size_t(r.Left) * 3,
+                size_t(r.Right - r.Left + 1) * 3);
+  PaintMarked(model, r.Left, r.Top, r.Right, r.Bottom);
+  return r;
+}
+
+TRect FillSameColour(TRangeModel& model, int X, int Y) {
   const uint8_t* p = RecPicturePixelAddress(model.WorkPicture, X, Y);
-  if (!p) return;
+  if (!p) return {0, 0, -1, -1};
   const uint8_t colour[3] = {p[0], p[1], p[2]};
-  MarkColour(model, colour);
+  return MarkColour(model, colour);
 }
 
 void ClearMask(TRangeModel& model) {

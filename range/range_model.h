@@ -54,12 +54,18 @@ const uint8_t* TrimMaskTopLeft(const TRangeModel& model);
 
 // View becomes WorkPicture with every pixel whose mask byte is 255 in TransColor.
 void ComposeView(TRangeModel& model);
+// View made so inside the part (inclusive edges, cut to the picture) only, the rest kept: after a
+// change of the mask within the part, View is then what ComposeView makes. A View the model
+// shares with another picture (or none) is composed whole. Gives the rectangle composed.
+TRect ComposeViewPart(TRangeModel& model, const TRect& part);
+// The fills give the bounding rectangle (inclusive edges) of the pixels they marked, whether or
+// not they were marked before; Right < Left when none.
 // Marks every pixel of WorkPicture with exactly the colour at (X, Y); a point outside does nothing.
-void FillSameColour(TRangeModel& model, int X, int Y);
+TRect FillSameColour(TRangeModel& model, int X, int Y);
 // Marks the 4-connected area of pixels of exactly the colour at (X, Y). A point outside does
 // nothing. When the fill's working memory cannot be had it raises kFloodFillFailedText and the
 // mask is unchanged.
 constexpr const char* kFloodFillFailedText = "ExtFloodFill Faild(8)";
-void FillContiguous(TRangeModel& model, int X, int Y);
+TRect FillContiguous(TRangeModel& model, int X, int Y);
 // No transparency: HasTrans false and every mask byte 0.
 void ClearMask(TRangeModel& model);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "range/range_frame.h"
 #include "range_fixture.h"
@@ -127,3 +129,53 @@ TEST(RangeEditor, ClearKeepsTheRangeAndAdjustOnTransparentRangeChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The View a full recomposition gives for the editor's mask, with its frame.
+std::vector<TColorRef> FullView(const TrecPicture& work, const TRangeEditor& editor) {
+  TRangeModel full;
+  RecPictureCopy(full.WorkPicture, work, false);
+  RecPictureCopy(full.Mask, editor.Model().Mask, false);
+  full.TransColor = editor.Model().TransColor;
+  ComposeView(full);
+  DrawRangeFrame(full.View, editor.Range());
+  std::vector<TColorRef> pixels;
+  for (int y = 0; y < RecPictureHeight(full.View); ++y)
+    for (int x = 0; x < RecPictureWidth(full.View); ++x) pixels.push_back(ColourAt(full.View, x, y));
+  return pixels;
+}
+
+std::vector<TColorRef> Pixels(const TrecPicture& view) {
+  std::vector<TColorRef> pixels;
+  for (int y = 0; y < RecPictureHeight(view); ++y)
+    for (int x = 0; x < RecPictureWidth(view); ++x) pixels.push_back(ColourAt(view, x, y));
+  return pixels;
+}
+
+}  // namespace
+
+// Each fill composes only the part it reached; the View, frame included, stays what composing it
+// whole gives, through fills on and off the frame, moved frames and points outside.
+TEST(RangeEditor, FillsComposeTheirPartAsTheWholeWouldBe) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 30; ++round) {
+    const int w = 4 + int(random() % 30), h = 4 + int(random() % 20);
+    Rows rows(h, std::string(w, '.'));
+    for (auto& row : rows)
+      for (char& c : row) c = "..AB@"[random() % 5];
+    TRangeModel source;
+    LoadRows(source, rows);
+    TRangeEditor editor;
+    const TRect range{int(random() % (w / 2)), int(random() % (h / 2)), w / 2 + int(random() % (w / 2)),
+                      h / 2 + int(random() % (h / 2))};
+    editor.Setup(source.WorkPicture, source.Mask, range, 0x123456, false, 100);
+    for (int step = 0; step < 12; ++step) {
+      if (step == 6) editor.ApplyRange({1, 1, w - 2, h - 2});
+      const int X = int(random() % (w + 2)) - 1, Y = int(random() % (h + 2)) - 1;
+      editor.Fill(X, Y, random() % 3 == 0);
+      ASSERT_EQ(Pixels(editor.Model().View), FullView(source.WorkPicture, editor))
+          << "round " << round << " step " << step << " at " << X << "," << Y;
+    }
+  }
+}
