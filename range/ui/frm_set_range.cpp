@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings_layout.h"
-#include "controls/color_dialog_vex.h"
+#include "colour_dialog/color_dialog_vex.h"
 #include "controls/frame3d.h"
 #include "controls/hand_cursors.h"
 #include "controls/qpainter_dc.h"

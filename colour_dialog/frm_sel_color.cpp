@@ -1,4 +1,4 @@
-#include "controls/frm_sel_color.h"
+#include "colour_dialog/frm_sel_color.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "controls/colour_hsv.h"
+#include "colour_dialog/colour_hsv.h"
 #include "platform/bitmap_types.h"
 
 enum TChannel { chRed = 0, chGreen, chBlue, chHue, chSat, chBri };

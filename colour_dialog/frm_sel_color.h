@@ -12,7 +12,7 @@
 #include <array>
 #include <memory>
 
-#include "controls/colour_picker_model.h"
+#include "colour_dialog/colour_picker_model.h"
 #include "controls/edit_track_bar_vex.h"
 #include "controls/owned_form_vex.h"
 #include "controls/paint_box_vex.h"

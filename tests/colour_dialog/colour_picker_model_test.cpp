@@ -1,4 +1,4 @@
-#include "controls/colour_picker_model.h"
+#include "colour_dialog/colour_picker_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "controls/color_dialog_vex.h"
+#include "colour_dialog/color_dialog_vex.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
 #include <algorithm>
 #include <sstream>
 
-#include "controls/frm_sel_color.h"
+#include "colour_dialog/frm_sel_color.h"
 #include "controls/modal_run.h"
 #include "controls/window_services.h"
 #include "platform/settings_store.h"

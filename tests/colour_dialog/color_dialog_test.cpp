@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 
 #include "common/temp_folder.h"
-#include "controls/color_dialog_vex.h"
-#include "controls/frm_sel_color.h"
+#include "colour_dialog/color_dialog_vex.h"
+#include "colour_dialog/frm_sel_color.h"
 #include "controls/modal_run.h"
 #include "platform/settings_store.h"
 

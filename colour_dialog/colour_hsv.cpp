@@ -1,4 +1,4 @@
-#include "controls/colour_hsv.h"
+#include "colour_dialog/colour_hsv.h"
 
 #include <algorithm>
 
