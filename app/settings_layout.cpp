@@ -81,6 +81,10 @@ bool ReadShowQualitySetting() { return Read("ShowPsnr") == "1"; }
 
 void WriteShowQualitySetting(bool show) { Write("ShowPsnr", show ? "1" : "0"); }
 
+bool ReadBackgroundSizesSetting() { return Read("PngSizeInBackground") == "1"; }
+
+void WriteBackgroundSizesSetting(bool on) { Write("PngSizeInBackground", on ? "1" : "0"); }
+
 TVariantSelection ReadSelectionSetting() {
   std::string text = Read("Btn");
   return TVariantSelection::FromString(text.empty() ? kDefaultSelectionString : text);

@@ -45,6 +45,11 @@ void WriteReductionQualitySetting(const TReductionQuality& quality);
 bool ReadShowQualitySetting();
 void WriteShowQualitySetting(bool show);
 
+// "PngSizeInBackground": "1" when the PNG sizes are measured in the background after the variants
+// appear, else "0" (default).
+bool ReadBackgroundSizesSetting();
+void WriteBackgroundSizesSetting(bool on);
+
 // "MaxPixels": the picture-size limit of every reader in pixels, as decimal text (default
 // 400000000; a missing, malformed or zero value gives the default). ApplyMaxPixelsSetting puts the
 // stored limit into effect; the programs call it at start. ApplyMaxPixels puts a limit given on

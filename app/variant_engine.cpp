@@ -56,9 +56,15 @@ std::string PsnrText(const TPsnr& psnr) {
   return text;
 }
 
-TVariantEngine::TVariantEngine() { sizes_.fill(-1); }
+TVariantEngine::TVariantEngine() {
+  sizes_.fill(-1);
+  background_.Ready = [this] {
+    if (BackgroundSizeReady) BackgroundSizeReady();
+  };
+}
 
 TVariantEngine::~TVariantEngine() {
+  background_.CancelAll();
   for (TrecPicture& p : variants_) RecPictureFree(p);
   RangeModelFree(range_);
   FreeLoaded();
@@ -317,6 +323,7 @@ void TVariantEngine::SetReductionQuality(const TReductionQuality& quality) {
 
 void TVariantEngine::DiscardVariants(int first, int last) {
   for (int tag = first; tag <= last; ++tag) {
+    background_.Cancel(tag);
     RecPictureFree(variants_[tag]);
     sizes_[tag] = -1;
     quality_[tag].reset();
@@ -326,7 +333,10 @@ void TVariantEngine::DiscardVariants(int first, int last) {
 }
 
 void TVariantEngine::InvalidateColorSizes() {
-  for (int tag = 0; tag <= kLastColourSlot; ++tag) sizes_[tag] = -1;
+  for (int tag = 0; tag <= kLastColourSlot; ++tag) {
+    background_.Cancel(tag);
+    sizes_[tag] = -1;
+  }
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
     if (panels_.tags[panel] <= kLastColourSlot) Notify(static_cast<int>(panel));
 }
@@ -351,7 +361,42 @@ void TVariantEngine::GenerateVariants() {
     GenerateOneByOne();
   else
     GenerateSideBySide();
-  if (calcPngSize_ && !stopFlag_) CalcPNGSizes();
+  if (!stopFlag_) MeasureSizes();
+}
+
+void TVariantEngine::MeasureSizes() {
+  if (sizesInBackground_)
+    StartBackgroundSizes();
+  else if (calcPngSize_)
+    CalcPNGSizes();
+}
+
+void TVariantEngine::StartBackgroundSizes() {
+  if (!HasPicture()) return;
+  std::vector<TBackgroundSizeJob> jobs;
+  for (int tag : panels_.tags)
+    if (sizes_[tag] < 0 && variants_[tag].pBits) jobs.push_back({tag, &variants_[tag], SizeTransCol(), interlace_});
+  background_.Start(jobs, workerThreads_);
+}
+
+void TVariantEngine::CollectBackgroundSizes() {
+  for (const auto& [tag, size] : background_.TakeFinished()) {
+    if (sizes_[tag] >= 0 || !variants_[tag].pBits) continue;
+    sizes_[tag] = size;
+    for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
+      if (panels_.tags[panel] == tag) Notify(static_cast<int>(panel));
+  }
+}
+
+void TVariantEngine::WaitForBackgroundSizes() {
+  background_.Wait();
+  CollectBackgroundSizes();
+}
+
+void TVariantEngine::SetSizesInBackground(bool on) {
+  if (on == sizesInBackground_) return;
+  sizesInBackground_ = on;
+  if (on) StartBackgroundSizes();
 }
 
 void TVariantEngine::GenerateOneByOne() {
@@ -544,6 +589,9 @@ TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgre
 void TVariantEngine::CalcPNGSizes() {
   stopFlag_ = false;
   if (!HasPicture()) return;
+  // What the background has measured is kept; the rest is measured here.
+  CollectBackgroundSizes();
+  background_.CancelAll();
   struct TSizeJob {
     int panel, tag;
     int32_t size = -1;
@@ -554,7 +602,7 @@ void TVariantEngine::CalcPNGSizes() {
     if (sizes_[tag] < 0 && variants_[tag].pBits) jobs.push_back({static_cast<int>(panel), tag});
   }
   if (jobs.empty()) return;
-  const int transCol = range_.HasTrans ? 0 : -1;
+  const int transCol = SizeTransCol();
   TProgressRun run(Progress);
   run.Begin(TProgressRunMode::PngSizes, static_cast<int>(jobs.size()), true);
   TParallelTasks tasks;
@@ -612,13 +660,13 @@ void TVariantEngine::SetInterlace(bool on) {
   if (on == interlace_) return;
   interlace_ = on;
   InvalidateColorSizes();
-  if (calcPngSize_) CalcPNGSizes();
+  MeasureSizes();
 }
 
 void TVariantEngine::SetCalcPNGSize(bool on) {
   if (on == calcPngSize_) return;
   calcPngSize_ = on;
-  if (calcPngSize_) CalcPNGSizes();
+  if (calcPngSize_) MeasureSizes();
 }
 
 // --- Variants out --------------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 //   interlace changed: sizes 0..19 only; pattern mode for another colour count: 10..13;
 //   reduction quality changed: the palette variants 1..8 and 10..13 (the diffusion kind only while
 //   diffusing).
+// With sizes in the background, the PNG sizes of made variants are measured on worker threads
+// after the variants appear (whether or not the PNG size option is on), without a progress run;
+// discarding a variant or its size stops its measurement before the variant goes.
 // While the engine is stopped (a variant failed or was cancelled) no variant is made; laying out,
 // the diffusion, progressive and reduction-quality commands, opening, pasting, accepting a range,
 // zooming and CalcPNGSizes resume it; a new size and a scanned picture do not.
@@ -22,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "app/background_sizes.h"
 #include "app/progress_host.h"
 #include "app/size_fit.h"
 #include "app/size_setting.h"
@@ -60,6 +64,9 @@ class TVariantEngine {
   std::function<void(const std::string&)> ShowMessage;
   std::function<void(int panel)> PanelChanged;
   std::function<void()> LayoutChanged;
+  // Called on a worker thread when a size measured in the background is known: it may only wake
+  // the interface thread, which then calls CollectBackgroundSizes. Set it before the first picture.
+  std::function<void()> BackgroundSizeReady;
 
   // --- Read access -------------------------------------------------------------------------------
   bool HasPicture() const { return range_.TrimmedPicture.pBits != nullptr; }
@@ -165,6 +172,15 @@ class TVariantEngine {
   void LayoutVariants();
   void GenerateVariants();
   void CalcPNGSizes();
+  // Sizes in the background (off by default): turning it on measures the missing sizes at once.
+  void SetSizesInBackground(bool on);
+  bool SizesInBackground() const { return sizesInBackground_; }
+  // Takes the sizes the background has measured into the labels (their panels are notified).
+  void CollectBackgroundSizes();
+  // Whether a background measurement is queued or running.
+  bool BackgroundSizesBusy() const { return background_.Busy(); }
+  // Waits until the background has measured everything queued, then collects it.
+  void WaitForBackgroundSizes();
   // Whether the size labels end with the quality figure ("(12,345Byte) 38.52 dB").
   void SetQualityInLabel(bool on);
   bool QualityInLabel() const { return qualityInLabel_; }
@@ -217,6 +233,11 @@ class TVariantEngine {
   void CountSourceColors();
   void DiscardVariants(int first, int last);
   void InvalidateColorSizes();
+  // After variants appear or sizes were discarded: measured in the background, or with the
+  // progress run while the PNG size option is on.
+  void MeasureSizes();
+  void StartBackgroundSizes();
+  int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
   void NotifyAll() const;
   void Notify(int panel) const;
   void Show(const std::string& message) const;
@@ -238,11 +259,13 @@ class TVariantEngine {
   unsigned workerThreads_ = 0;
   int64_t sourceFileBytes_ = 0;
   bool qualityInLabel_ = false;
+  bool sizesInBackground_ = false;
   bool stopFlag_ = false;
   std::string conditionLine_;
   TRangeViewState rangeView_;
   TPanelAssignment panels_;
   std::array<bool, kPanelCount> buttonsEnabled_{};
+  TBackgroundSizes background_;  // reads variants_; stopped before any of them goes
 };
 
 // Thousands separated with ",": 12345 → "12,345".

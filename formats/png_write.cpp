@@ -48,6 +48,8 @@ void StepRows(png_structp png, png_infop, void* context) {
 
 void StepImage(png_structp png, png_infop, void* rows) { png_write_image(png, static_cast<png_bytepp>(rows)); }
 
+void StepInterlace(png_structp png, png_infop, void* passes) { *static_cast<int*>(passes) = png_set_interlace_handling(png); }
+
 void StepEnd(png_structp png, png_infop, void*) { png_write_end(png, nullptr); }
 
 // A palette picture as it is written: checked, and with at most 16 colours packed in a copy to the
@@ -97,22 +99,29 @@ THeaderJob HeaderJob(const BITMAPINFOHEADER& h, int iTransCol, bool bInterlace) 
   return job;
 }
 
-void WriteRows(TPngSession& session, png_bytepp rows, png_uint_32 height, bool inOneCall, int Index,
+// Row by row with a report every few rows, so that a cancel stops within them; an interlaced
+// picture is handed over once per pass, which libpng turns into the same bytes as one call.
+void WriteRows(TPngSession& session, png_bytepp rows, png_uint_32 height, bool interlace, int Index,
                TProgressCallback OnProgress, bool& Cancel) {
-  if (inOneCall) {
+  if (!OnProgress) {
     session.Run(StepImage, rows);
     return;
   }
-  png_uint_32 n = 0;
-  for (; n + kRowsPerReport <= height; n += kRowsPerReport) {
-    TRowsJob job{rows + n, kRowsPerReport};
-    session.Run(StepRows, &job);
-    OnProgress(Index, static_cast<int>((n + kRowsPerReport) * 100 / height), kPhase, Cancel);
-    if (Cancel) return;
-  }
-  if (n < height) {
-    TRowsJob job{rows + n, height - n};
-    session.Run(StepRows, &job);
+  int passes = 1;
+  if (interlace) session.Run(StepInterlace, &passes);
+  const uint64_t total = uint64_t(passes) * height;
+  for (int pass = 0; pass < passes; ++pass) {
+    png_uint_32 n = 0;
+    for (; n + kRowsPerReport <= height; n += kRowsPerReport) {
+      TRowsJob job{rows + n, kRowsPerReport};
+      session.Run(StepRows, &job);
+      OnProgress(Index, static_cast<int>((uint64_t(pass) * height + n + kRowsPerReport) * 100 / total), kPhase, Cancel);
+      if (Cancel) return;
+    }
+    if (n < height) {
+      TRowsJob job{rows + n, height - n};
+      session.Run(StepRows, &job);
+    }
   }
 }
 
@@ -139,7 +148,7 @@ void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint
   std::vector<png_bytep> rows(job.height);
   for (png_uint_32 i = 0; i < job.height; ++i)
     rows[i] = const_cast<png_bytep>(bits) + (job.height - 1 - i) * stride;
-  WriteRows(session, rows.data(), job.height, !OnProgress || bInterlace, Index, OnProgress, Cancel);
+  WriteRows(session, rows.data(), job.height, bInterlace, Index, OnProgress, Cancel);
   if (Cancel) {
     stream.SetSize(0);
     return;

@@ -48,6 +48,8 @@ std::vector<TActionSpec> BuildSpecs() {
                  2000401, imgNone, t, true});
   }
   s.push_back({"actProgressive", U("プログレッシブJPEG"), U("P-JPG"), U("プログレッシブJPEG"), jpeg, {}, 2000402, imgNone, 0, true});
+  s.push_back({"actBackgroundPngSize", U("PNGサイズを裏で計算"), {}, U("変換後に PNG サイズを裏で計算し、分かったものから表示"),
+               settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actShowPsnr", U("画質 (PSNR) を表示"), {}, U("サイズの後に画質 (PSNR) を表示"), settings, {}, 2000601,
                imgNone, 0, true});
   s.push_back({"actOption", U("環境設定(&O)..."), {}, U("環境設定"), settings, {}, 2000601, imgNone, 0, false});

@@ -63,6 +63,10 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   engine_.Progress = this;
   engine_.PanelChanged = [this](int panel) { UpdatePanel(panel); };
   engine_.LayoutChanged = [this] { SyncPanels(); };
+  // Sizes measured in the background are taken in on this thread, between other events.
+  engine_.BackgroundSizeReady = [this] {
+    QMetaObject::invokeMethod(this, [this] { engine_.CollectBackgroundSizes(); }, Qt::QueuedConnection);
+  };
   AskOpenName = [this](const QString& title, const QString& folder) { return RunOpenDialog(title, folder); };
   AskSaveName = [this](const QString& title, const QString& proposed, const QString& filter, QString& selected) {
     return RunSaveDialog(title, proposed, filter, selected);
@@ -106,6 +110,7 @@ void TPikraController::ConnectActions() {
   on("actInterlace", [this] { engine_.ToggleInterlace(); });
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
   on("actShowPsnr", [this] { engine_.SetQualityInLabel(!engine_.QualityInLabel()); });
+  on("actBackgroundPngSize", [this] { engine_.SetSizesInBackground(!engine_.SizesInBackground()); });
   on("actSetSize", [this] { sbtnSetSizeClick(); });
   on("actH1", [this] { mitemHomePageClick(); });
   on("actOption", [this] { mitemOptionClick(); });
@@ -145,6 +150,7 @@ void TPikraController::InitMainForm() {
   engine_.SetSelection(ReadSelectionSetting());
   engine_.SetReductionQuality(ReadReductionQualitySetting());
   engine_.SetQualityInLabel(ReadShowQualitySetting());
+  engine_.SetSizesInBackground(ReadBackgroundSizesSetting());
   SyncActions();
   engine_.LayoutVariants();
   SyncPanels();
@@ -208,6 +214,7 @@ void TPikraController::FormDestroy() {
     WriteFlagsSetting(flags_);
     WriteReductionQualitySetting(engine_.ReductionQuality());
     WriteShowQualitySetting(engine_.QualityInLabel());
+    WriteBackgroundSizesSetting(engine_.SizesInBackground());
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
     std::fprintf(stderr, "pikra: %s\n", e.what());
@@ -238,6 +245,7 @@ void TPikraController::SyncActions() {
   window_.Action("actCalcPNGSize")->setChecked(engine_.CalcPNGSize());
   window_.Action("actInterlace")->setChecked(engine_.Interlace());
   window_.Action("actShowPsnr")->setChecked(engine_.QualityInLabel());
+  window_.Action("actBackgroundPngSize")->setChecked(engine_.SizesInBackground());
 }
 
 void TPikraController::SyncPanels() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -595,3 +596,107 @@ TEST_F(VariantEngine, MaskPictureMarksItsLightPixelsAndTheRangeTrims) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sizes of the panels, in panel order.
+std::vector<int32_t> PanelSizes(const TVariantEngine& e) {
+  std::vector<int32_t> sizes;
+  for (int tag : e.Panels().tags) sizes.push_back(e.VariantSize(tag));
+  return sizes;
+}
+
+// An engine that measures the sizes with the progress run, one core.
+std::vector<int32_t> ForegroundSizes(const char* selection, bool dither, bool interlace, TrecPicture picture) {
+  TVariantEngine e;
+  e.SetWorkerThreads(1);
+  TVariantSelection s = TVariantSelection::FromString(selection);
+  s.dither = dither;
+  e.SetSelection(s);
+  e.SetInterlace(interlace);
+  e.SetCalcPNGSize(true);
+  e.LayoutVariants();
+  e.TakeLoadedPicture(picture);
+  return PanelSizes(e);
+}
+
+}  // namespace
+
+// In the background the sizes fill in without a progress run and equal those the progress run
+// measures; the panels are told as each size comes in.
+TEST(VariantEngineBackground, SizesEqualThoseOfTheProgressRun) {
+  struct TCase {
+    const char* selection;
+    bool twelve, interlace;
+  };
+  const TCase cases[] = {
+      {"000111100000000000000011110000", false, false},  // the default eight
+      {"110000010000000000000000001111", false, true},   // 2, 4, 256 colours, 16M, JPEG 100 %
+      {"001111000000000000000000000001", true, false},   // own colours and 16M
+  };
+  for (const TCase& c : cases) {
+    TRecordingHost host;
+    TVariantEngine engine;
+    engine.Progress = &host;
+    std::atomic<int> woken{0};
+    engine.BackgroundSizeReady = [&] { ++woken; };
+    std::set<int> told;
+    engine.PanelChanged = [&](int panel) {
+      if (engine.VariantSize(engine.PanelTag(panel)) >= 0) told.insert(panel);
+    };
+    engine.SetSelection(TVariantSelection::FromString(c.selection));
+    engine.SetInterlace(c.interlace);
+    engine.SetSizesInBackground(true);
+    engine.LayoutVariants();
+    TrecPicture picture = c.twelve ? TwelveColours(120, 90) : Gradient(120, 90);
+    engine.TakeLoadedPicture(picture);
+    engine.WaitForBackgroundSizes();
+    EXPECT_FALSE(engine.BackgroundSizesBusy());
+    EXPECT_EQ(PanelSizes(engine), ForegroundSizes(c.selection, engine.Selection().dither, c.interlace,
+                                                  c.twelve ? TwelveColours(120, 90) : Gradient(120, 90)))
+        << c.selection;
+    for (const auto& run : host.runs) EXPECT_NE(run.mode, TProgressRunMode::PngSizes);
+    EXPECT_EQ(told.size(), engine.Panels().tags.size());
+    EXPECT_GE(woken.load(), 1);
+  }
+}
+
+// Whatever discards a variant or its size while it is being measured stops that measurement: no
+// size of a discarded variant ever reaches a label, and the new variants get their own sizes.
+TEST(VariantEngineBackground, DiscardedVariantsNeverGetAStaleSize) {
+  const char* selection = "001111100000000000000000000001";  // 2 … 128 colours and 16M
+  TVariantEngine engine;
+  engine.SetSelection(TVariantSelection::FromString(selection));
+  engine.SetSizesInBackground(true);
+  engine.LayoutVariants();
+  TrecPicture first = Gradient(900, 700);
+  engine.TakeLoadedPicture(first);
+  engine.SetDither(true);     // discards every palette variant while they are measured
+  engine.SetInterlace(true);  // discards every palette and full-colour size
+  engine.WaitForBackgroundSizes();
+  EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, true, true, Gradient(900, 700)));
+  // A new picture while the old one's sizes are measured.
+  TrecPicture second = TwelveColours(700, 500);
+  engine.TakeLoadedPicture(second);
+  engine.SetWorkerThreads(1);
+  TrecPicture third = Gradient(300, 200);
+  engine.TakeLoadedPicture(third);
+  engine.WaitForBackgroundSizes();
+  EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, true, true, Gradient(300, 200)));
+}
+
+// The progress run takes over from the background: what is measured stays, the rest is measured
+// with progress; turning the background on measures the missing sizes at once.
+TEST(VariantEngineBackground, ProgressRunAndOptionTakeOver) {
+  const char* selection = "001111100000000000000000000001";
+  TVariantEngine engine;
+  engine.SetSelection(TVariantSelection::FromString(selection));
+  engine.LayoutVariants();
+  TrecPicture picture = Gradient(600, 400);
+  engine.TakeLoadedPicture(picture);
+  EXPECT_EQ(engine.VariantSize(1), -1);  // off by default: nothing is measured
+  engine.SetSizesInBackground(true);
+  engine.CalcPNGSizes();
+  EXPECT_FALSE(engine.BackgroundSizesBusy());
+  EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, false, false, Gradient(600, 400)));
+}

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -635,3 +636,37 @@ TEST_F(PikraWindowTest, RangeCommandCancelKeepsTheModelAndOkTrimsAndRemakesTheVa
 }
 
 }  // namespace
+
+// With the background option (in the settings menu, remembered for the next start) the palette
+// sizes fill in while the event loop runs, without a progress window.
+TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow) {
+  std::string file = Picture("bg.bmp", 300, 200);
+  {
+    TProgram program;
+    QAction* background = program.window.Action("actBackgroundPngSize");
+    EXPECT_FALSE(background->isChecked());
+    background->trigger();
+    EXPECT_TRUE(background->isChecked());
+    int runs = 0;
+    program.controller.ProgressCreated = [&](TfrmProgress& progress) { runs += progress.Mode == 4; };
+    ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+    for (int i = 0; i < 500 && program.window.Slot(0).lblSize->text() == QStringLiteral("(未計算)"); ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    program.controller.Engine().WaitForBackgroundSizes();
+    for (int i = 0; i < 4; ++i) {
+      const int tag = program.window.Slot(i).tag;
+      const int32_t size = program.controller.Engine().VariantSize(tag);
+      ASSERT_GE(size, 0) << i;
+      EXPECT_EQ(program.window.Slot(i).lblSize->text(), QStringLiteral("(%1Byte)").arg(QString::fromStdString(GroupThousands(size))));
+    }
+    EXPECT_EQ(runs, 0);
+    QStringList items;
+    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    EXPECT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("画質 (PSNR) を表示"), QStringLiteral("PNGサイズを裏で計算")}));
+  }
+  EXPECT_TRUE(ReadBackgroundSizesSetting());
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actBackgroundPngSize")->isChecked());
+}

@@ -251,8 +251,9 @@ TEST(PngWrite, FailedStreamWriteRaisesTheStreamError) {
   }
 }
 
-// Progress after every 8 rows (not for the last height mod 8, not when interlaced); a cancel
-// stops at once and leaves the stream empty.
+// Progress after every 8 rows (not for the last height mod 8), through each of the seven passes
+// when interlaced; a cancel stops at once and leaves the stream empty; the bytes equal those
+// written without progress.
 TEST(PngWrite, ProgressAndCancel) {
   TrecPicture pic = MakePicture(10, 20, 8, 200);
   TPictureGuard guard(pic);
@@ -261,7 +262,10 @@ TEST(PngWrite, ProgressAndCancel) {
     int cancelAt;
     std::vector<int> percents;
   };
-  const TCase cases[] = {{false, -1, {40, 80}}, {true, -1, {}}, {false, 1, {40}}};
+  const TCase cases[] = {{false, -1, {40, 80}},
+                         {true, -1, {5, 11, 20, 25, 34, 40, 48, 54, 62, 68, 77, 82, 91, 97}},
+                         {false, 1, {40}},
+                         {true, 3, {5, 11, 20}}};
   for (const auto& c : cases) {
     TReport report;
     report.cancelAt = c.cancelAt;
@@ -274,7 +278,9 @@ TEST(PngWrite, ProgressAndCancel) {
     if (cancel) {
       EXPECT_EQ(s.Size(), 0);
     } else {
-      EXPECT_EQ(ChunkTypes(PngChunks(std::vector<uint8_t>(s.Data().begin() + 3, s.Data().end()))).back(), "IEND");
+      const std::vector<uint8_t> written(s.Data().begin() + 3, s.Data().end());
+      EXPECT_EQ(ChunkTypes(PngChunks(written)).back(), "IEND");
+      EXPECT_TRUE(written == WritePng(pic, -1, c.interlace)) << c.interlace;
     }
   }
 }

@@ -1,0 +1,73 @@
+// PNG byte sizes measured on worker threads while the interface thread goes on. The measured
+// pictures stay owned by the caller, who must not change or free one before Cancel of its tag (or
+// CancelAll) has returned: from then on no worker reads it. Results are collected by the caller with
+// TakeFinished; a cancelled job leaves no result. The sizes are those PngByteSize gives, so each
+// equals the file the save command writes.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "picture/rec_picture.h"
+
+struct TBackgroundSizeJob {
+  int tag = 0;
+  const TrecPicture* picture = nullptr;
+  int transCol = -1;
+  bool interlace = false;
+};
+
+class TBackgroundSizes {
+ public:
+  TBackgroundSizes() = default;
+  ~TBackgroundSizes();
+  TBackgroundSizes(const TBackgroundSizes&) = delete;
+  TBackgroundSizes& operator=(const TBackgroundSizes&) = delete;
+
+  // Called on a worker thread each time a size is ready (it may only wake the collecting thread).
+  // Set it while nothing runs.
+  std::function<void()> Ready;
+
+  // Queues the jobs (a job for a tag already queued or running is left out) and starts workers
+  // up to `threads` (0: one per core).
+  void Start(const std::vector<TBackgroundSizeJob>& jobs, unsigned threads);
+  // The job of a tag stops (one not yet started never starts) and its result, if any, is dropped;
+  // returns once no worker reads its picture.
+  void Cancel(int tag);
+  // Every job stops and every worker has ended when this returns.
+  void CancelAll();
+  // Blocks until every queued job has ended (tests and shut-down use it).
+  void Wait();
+  // The sizes measured since the last call, as (tag, bytes) in the order they finished.
+  std::vector<std::pair<int, int32_t>> TakeFinished();
+  // Whether a job is queued or running.
+  bool Busy() const;
+
+ private:
+  struct TJob {
+    TBackgroundSizeJob job;
+    bool running = false;
+    std::atomic<bool> cancel{false};  // read by the worker through its progress callback
+  };
+  struct TWorker {
+    std::thread thread;
+    bool ended = false;
+  };
+  void Work(TWorker* self);
+  // Joins the workers that have ended (all of them when every job has ended); call under the lock.
+  void JoinEnded(std::unique_lock<std::mutex>& guard);
+  bool Queued(int tag) const;
+
+  mutable std::mutex lock_;  // guards everything below
+  std::condition_variable changed_;
+  std::vector<std::shared_ptr<TJob>> jobs_;  // queued and running, in order of starting
+  std::vector<std::pair<int, int32_t>> finished_;
+  std::vector<std::unique_ptr<TWorker>> workers_;
+  unsigned live_ = 0;  // workers that have not ended
+};
