@@ -100,10 +100,10 @@ bool TVariantEngine::PanelButtonsEnabled(int panel) const {
   return tag != 0 && buttonsEnabled_[panel] && variants_[tag].pBits != nullptr;
 }
 
-std::string TVariantEngine::SizeLabel(int panel) const {
+std::string TVariantEngine::SizeLabel(int panel, bool withQuality) const {
   if (!HasPicture()) return panel == 0 ? kUnknownSizeText : kNotComputedText;
   const int32_t size = VariantSize(PanelTag(panel));
-  const TPsnr* quality = qualityInLabel_ ? VariantQuality(PanelTag(panel)) : nullptr;
+  const TPsnr* quality = withQuality ? VariantQuality(PanelTag(panel)) : nullptr;
   const std::string figure = quality ? " " + PsnrText(*quality) : std::string();
   if (PanelTag(panel) == 0 || size < 0) return kNotComputedText + figure;
   return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + "Byte)") + figure;

@@ -26,6 +26,8 @@ constexpr int kConditionHeight = 20;
 constexpr int kMinClientWidth = 540;
 constexpr int kMinGridHeight = 128;
 constexpr int kLabelPixels = 15;
+// Space kept between a size label and the copy button.
+constexpr int kLabelGap = 4;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -192,7 +194,8 @@ void TfrmPikra::CreateSlots() {
     connect(s.pboxkImg, &TPaintBoxVex::MouseMove, this, [this](TPaintBoxVex* b, QMouseEvent* e) { PictureMouseMove(b, e); });
     connect(s.pboxkImg, &TPaintBoxVex::MouseUp, this, [this](TPaintBoxVex* b, QMouseEvent* e) { PictureMouseUp(b, e); });
     s.lblType = new QLabel(U("256色"), grid_);
-    s.lblSize = new QLabel(i == 0 ? U("(不明)") : U("(未計算)"), grid_);
+    s.sizeText = i == 0 ? U("(不明)") : U("(未計算)");
+    s.lblSize = new QLabel(s.sizeText, grid_);
     // Every panel's labels in the same font, 15 pixels high.
     for (QLabel* l : {s.lblType, s.lblSize}) {
       QFont f = l->font();
@@ -256,13 +259,38 @@ void TfrmPikra::FormResize() {
     s.sboxImg->setGeometry(r.Left, r.Top, r.Right, r.Bottom);
     SetPboxRect(i);
     s.lblType->move(r.Left, layout.labelsTop);
-    s.lblSize->adjustSize();
     s.lblSize->move(r.Left + s.lblType->width(), layout.labelsTop);
     s.btnCopy->move(layout.copyLeft, layout.buttonsTop);
     s.btnSave->move(layout.saveLeft, layout.buttonsTop);
+    FitSizeLabel(s);
     s.sboxImg->horizontalScrollBar()->setValue(h);
     s.sboxImg->verticalScrollBar()->setValue(v);
   }
+}
+
+void TfrmPikra::SetPanelTexts(int index, const QString& sizeText, int keep, const QString& tip) {
+  TPanelSlot& s = slots_.at(static_cast<size_t>(index));
+  s.sizeText = sizeText;
+  s.keep = keep;
+  s.tip = tip;
+  s.pboxkImg->setToolTip(tip);
+  s.lblType->setToolTip(tip);
+  FitSizeLabel(s);
+}
+
+void TfrmPikra::FitSizeLabel(TPanelSlot& s) {
+  const int room = s.btnCopy->x() - s.lblSize->x() - kLabelGap;
+  const QFontMetrics metrics(s.lblSize->font());
+  QString shown = s.sizeText;
+  if (metrics.horizontalAdvance(shown) > room) {
+    shown = metrics.elidedText(s.sizeText, Qt::ElideRight, std::max(room, 0));
+    if (shown.size() - 1 < s.keep) shown = s.sizeText.left(s.keep);
+  }
+  s.lblSize->setText(shown);
+  s.lblSize->adjustSize();
+  QString labelTip = s.tip;
+  if (shown != s.sizeText) labelTip = s.tip.isEmpty() ? s.sizeText : s.sizeText + QLatin1Char('\n') + s.tip;
+  s.lblSize->setToolTip(labelTip);
 }
 
 void TfrmPikra::SetPboxRect(int iIndex) {

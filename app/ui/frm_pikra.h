@@ -22,6 +22,9 @@ struct TPanelSlot {
   QPushButton* btnSave = nullptr;
   int tag = 0;
   bool shown = false;
+  QString sizeText;  // the whole size label; shown cut short where the panel is too narrow
+  int keep = 0;      // its leading characters that are always shown (the size itself)
+  QString tip;       // the panel's tooltip
 };
 
 class TfrmPikra : public QMainWindow {
@@ -41,6 +44,10 @@ class TfrmPikra : public QMainWindow {
   void AssignSlot(int index, int tag, const QString& label);
   void FormResize();
   void SetPboxRect(int iIndex);
+  // A panel's size label and tooltip. The label is shown whole where it fits left of the copy
+  // button, else cut short with "…" but never before its first `keep` characters (the size; what
+  // follows, the quality figure, goes first); a label not shown whole heads the label's tooltip.
+  void SetPanelTexts(int index, const QString& sizeText, int keep, const QString& tip);
   void UpdateScrollSteps();
   void SetZoom(int z);
   void SyncZoomCombo();
@@ -72,6 +79,7 @@ class TfrmPikra : public QMainWindow {
   void PictureMouseUp(TPaintBoxVex* box, QMouseEvent* event);
   int ShownCount() const;
   int FirstShown() const;
+  void FitSizeLabel(TPanelSlot& s);
 
   const TPreviewModel* model_ = nullptr;
   QHash<QString, QAction*> actions_;

@@ -264,10 +264,8 @@ void TPikraController::UpdatePanel(int panel) {
     SyncPanels();
     return;
   }
-  slot.lblSize->setText(Q(engine_.SizeLabel(panel)));
-  slot.lblSize->adjustSize();
-  const QString tip = Q(engine_.PanelToolTip(panel));
-  for (QWidget* w : std::initializer_list<QWidget*>{slot.pboxkImg, slot.lblType, slot.lblSize}) w->setToolTip(tip);
+  window_.SetPanelTexts(panel, Q(engine_.SizeLabel(panel)), static_cast<int>(Q(engine_.SizeLabel(panel, false)).size()),
+                        Q(engine_.PanelToolTip(panel)));
   bool enabled = engine_.PanelButtonsEnabled(panel);
   slot.btnCopy->setEnabled(enabled);
   slot.btnSave->setEnabled(enabled);

@@ -670,3 +670,35 @@ TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow)
   TProgram again;
   EXPECT_TRUE(again.window.Action("actBackgroundPngSize")->isChecked());
 }
+
+// On narrow panels a long size label (size and quality figure) is cut short before the copy
+// button, never before the size itself, and its tooltip gives it whole; where it fits it stays
+// whole.
+TEST_F(PikraWindowTest, LongSizeLabelsStopBeforeTheCopyButton) {
+  std::string file = Picture("narrow.bmp", 80, 60);
+  TProgram program;
+  program.window.Action("actShowPsnr")->trigger();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+  for (int width : {640, 1600}) {
+    program.window.resize(width, 600);
+    QApplication::processEvents();
+    int cut = 0;
+    for (int i = 0; i < 8; ++i) {
+      const TPanelSlot& slot = program.window.Slot(i);
+      const QString whole = QString::fromStdString(program.controller.Engine().SizeLabel(i));
+      const QString size = QString::fromStdString(program.controller.Engine().SizeLabel(i, false));
+      const QString shown = slot.lblSize->text();
+      if (shown.endsWith(QChar(0x2026))) {
+        EXPECT_TRUE(shown.startsWith(size)) << shown.toStdString();
+        EXPECT_LE(slot.lblSize->geometry().right(), slot.btnCopy->x()) << width << " " << i;
+      } else if (shown != whole) {
+        EXPECT_EQ(shown, size);  // not even the size fits: it is shown alone
+      }
+      if (shown != whole) {
+        ++cut;
+        EXPECT_TRUE(slot.lblSize->toolTip().startsWith(whole + QLatin1Char('\n'))) << i;
+      }
+    }
+    EXPECT_EQ(cut > 0, width == 640) << width;
+  }
+}
