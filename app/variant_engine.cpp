@@ -100,13 +100,14 @@ bool TVariantEngine::PanelButtonsEnabled(int panel) const {
   return tag != 0 && buttonsEnabled_[panel] && variants_[tag].pBits != nullptr;
 }
 
-std::string TVariantEngine::SizeLabel(int panel, bool withQuality) const {
+std::string TVariantEngine::SizeLabel(int panel, TSizeLabelForm form) const {
   if (!HasPicture()) return panel == 0 ? kUnknownSizeText : kNotComputedText;
   const int32_t size = VariantSize(PanelTag(panel));
-  const TPsnr* quality = withQuality ? VariantQuality(PanelTag(panel)) : nullptr;
+  const TPsnr* quality = form == TSizeLabelForm::WithQuality ? VariantQuality(PanelTag(panel)) : nullptr;
   const std::string figure = quality ? " " + PsnrText(*quality) : std::string();
   if (PanelTag(panel) == 0 || size < 0) return kNotComputedText + figure;
-  return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + "Byte)") + figure;
+  const char* unit = form == TSizeLabelForm::Number ? "" : "Byte";
+  return (VariantLarger(PanelTag(panel)) ? kLargerMark : "") + ("(" + GroupThousands(size) + unit + ")") + figure;
 }
 
 void TVariantEngine::SetQualityInLabel(bool on) {

@@ -106,9 +106,16 @@ class TVariantEngine {
   bool PanelButtonsEnabled(int panel) const;
   // "(12,345Byte)" when the size is known ("▲(12,345Byte)" when not smaller than the source file), "(未計算)" when not; "(不明)" on the first panel while
   // there is no picture.
-  std::string SizeLabel(int panel) const { return SizeLabel(panel, qualityInLabel_); }
-  // The label with or without the quality figure, whatever the option says.
-  std::string SizeLabel(int panel, bool withQuality) const;
+  std::string SizeLabel(int panel) const {
+    return SizeLabel(panel, qualityInLabel_ ? TSizeLabelForm::WithQuality : TSizeLabelForm::Size);
+  }
+  // The label in a given form, whatever the option says: shorter forms for narrow panels.
+  enum class TSizeLabelForm {
+    WithQuality,  // "(12,345Byte) 38.52 dB"
+    Size,         // "(12,345Byte)"
+    Number,       // "(12,345)"
+  };
+  std::string SizeLabel(int panel, TSizeLabelForm form) const;
   // "PSNR 38.52 dB", "PSNR ∞ (劣化なし)" for the panel's variant; empty while it is not made.
   std::string QualityText(int panel) const;
   // The byte size of the file the picture was opened from; 0 for a pasted or scanned picture.

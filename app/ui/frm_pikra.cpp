@@ -194,8 +194,8 @@ void TfrmPikra::CreateSlots() {
     connect(s.pboxkImg, &TPaintBoxVex::MouseMove, this, [this](TPaintBoxVex* b, QMouseEvent* e) { PictureMouseMove(b, e); });
     connect(s.pboxkImg, &TPaintBoxVex::MouseUp, this, [this](TPaintBoxVex* b, QMouseEvent* e) { PictureMouseUp(b, e); });
     s.lblType = new QLabel(U("256色"), grid_);
-    s.sizeText = i == 0 ? U("(不明)") : U("(未計算)");
-    s.lblSize = new QLabel(s.sizeText, grid_);
+    s.sizeForms = QStringList{i == 0 ? U("(不明)") : U("(未計算)")};
+    s.lblSize = new QLabel(s.sizeForms.first(), grid_);
     // Every panel's labels in the same font, 15 pixels high.
     for (QLabel* l : {s.lblType, s.lblSize}) {
       QFont f = l->font();
@@ -268,10 +268,9 @@ void TfrmPikra::FormResize() {
   }
 }
 
-void TfrmPikra::SetPanelTexts(int index, const QString& sizeText, int keep, const QString& tip) {
+void TfrmPikra::SetPanelTexts(int index, const QStringList& sizeForms, const QString& tip) {
   TPanelSlot& s = slots_.at(static_cast<size_t>(index));
-  s.sizeText = sizeText;
-  s.keep = keep;
+  s.sizeForms = sizeForms;
   s.tip = tip;
   s.pboxkImg->setToolTip(tip);
   s.lblType->setToolTip(tip);
@@ -281,15 +280,18 @@ void TfrmPikra::SetPanelTexts(int index, const QString& sizeText, int keep, cons
 void TfrmPikra::FitSizeLabel(TPanelSlot& s) {
   const int room = s.btnCopy->x() - s.lblSize->x() - kLabelGap;
   const QFontMetrics metrics(s.lblSize->font());
-  QString shown = s.sizeText;
-  if (metrics.horizontalAdvance(shown) > room) {
-    shown = metrics.elidedText(s.sizeText, Qt::ElideRight, std::max(room, 0));
-    if (shown.size() - 1 < s.keep) shown = s.sizeText.left(s.keep);
-  }
+  if (s.sizeForms.isEmpty()) return;
+  QString shown = s.sizeForms.last();
+  for (const QString& form : s.sizeForms)
+    if (metrics.horizontalAdvance(form) <= room) {
+      shown = form;
+      break;
+    }
   s.lblSize->setText(shown);
   s.lblSize->adjustSize();
+  const QString& whole = s.sizeForms.first();
   QString labelTip = s.tip;
-  if (shown != s.sizeText) labelTip = s.tip.isEmpty() ? s.sizeText : s.sizeText + QLatin1Char('\n') + s.tip;
+  if (shown != whole) labelTip = s.tip.isEmpty() ? whole : whole + QLatin1Char('\n') + s.tip;
   s.lblSize->setToolTip(labelTip);
 }
 

@@ -22,9 +22,8 @@ struct TPanelSlot {
   QPushButton* btnSave = nullptr;
   int tag = 0;
   bool shown = false;
-  QString sizeText;  // the whole size label; shown cut short where the panel is too narrow
-  int keep = 0;      // its leading characters that are always shown (the size itself)
-  QString tip;       // the panel's tooltip
+  QStringList sizeForms;  // the size label, longest form first
+  QString tip;            // the panel's tooltip
 };
 
 class TfrmPikra : public QMainWindow {
@@ -44,10 +43,10 @@ class TfrmPikra : public QMainWindow {
   void AssignSlot(int index, int tag, const QString& label);
   void FormResize();
   void SetPboxRect(int iIndex);
-  // A panel's size label and tooltip. The label is shown whole where it fits left of the copy
-  // button, else cut short with "…" but never before its first `keep` characters (the size; what
-  // follows, the quality figure, goes first); a label not shown whole heads the label's tooltip.
-  void SetPanelTexts(int index, const QString& sizeText, int keep, const QString& tip);
+  // A panel's size label, in forms from the longest to the shortest, and its tooltip. The label
+  // shows the longest form that fits left of the copy button (the shortest where none does); a
+  // shorter form puts the longest at the head of the label's tooltip.
+  void SetPanelTexts(int index, const QStringList& sizeForms, const QString& tip);
   void UpdateScrollSteps();
   void SetZoom(int z);
   void SyncZoomCombo();

@@ -264,8 +264,11 @@ void TPikraController::UpdatePanel(int panel) {
     SyncPanels();
     return;
   }
-  window_.SetPanelTexts(panel, Q(engine_.SizeLabel(panel)), static_cast<int>(Q(engine_.SizeLabel(panel, false)).size()),
-                        Q(engine_.PanelToolTip(panel)));
+  using TForm = TVariantEngine::TSizeLabelForm;
+  QStringList forms{Q(engine_.SizeLabel(panel))};
+  for (TForm shorter : {TForm::Size, TForm::Number})
+    if (forms.last() != Q(engine_.SizeLabel(panel, shorter))) forms << Q(engine_.SizeLabel(panel, shorter));
+  window_.SetPanelTexts(panel, forms, Q(engine_.PanelToolTip(panel)));
   bool enabled = engine_.PanelButtonsEnabled(panel);
   slot.btnCopy->setEnabled(enabled);
   slot.btnSave->setEnabled(enabled);

@@ -116,7 +116,7 @@ TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
   EXPECT_TRUE(program.window.Action("actSetSize")->isEnabled());
   EXPECT_TRUE(program.window.Action("actSetRange")->isEnabled());
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
-  EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
+  EXPECT_TRUE(program.window.Slot(4).sizeForms.first().endsWith(QStringLiteral("Byte)")));
   EXPECT_EQ(program.window.Slot(0).lblSize->text(), QStringLiteral("(未計算)"));
   EXPECT_TRUE(program.window.lblOrgColNum()->text().startsWith(QStringLiteral("選択部分の色数 = ")));
 }
@@ -244,7 +244,7 @@ TEST_F(PikraWindowTest, SizeCommandRebuildsOnlyForAChangedSetting) {
   command->trigger();  // only the reduce quality: everything is made again
   EXPECT_EQ(engine.CurrentSize(), (TSizeSetting{10000, 10000, 0, 0, 2}));
   EXPECT_GT(runs, 0);
-  EXPECT_TRUE(program.window.Slot(4).lblSize->text().endsWith(QStringLiteral("Byte)")));
+  EXPECT_TRUE(program.window.Slot(4).sizeForms.first().endsWith(QStringLiteral("Byte)")));
   edit = [](TfrmSetSize& d) { d.edtWidth->SetPosition(50); };  // the aspect lock halves the height too
   command->trigger();
   EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
@@ -347,7 +347,7 @@ TEST_F(PikraWindowTest, CancelledToggleLeavesNoStalePanel) {
   program.controller.Engine().SetWorkerThreads(1);  // one variant after the other: the cancel is exact
   program.window.Action("actCalcPNGSize")->trigger();
   ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("t.bmp", 120, 90))));
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(program.window.Slot(i).lblSize->text().endsWith("Byte)")) << i;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(program.window.Slot(i).sizeForms.first().endsWith("Byte)")) << i;
   uint32_t tick = 0;
   program.controller.ProgressCreated = [&](TfrmProgress& progress) {
     tick = progress.LastTick;
@@ -671,9 +671,8 @@ TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow)
   EXPECT_TRUE(again.window.Action("actBackgroundPngSize")->isChecked());
 }
 
-// On narrow panels a long size label (size and quality figure) is cut short before the copy
-// button, never before the size itself, and its tooltip gives it whole; where it fits it stays
-// whole.
+// On narrow panels a size label that would run under the copy button drops the quality figure,
+// then the unit, and its tooltip gives it whole; where it fits it stays whole.
 TEST_F(PikraWindowTest, LongSizeLabelsStopBeforeTheCopyButton) {
   std::string file = Picture("narrow.bmp", 80, 60);
   TProgram program;
@@ -686,13 +685,13 @@ TEST_F(PikraWindowTest, LongSizeLabelsStopBeforeTheCopyButton) {
     for (int i = 0; i < 8; ++i) {
       const TPanelSlot& slot = program.window.Slot(i);
       const QString whole = QString::fromStdString(program.controller.Engine().SizeLabel(i));
-      const QString size = QString::fromStdString(program.controller.Engine().SizeLabel(i, false));
+      using TForm = TVariantEngine::TSizeLabelForm;
+      const QString size = QString::fromStdString(program.controller.Engine().SizeLabel(i, TForm::Size));
+      const QString number = QString::fromStdString(program.controller.Engine().SizeLabel(i, TForm::Number));
       const QString shown = slot.lblSize->text();
-      if (shown.endsWith(QChar(0x2026))) {
-        EXPECT_TRUE(shown.startsWith(size)) << shown.toStdString();
+      EXPECT_TRUE(shown == whole || shown == size || shown == number) << shown.toStdString();
+      if (shown != number) {
         EXPECT_LE(slot.lblSize->geometry().right(), slot.btnCopy->x()) << width << " " << i;
-      } else if (shown != whole) {
-        EXPECT_EQ(shown, size);  // not even the size fits: it is shown alone
       }
       if (shown != whole) {
         ++cut;
