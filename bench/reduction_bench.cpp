@@ -95,3 +95,32 @@ BENCHMARK(BM_PaletteStage)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The palette stage of the default selection's four colour counts (16, 32, 64, 128) of the
+// 12-megapixel picture, one after the other: each built alone (shared 0) or through one cache of
+// split levels (shared 1), as reductions of one picture made side by side share them.
+void BM_PaletteStageOfFourCounts(benchmark::State& state) {
+  const TrecPicture& photo = Photo();
+  const bool shared = state.range(0) != 0;
+  for (auto _ : state) {
+    TPaletteSplitCache cache;
+    for (int depth = 4; depth <= 7; ++depth) {
+      RGBQUAD palette[256];
+      TPaletteTree tree;
+      int n = 0;
+      bool cancel = false;
+      if (shared)
+        cache.Splits(photo.pBIHeader, photo.pBits, nullptr, 0, kCutRange)
+            .Palette(depth, n, palette, tree, TProgressCallback{}, false, 0, 0, cancel);
+      else
+        GetReducedColorsHigh(photo.pBIHeader, photo.pBits, n, palette, tree, depth, TProgressCallback{}, kCutRange,
+                             false, nullptr, 0, 0, 0, cancel);
+      benchmark::DoNotOptimize(n);
+    }
+  }
+}
+BENCHMARK(BM_PaletteStageOfFourCounts)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

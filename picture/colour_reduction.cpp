@@ -103,7 +103,7 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
                       const uint8_t* pBitsSrc, int nColors, uint8_t cpType, bool bDither, bool bNearest, bool bTrans,
                       const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, const TColorRef* pFixedColors,
                       int nFixedColors, int iProgressIndex, TProgressCallback OnProgress,
-                      const TReductionQuality& quality) {
+                      const TReductionQuality& quality, TPaletteSplitCache* splits) {
   if (pBInfoDst || pBitsDst || !pBInfoSrc || !pBitsSrc) ParameterError();
   if (pBInfoSrc->biBitCount != 24) throw EUserError("BmpConv24toNHigh: biBitCount <> 24");
   if (nColors < 2 || nColors > 256 || pBInfoSrc->biWidth <= 0 || pBInfoSrc->biHeight <= 0 || (bTrans && !pMask) ||
@@ -132,8 +132,12 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
     bNearest = true;
   } else {
     bool cancel = false;
-    GetReducedColorsHigh(pBInfoSrc, pBitsSrc, pictureColors, palette, tree, depth, OnProgress, cpType, bTrans, pMask,
-                         iMaskStride, colTrans, iProgressIndex, cancel);
+    if (splits)
+      splits->Splits(pBInfoSrc, pBitsSrc, bTrans ? pMask : nullptr, iMaskStride, cpType)
+          .Palette(depth, pictureColors, palette, tree, OnProgress, bTrans, colTrans, iProgressIndex, cancel);
+    else
+      GetReducedColorsHigh(pBInfoSrc, pBitsSrc, pictureColors, palette, tree, depth, OnProgress, cpType, bTrans,
+                           pMask, iMaskStride, colTrans, iProgressIndex, cancel);
     if (cancel) return;
     if (quality.refineIterations > 0 && pictureColors > 0) {
       if (!RefinePalette(pBInfoSrc, pBitsSrc, bTrans ? pMask : nullptr, iMaskStride, palette, pictureColors,

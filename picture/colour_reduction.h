@@ -29,12 +29,15 @@ struct TReductionQuality {
 // it has no more entries than nColors (nColors − 1 with bTrans). Reports "パレット作成中" and
 // "画像生成中" through OnProgress with iProgressIndex ("パレット調整中" too when refining); a cancel
 // leaves both outputs null. Any error leaves them null too and propagates. The default quality is the
-// plain reduction; a picture whose own colours make the palette is never refined.
+// plain reduction; a picture whose own colours make the palette is never refined. With `splits`,
+// the box-split palette comes from the cache's levels of this source, mask and criterion, shared
+// with the other reductions of the same picture (the result is the same as without).
+class TPaletteSplitCache;
 void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BITMAPINFOHEADER* pBInfoSrc,
                       const uint8_t* pBitsSrc, int nColors, uint8_t cpType, bool bDither, bool bNearest, bool bTrans,
                       const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, const TColorRef* pFixedColors,
                       int nFixedColors, int iProgressIndex, TProgressCallback OnProgress,
-                      const TReductionQuality& quality = {});
+                      const TReductionQuality& quality = {}, TPaletteSplitCache* splits = nullptr);
 
 // The smallest depth d with 2^d >= nColors.
 int PaletteDepth(int nColors);

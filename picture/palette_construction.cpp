@@ -18,6 +18,8 @@ namespace {
 
 const std::string kPalettePhase = "パレット作成中";
 
+using TBox = TPaletteSplits::TBox;
+
 // A pixel as gathered: blue, green, red; weight 1.
 struct TItem {
   uint8_t b, g, r;
@@ -31,71 +33,48 @@ inline int Channel(const T& e) {
   return C == 0 ? e.r : (C == 1 ? e.g : e.b);
 }
 
-// The statistics of a box, per channel in the order red, green, blue: what the criterion needs
-// besides the count and sums (the squared sums for the variance, the bounds for the range).
-template <uint8_t kCriterion>
-struct TBoxStats {
-  uint64_t count = 0;
-  uint64_t sum[3] = {0, 0, 0};
-  uint64_t sumSq[3] = {0, 0, 0};
-  int lo[3] = {255, 255, 255};
-  int hi[3] = {0, 0, 0};
-
-  template <class T>
-  void Add(const T& e) {
-    const uint64_t w = e.Weight();
-    const int v[3] = {e.r, e.g, e.b};
-    count += w;
-    for (int c = 0; c < 3; ++c) {
-      sum[c] += w * unsigned(v[c]);
-      if constexpr (kCriterion == kCutVariance) sumSq[c] += w * unsigned(v[c] * v[c]);
-    }
-    AddBounds(e);
-  }
-  // Only the bounds: the rest of a sibling's statistics is its parent's minus the other child's.
-  template <class T>
-  void AddBounds(const T& e) {
-    if constexpr (kCriterion == kCutRange) {
-      const int v[3] = {e.r, e.g, e.b};
-      for (int c = 0; c < 3; ++c) {
-        if (v[c] < lo[c]) lo[c] = v[c];
-        if (v[c] > hi[c]) hi[c] = v[c];
-      }
-    }
-  }
-  void SubtractFrom(const TBoxStats& parent, const TBoxStats& other) {
-    count = parent.count - other.count;
-    for (int c = 0; c < 3; ++c) {
-      sum[c] = parent.sum[c] - other.sum[c];
-      sumSq[c] = parent.sumSq[c] - other.sumSq[c];
-    }
-  }
-};
-
-template <class T>
-struct TCutState {
-  T* items;
-  RGBQUAD* palette;
-  int nColors;
-  TPaletteTree* tree;
-  TProgressCallback callback;
-  double keys[256];
-  int nLeaves;
-  int maxDepth;
-  int iProgressIndex;
-  bool* bCancel;
-};
-
+// Adds an entry to a box's statistics: the count and sums, and what the criterion needs besides
+// (the squared sums for the variance, the bounds for the range).
 template <uint8_t kCriterion, class T>
-TBoxStats<kCriterion> BoxStats(const T* items, size_t start, size_t end) {
-  TBoxStats<kCriterion> s;
-  for (size_t i = start; i < end; ++i) s.Add(items[i]);
-  return s;
+inline void Add(TBox& s, const T& e) {
+  const uint64_t w = e.Weight();
+  const int v[3] = {e.r, e.g, e.b};
+  s.count += w;
+  for (int c = 0; c < 3; ++c) {
+    s.sum[c] += w * unsigned(v[c]);
+    if constexpr (kCriterion == kCutVariance) s.sumSq[c] += w * unsigned(v[c] * v[c]);
+  }
+  if constexpr (kCriterion == kCutRange) {
+    for (int c = 0; c < 3; ++c) {
+      if (v[c] < s.lo[c]) s.lo[c] = v[c];
+      if (v[c] > s.hi[c]) s.hi[c] = v[c];
+    }
+  }
+}
+
+// Only the bounds: the rest of a sibling's statistics is its parent's minus the other child's.
+template <uint8_t kCriterion, class T>
+inline void AddBounds(TBox& s, const T& e) {
+  if constexpr (kCriterion == kCutRange) {
+    const int v[3] = {e.r, e.g, e.b};
+    for (int c = 0; c < 3; ++c) {
+      if (v[c] < s.lo[c]) s.lo[c] = v[c];
+      if (v[c] > s.hi[c]) s.hi[c] = v[c];
+    }
+  }
+}
+
+void SubtractFrom(TBox& s, const TBox& parent, const TBox& other) {
+  s.count = parent.count - other.count;
+  for (int c = 0; c < 3; ++c) {
+    s.sum[c] = parent.sum[c] - other.sum[c];
+    s.sumSq[c] = parent.sumSq[c] - other.sumSq[c];
+  }
 }
 
 // Spread of each channel by the criterion: variance sum(v^2)/n - (sum(v)/n)^2 or range max - min.
 template <uint8_t kCriterion>
-void Spreads(const TBoxStats<kCriterion>& s, double spread[3]) {
+void Spreads(const TBox& s, double spread[3]) {
   const double n = double(s.count);
   for (int c = 0; c < 3; ++c) {
     if constexpr (kCriterion == kCutVariance) {
@@ -111,83 +90,116 @@ void Spreads(const TBoxStats<kCriterion>& s, double spread[3]) {
 // the first entry above the threshold. Every entry is passed once by one of the two scans, which
 // gather the statistics of the low side and the bounds of the high side on the way.
 template <int C, uint8_t kCriterion, class T>
-size_t Partition(T* items, size_t start, size_t end, int threshold, TBoxStats<kCriterion>& low,
-                 TBoxStats<kCriterion>& high) {
+size_t Partition(T* items, size_t start, size_t end, int threshold, TBox& low, TBox& high) {
   size_t i = start, j = end;
   do {
-    while (i < j && Channel<C>(items[i]) <= threshold) low.Add(items[i++]);
-    while (i < j && Channel<C>(items[j - 1]) > threshold) high.AddBounds(items[--j]);
+    while (i < j && Channel<C>(items[i]) <= threshold) Add<kCriterion>(low, items[i++]);
+    while (i < j && Channel<C>(items[j - 1]) > threshold) AddBounds<kCriterion>(high, items[--j]);
     if (i != j) std::swap(items[i], items[j - 1]);
   } while (i < j);
   return i;
 }
 
 template <uint8_t kCriterion, class T>
-size_t PartitionOn(int c, T* items, size_t start, size_t end, int threshold, TBoxStats<kCriterion>& low,
-                   TBoxStats<kCriterion>& high) {
+size_t PartitionOn(int c, T* items, size_t start, size_t end, int threshold, TBox& low, TBox& high) {
   switch (c) {
-    case 0: return Partition<0>(items, start, end, threshold, low, high);
-    case 1: return Partition<1>(items, start, end, threshold, low, high);
-    default: return Partition<2>(items, start, end, threshold, low, high);
+    case 0: return Partition<0, kCriterion>(items, start, end, threshold, low, high);
+    case 1: return Partition<1, kCriterion>(items, start, end, threshold, low, high);
+    default: return Partition<2, kCriterion>(items, start, end, threshold, low, high);
   }
 }
 
-template <class T>
-void ReportLeaf(TCutState<T>& s) {
+// Splits a box on the channel of the largest weighted spread at its integer mean into its high and
+// low children. The children of an empty box are empty.
+template <uint8_t kCriterion, class T>
+void SplitBox(T* items, TBox& box, TBox& high, TBox& low) {
+  high = TBox{};
+  low = TBox{};
+  if (box.start == box.end) {
+    high.start = high.end = low.start = low.end = box.start;
+    return;
+  }
+  double spread[3];
+  Spreads<kCriterion>(box, spread);
+  const double r = spread[0] * 3, g = spread[1] * 4, b = spread[2] * 2;
+  const int c = (r >= g && r >= b) ? 0 : (g >= r && g >= b) ? 1 : 2;
+  box.key = c == 0 ? r : c == 1 ? g : b;
+  int threshold = int(box.sum[c] / box.count);
+  const size_t split = PartitionOn<kCriterion>(c, items, box.start, box.end, threshold, low, high);
+  SubtractFrom(high, box, low);
+  if (split == box.end) threshold = 256;
+  if (split == box.start) threshold = -1;
+  box.channel = c;
+  box.threshold = threshold;
+  low.start = box.start;
+  low.end = high.start = split;
+  high.end = box.end;
+}
+
+// The distinct colours are looked for in pictures large enough to repay the bitmap, and their list
+// is split instead of the pixels when it has at most half as many entries: every level of the split
+// then passes over at most half the items, which outweighs the two passes that make the list.
+constexpr size_t kColourSetMinPixels = size_t(1) << 18;
+bool UseColourSet(size_t pixels) { return pixels >= kColourSetMinPixels; }
+bool UseColourList(size_t pixels, size_t distinct) { return distinct <= pixels / 2; }
+
+// The walk that turns the levels into a palette and a tree, in the order of the recursive split.
+struct TPaletteWalk {
+  const TBox* boxes;
+  RGBQUAD* palette;
+  int nColors;
+  TPaletteTree* tree;
+  TProgressCallback callback;
+  double keys[256];
+  int nLeaves;
+  int maxDepth;
+  int iProgressIndex;
+  bool* bCancel;
+};
+
+void ReportLeaf(TPaletteWalk& s) {
   ++s.nLeaves;
   if (s.callback) s.callback(s.iProgressIndex, s.nLeaves * 100 / (1 << s.maxDepth), kPalettePhase, *s.bCancel);
 }
 
-// Splits items [iStart, iEnd), whose statistics are `stats`, into the subtree of node iNode.
-template <uint8_t kCriterion, class T>
-void CutPixels(TCutState<T>& s, size_t iStart, size_t iEnd, int iDepth, int iNode, double dKey,
-               const TBoxStats<kCriterion>& stats) {
+// Box `at` of the levels at iDepth becomes node iNode of the tree (or its leaf entry); dKey is the
+// key of its parent's split. An empty box takes no node but still counts its leaves.
+void WalkBox(TPaletteWalk& s, size_t at, int iDepth, int iNode, double dKey) {
   if (*s.bCancel) return;
-  if (iStart == iEnd) {
+  const TBox& box = s.boxes[at];
+  if (box.start == box.end) {
     if (iDepth == s.maxDepth) {
       ReportLeaf(s);
     } else {
-      CutPixels(s, iStart, iEnd, iDepth + 1, 0, 0.0, stats);
-      CutPixels(s, iStart, iEnd, iDepth + 1, 0, 0.0, stats);
+      WalkBox(s, 2 * at, iDepth + 1, 0, 0.0);
+      WalkBox(s, 2 * at + 1, iDepth + 1, 0, 0.0);
     }
     return;
   }
   TPaletteNode& node = s.tree->Nodes[iNode];
   if (iDepth == s.maxDepth) {
     RGBQUAD& entry = s.palette[s.nColors];
-    entry.rgbRed = uint8_t(stats.sum[0] / stats.count);
-    entry.rgbGreen = uint8_t(stats.sum[1] / stats.count);
-    entry.rgbBlue = uint8_t(stats.sum[2] / stats.count);
+    entry.rgbRed = uint8_t(box.sum[0] / box.count);
+    entry.rgbGreen = uint8_t(box.sum[1] / box.count);
+    entry.rgbBlue = uint8_t(box.sum[2] / box.count);
     s.keys[s.nColors] = dKey;
     node = TPaletteNode{kDivideLeaf, 0, s.nColors, 0, 0};
     ++s.nColors;
     ReportLeaf(s);
     return;
   }
-  double spread[3];
-  Spreads(stats, spread);
-  const double r = spread[0] * 3, g = spread[1] * 4, b = spread[2] * 2;
-  int c = (r >= g && r >= b) ? 0 : (g >= r && g >= b) ? 1 : 2;
-  const double key = c == 0 ? r : c == 1 ? g : b;
-  int threshold = int(stats.sum[c] / stats.count);
-  TBoxStats<kCriterion> low, high;
-  size_t split = PartitionOn(c, s.items, iStart, iEnd, threshold, low, high);
-  high.SubtractFrom(stats, low);
-  if (split == iEnd) threshold = 256;
-  if (split == iStart) threshold = -1;
-  node.DivideID = uint8_t(c);
-  node.Threshold = threshold;
+  node.DivideID = uint8_t(box.channel);
+  node.Threshold = box.threshold;
   node.PaletteIndex = 0;
   node.HighChild = s.tree->Count++;
-  CutPixels(s, split, iEnd, iDepth + 1, node.HighChild, key, high);
+  WalkBox(s, 2 * at, iDepth + 1, node.HighChild, box.key);
   node.LowChild = s.tree->Count++;
-  CutPixels(s, iStart, split, iDepth + 1, node.LowChild, key, low);
+  WalkBox(s, 2 * at + 1, iDepth + 1, node.LowChild, box.key);
 }
 
 // The picture colours fill every slot: merge the two entries split on the smallest spread, move
 // the last entry into the freed slot and give the last slot to the transparent colour.
-template <class T>
-void MakeTransparentSlot(TCutState<T>& s, int slots, TColorRef colTrans) {
+void MakeTransparentSlot(TPaletteWalk& s, int slots, TColorRef colTrans) {
   RGBQUAD* pal = s.palette;
   if (s.nColors < slots) {
     pal[s.nColors] = RGBQUAD{uint8_t(colTrans >> 16), uint8_t(colTrans >> 8), uint8_t(colTrans), 0};
@@ -218,12 +230,118 @@ void MakeTransparentSlot(TCutState<T>& s, int slots, TColorRef colTrans) {
   s.nColors = slots - 1;
 }
 
+}  // namespace
+
+// The items being split (pixels or distinct colours) and the criterion, behind one interface.
+class TPaletteSplits::TItems {
+ public:
+  virtual ~TItems() = default;
+  // Splits every box of the level at `depth` into its children.
+  virtual void SplitLevel(TBox* boxes, int depth) = 0;
+};
+
+namespace {
+
+template <uint8_t kCriterion, class T>
+class TItemsOf final : public TPaletteSplits::TItems {
+ public:
+  TItemsOf(std::unique_ptr<TGlobalBlock> block, size_t n, TBox& root) : block_(std::move(block)) {
+    T* items = block_->as<T>();
+    root = TBox{};
+    root.end = n;
+    for (size_t i = 0; i < n; ++i) Add<kCriterion>(root, items[i]);
+  }
+  void SplitLevel(TBox* boxes, int depth) override {
+    T* items = block_->as<T>();
+    for (size_t at = size_t(1) << depth; at < size_t(2) << depth; ++at)
+      SplitBox<kCriterion>(items, boxes[at], boxes[2 * at], boxes[2 * at + 1]);
+  }
+
+ private:
+  std::unique_ptr<TGlobalBlock> block_;
+};
+
+// The criterion is checked once the items are known, so a picture without opaque pixels makes no
+// split and raises nothing.
 template <class T>
-void BuildPalette(T* items, size_t n, int& nColors, RGBQUAD* palette, TPaletteTree& tree, int iDepth,
-                  TProgressCallback callback, uint8_t cpType, bool bTrans, TColorRef colTrans, int iProgressIndex,
-                  bool& bCancel) {
-  TCutState<T> s{};
-  s.items = items;
+std::unique_ptr<TPaletteSplits::TItems> MakeItems(uint8_t cpType, std::unique_ptr<TGlobalBlock> block, size_t n,
+                                                  TBox& root) {
+  if (cpType == kCutVariance) return std::make_unique<TItemsOf<kCutVariance, T>>(std::move(block), n, root);
+  if (cpType == kCutRange || n == 0) return std::make_unique<TItemsOf<kCutRange, T>>(std::move(block), n, root);
+  throw EUserError("CutPixels: Invalid cpType");
+}
+
+}  // namespace
+
+TPaletteSplits::TPaletteSplits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                               ptrdiff_t iMaskStride, uint8_t cpType)
+    : header_(header),
+      bits_(bits),
+      mask_(pMask),
+      maskStride_(iMaskStride),
+      cpType_(cpType),
+      boxes_(new TBox[size_t(2) << kMostPaletteDepth]) {}
+
+TPaletteSplits::~TPaletteSplits() = default;
+
+void TPaletteSplits::Gather() {
+  const size_t pixels = size_t(header_->biWidth) * size_t(header_->biHeight);
+  if (UseColourSet(pixels)) {
+    TColourSet set;
+    const size_t distinct = set.Mark(header_, bits_, mask_, maskStride_);
+    if (UseColourList(pixels, distinct)) {
+      auto list = std::make_unique<TGlobalBlock>(distinct * sizeof(TWeightedColour) + 4);
+      set.List(header_, bits_, mask_, maskStride_, list->as<TWeightedColour>());
+      items_ = MakeItems<TWeightedColour>(cpType_, std::move(list), distinct, boxes_[1]);
+      return;
+    }
+  }
+  auto block = std::make_unique<TGlobalBlock>(pixels * 3 + 4);
+  TItem* items = block->as<TItem>();
+  size_t n = 0;
+  ForOpaquePixels(header_, bits_, mask_, maskStride_, [&](const uint8_t* p) { std::memcpy(&items[n++], p, 3); });
+  items_ = MakeItems<TItem>(cpType_, std::move(block), n, boxes_[1]);
+}
+
+// One thread at a time builds the next level outside the lock; the levels built stay as they are,
+// so they are read without it. A failure leaves the levels as they were for the next caller to try.
+void TPaletteSplits::BuildTo(int depth) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (depthReady_ < depth) {
+    if (building_) {
+      levelReady_.wait(lock);
+      continue;
+    }
+    building_ = true;
+    const int next = depthReady_ + 1;
+    lock.unlock();
+    try {
+      if (next == 0)
+        Gather();
+      else
+        items_->SplitLevel(boxes_.get(), next - 1);
+      if (next == kMostPaletteDepth) items_.reset();  // nothing is split further
+    } catch (...) {
+      lock.lock();
+      building_ = false;
+      levelReady_.notify_all();
+      throw;
+    }
+    lock.lock();
+    building_ = false;
+    depthReady_ = next;
+    levelReady_.notify_all();
+  }
+}
+
+void TPaletteSplits::Palette(int iDepth, int& nColors, RGBQUAD* palette, TPaletteTree& tree,
+                             TProgressCallback callback, bool bTrans, TColorRef colTrans, int iProgressIndex,
+                             bool& bCancel) {
+  if (iDepth < 0 || iDepth > kMostPaletteDepth) throw EUserError("GetReducedColorsHigh: Invalid Index");
+  std::memset(palette, 0, 256 * sizeof(RGBQUAD));
+  BuildTo(iDepth);
+  TPaletteWalk s{};
+  s.boxes = boxes_.get();
   s.palette = palette;
   s.tree = &tree;
   s.callback = callback;
@@ -231,52 +349,29 @@ void BuildPalette(T* items, size_t n, int& nColors, RGBQUAD* palette, TPaletteTr
   s.iProgressIndex = iProgressIndex;
   s.bCancel = &bCancel;
   tree.Count = 1;
-  // The criterion is checked where the first box is split, so a picture without opaque pixels
-  // makes no split and raises nothing.
-  if (cpType == kCutVariance)
-    CutPixels(s, 0, n, 0, 0, 0.0, BoxStats<kCutVariance>(items, 0, n));
-  else if (cpType == kCutRange || n == 0)
-    CutPixels(s, 0, n, 0, 0, 0.0, BoxStats<kCutRange>(items, 0, n));
-  else
-    throw EUserError("CutPixels: Invalid cpType");
+  WalkBox(s, 1, 0, 0, 0.0);
   nColors = s.nColors;
   if (bCancel) return;
   if (bTrans) MakeTransparentSlot(s, 1 << iDepth, colTrans);
   nColors = s.nColors;
 }
 
-// The distinct colours are looked for in pictures large enough to repay the bitmap, and their list
-// is split instead of the pixels when it has at most half as many entries: every level of the split
-// then passes over at most half the items, which outweighs the two passes that make the list.
-constexpr size_t kColourSetMinPixels = size_t(1) << 18;
-bool UseColourSet(size_t pixels) { return pixels >= kColourSetMinPixels; }
-bool UseColourList(size_t pixels, size_t distinct) { return distinct <= pixels / 2; }
-
-}  // namespace
+TPaletteSplits& TPaletteSplitCache::Splits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                                           ptrdiff_t iMaskStride, uint8_t cpType) {
+  if (!pMask) iMaskStride = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (TEntry& e : entries_)
+    if (e.header == header && e.bits == bits && e.mask == pMask && e.maskStride == iMaskStride && e.cpType == cpType)
+      return *e.splits;
+  entries_.push_back({header, bits, pMask, iMaskStride, cpType,
+                      std::make_unique<TPaletteSplits>(header, bits, pMask, iMaskStride, cpType)});
+  return *entries_.back().splits;
+}
 
 void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, int& nColors, RGBQUAD* palette,
                           TPaletteTree& tree, int iDepth, TProgressCallback callback, uint8_t cpType, bool bTrans,
                           const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, int iProgressIndex,
                           bool& bCancel) {
-  std::memset(palette, 0, 256 * sizeof(RGBQUAD));
-  const uint8_t* mask = bTrans ? pMask : nullptr;
-  const size_t pixels = size_t(header->biWidth) * size_t(header->biHeight);
-  const size_t itemBytes = pixels * 3 + 4;
-  if (UseColourSet(pixels)) {
-    TColourSet set;
-    const size_t distinct = set.Mark(header, bits, mask, iMaskStride);
-    if (UseColourList(pixels, distinct)) {
-      TGlobalBlock list(distinct * sizeof(TWeightedColour) + 4);
-      TWeightedColour* colours = list.as<TWeightedColour>();
-      set.List(header, bits, mask, iMaskStride, colours);
-      BuildPalette(colours, distinct, nColors, palette, tree, iDepth, callback, cpType, bTrans, colTrans,
-                   iProgressIndex, bCancel);
-      return;
-    }
-  }
-  TGlobalBlock block(itemBytes);
-  TItem* items = block.as<TItem>();
-  size_t n = 0;
-  ForOpaquePixels(header, bits, mask, iMaskStride, [&](const uint8_t* p) { std::memcpy(&items[n++], p, 3); });
-  BuildPalette(items, n, nColors, palette, tree, iDepth, callback, cpType, bTrans, colTrans, iProgressIndex, bCancel);
+  TPaletteSplits splits(header, bits, bTrans ? pMask : nullptr, iMaskStride, cpType);
+  splits.Palette(iDepth, nColors, palette, tree, callback, bTrans, colTrans, iProgressIndex, bCancel);
 }

@@ -2,9 +2,18 @@
 // split recursively into boxes to a fixed depth, each split on the channel of the largest weighted
 // spread at its integer mean; the boxes at the depth limit become the palette entries (their mean
 // colours) and the splits form the palette tree. Entries are numbered depth first, high side first.
+//
+// A box's split depends only on the colours it holds, never on the depth asked for, so the boxes of
+// a 2^k-entry palette are the upper levels of those of every deeper one. TPaletteSplits keeps the
+// levels of one picture and deepens them only as far as a palette asks, so the palettes of several
+// colour counts of the same picture share them (TPaletteSplitCache, for reductions made side by side).
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "picture/palette_tree.h"
 #include "picture/progress.h"
@@ -13,6 +22,7 @@
 // Split criterion: 0 the largest weighted variance, 1 the largest weighted range.
 constexpr uint8_t kCutVariance = 0;
 constexpr uint8_t kCutRange = 1;
+constexpr int kMostPaletteDepth = 8;
 
 // Builds the 256-entry palette (zeroed first) and the tree of a 24-bit picture at depth iDepth
 // (2^iDepth leaves, 1..8). With bTrans and a mask (pMask: the mask byte of the top-left pixel,
@@ -26,3 +36,75 @@ void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, i
                           TPaletteTree& tree, int iDepth, TProgressCallback callback, uint8_t cpType, bool bTrans,
                           const uint8_t* pMask, ptrdiff_t iMaskStride, TColorRef colTrans, int iProgressIndex,
                           bool& bCancel);
+
+// The split levels of the opaque pixels of one picture (pMask null: every pixel) by one criterion.
+// Nothing is read until the first palette is asked for; the picture and the mask must stay as they
+// are while the object lives. Palette may be called from several threads at once: one of them
+// deepens the levels while those that need more wait, and each leaves as soon as its depth is there.
+// The pixels (or their distinct colours) are held until the deepest level is built.
+class TPaletteSplits {
+ public:
+  TPaletteSplits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
+                 uint8_t cpType);
+  ~TPaletteSplits();
+  TPaletteSplits(const TPaletteSplits&) = delete;
+  TPaletteSplits& operator=(const TPaletteSplits&) = delete;
+
+  // GetReducedColorsHigh's palette, tree and reports from these levels (bTrans and colTrans as
+  // there; the mask is the one given to the constructor). The reports follow the building.
+  void Palette(int iDepth, int& nColors, RGBQUAD* palette, TPaletteTree& tree, TProgressCallback callback,
+               bool bTrans, TColorRef colTrans, int iProgressIndex, bool& bCancel);
+
+  // A box: items [start, end) of the split list, their statistics, and once split, how.
+  struct TBox {
+    size_t start = 0, end = 0;
+    uint64_t count = 0;
+    uint64_t sum[3] = {0, 0, 0};    // red, green, blue
+    uint64_t sumSq[3] = {0, 0, 0};  // gathered for the variance only
+    int lo[3] = {255, 255, 255};    // bounds, gathered for the range only
+    int hi[3] = {0, 0, 0};
+    int channel = 0, threshold = 0;
+    double key = 0.0;  // the weighted spread the split was made on
+  };
+  class TItems;
+
+ private:
+  void BuildTo(int depth);
+  void Gather();
+
+  const BITMAPINFOHEADER* header_;
+  const uint8_t* bits_;
+  const uint8_t* mask_;
+  ptrdiff_t maskStride_;
+  uint8_t cpType_;
+
+  std::mutex mutex_;
+  std::condition_variable levelReady_;
+  bool building_ = false;
+  int depthReady_ = -1;  // boxes down to this depth have their statistics
+  // Only the building thread touches the items and the boxes below depthReady_.
+  std::unique_ptr<TItems> items_;
+  // Heap order: box 1 is the whole picture, the children of box i are 2i (high) and 2i + 1 (low).
+  std::unique_ptr<TBox[]> boxes_;
+};
+
+// The split levels of the pictures reduced side by side, one TPaletteSplits per picture, mask and
+// criterion, made on first use and kept while the cache lives. Thread-safe. The pictures and masks
+// asked for must stay as they are while the cache lives (they are told apart by their addresses).
+class TPaletteSplitCache {
+ public:
+  TPaletteSplits& Splits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                         ptrdiff_t iMaskStride, uint8_t cpType);
+
+ private:
+  struct TEntry {
+    const BITMAPINFOHEADER* header;
+    const uint8_t* bits;
+    const uint8_t* mask;
+    ptrdiff_t maskStride;
+    uint8_t cpType;
+    std::unique_ptr<TPaletteSplits> splits;
+  };
+  std::mutex mutex_;
+  std::vector<TEntry> entries_;
+};

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "picture/colour_set.h"
 #include "picture/palette_construction.h"
@@ -420,6 +422,91 @@ TEST(BmpConv24toNHigh, LargePicturesThroughTheColourListOrThePixels) {
     ASSERT_TRUE(EngineReduce(pic, opt, got));
     std::string why;
     EXPECT_TRUE(SameResult(want, got, why)) << c.width << "x" << c.height << " " << c.colours << ": " << why;
+  }
+}
+
+// Shared split levels: a box's split does not depend on the depth asked for, so one cache deepened
+// in any order (deepest first, shallowest first, odd counts between) gives every colour count the
+// plain model's answer, which builds each depth from nothing. Through the colour list, through the
+// pixels, under a mask, small, with both criteria; a palette cancelled half-way leaves the levels
+// usable for the next request.
+TEST(BmpConv24toNHigh, SharedSplitLevelsGiveEveryColourCountThePlainModelsAnswer) {
+  struct TCase {
+    int width, height, colours, maskPercent;
+  };
+  const TCase cases[] = {
+      {700, 600, 20000, 0},  // the colour list
+      {520, 510, 0, 0},      // the pixels
+      {600, 500, 5000, 25},  // the colour list under a mask
+      {37, 29, 0, 40},       // small, under a mask
+  };
+  const int counts[] = {256, 2, 16, 3, 128, 7, 64, 32, 4, 8, 256, 2};
+  std::mt19937 rng(99);
+  for (const TCase& c : cases) {
+    TRefPicture pic = c.colours == 20000 ? PhotoLikePicture(c.width, c.height, 5)
+                                         : RandomPicture(rng, c.width, c.height, c.colours);
+    if (c.maskPercent) RandomMask(rng, pic, c.maskPercent);
+    TEnginePicture e(pic);
+    TPaletteSplitCache cache;  // one set of levels for each criterion
+    for (int cpType : {kCutVariance, kCutRange}) {
+      for (size_t i = 0; i < std::size(counts); ++i) {
+        TRefOptions opt;
+        opt.nColors = counts[i];
+        opt.cpType = cpType;
+        opt.dither = i % 3 == 1;
+        opt.trans = c.maskPercent > 0;
+        opt.colTrans = 0x336699;
+        if (i == 3) {
+          TRecorder rec;
+          rec.cancelPhase = "パレット作成中";
+          TRefResult none;
+          EXPECT_FALSE(EngineReduce(e, pic, opt, none, rec.Callback(), {}, &cache));
+          EXPECT_EQ(rec.Count("パレット作成中"), 1);
+        }
+        TRefResult want = RefReduce(pic, opt), got;
+        ASSERT_TRUE(EngineReduce(e, pic, opt, got, {}, {}, &cache));
+        std::string why;
+        EXPECT_TRUE(SameResult(want, got, why))
+            << c.width << "x" << c.height << " criterion " << cpType << " n " << counts[i] << ": " << why;
+      }
+    }
+  }
+}
+
+// Reductions of one picture on many threads at once share the levels and give the plain model's
+// answers; a criterion that does not exist raises its error on every request.
+TEST(BmpConv24toNHigh, SharedSplitLevelsOnManyThreadsAtOnce) {
+  TRefPicture pic = PhotoLikePicture(800, 700, 11);
+  TEnginePicture e(pic);
+  const int counts[] = {256, 2, 128, 4, 64, 8, 32, 16};
+  std::vector<TRefResult> got(std::size(counts));
+  std::vector<char> made(std::size(counts), 0);
+  TPaletteSplitCache cache;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < std::size(counts); ++i)
+    threads.emplace_back([&, i] {
+      TRefOptions opt;
+      opt.nColors = counts[i];
+      made[i] = EngineReduce(e, pic, opt, got[i], {}, {}, &cache);
+    });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < std::size(counts); ++i) {
+    TRefOptions opt;
+    opt.nColors = counts[i];
+    ASSERT_TRUE(made[i]);
+    std::string why;
+    EXPECT_TRUE(SameResult(RefReduce(pic, opt), got[i], why)) << counts[i] << ": " << why;
+  }
+  TRefOptions bad;
+  bad.cpType = 2;
+  for (int round = 0; round < 2; ++round) {
+    TRefResult none;
+    try {
+      EngineReduce(e, pic, bad, none, {}, {}, &cache);
+      ADD_FAILURE() << "no error";
+    } catch (const EUserError& error) {
+      EXPECT_STREQ(error.what(), "CutPixels: Invalid cpType");
+    }
   }
 }
 

@@ -31,11 +31,17 @@ ptrdiff_t TEnginePicture::MaskStride() const { return ptrdiff_t(RecPictureStride
 bool EngineReduce(const TRefPicture& pic, const TRefOptions& opt, TRefResult& out, TProgressCallback progress,
                   const TReductionQuality& quality) {
   TEnginePicture e(pic);
+  return EngineReduce(e, pic, opt, out, progress, quality);
+}
+
+bool EngineReduce(const TEnginePicture& e, const TRefPicture& pic, const TRefOptions& opt, TRefResult& out,
+                  TProgressCallback progress, const TReductionQuality& quality, TPaletteSplitCache* splits) {
   BITMAPINFOHEADER* h = nullptr;
   uint8_t* bits = nullptr;
   BmpConv24toNHigh(h, bits, e.picture.pBIHeader, e.picture.pBits, opt.nColors, uint8_t(opt.cpType), opt.dither,
                    opt.nearest, opt.trans, opt.trans ? e.MaskTopLeft() : nullptr, e.MaskStride(), opt.colTrans,
-                   opt.fixed ? opt.fixed->data() : nullptr, opt.fixed ? int(opt.fixed->size()) : 0, 7, progress, quality);
+                   opt.fixed ? opt.fixed->data() : nullptr, opt.fixed ? int(opt.fixed->size()) : 0, 7, progress, quality,
+                   splits);
   if (!h) return false;
   out.palette.assign(BmpColorTable(h), BmpColorTable(h) + 256);
   out.clrUsed = int(h->biClrUsed);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "picture/colour_reduction.h"
+#include "picture/palette_construction.h"
 #include "picture/rec_picture.h"
 #include "reduction_reference.h"
 
@@ -22,6 +23,10 @@ struct TEnginePicture {
 // Runs BmpConv24toNHigh with the options; returns false when it produced no picture.
 bool EngineReduce(const TRefPicture& pic, const TRefOptions& opt, TRefResult& out,
                   TProgressCallback progress = {}, const TReductionQuality& quality = {});
+// The same on a picture made once (pic is what it holds), optionally with shared split levels.
+bool EngineReduce(const TEnginePicture& e, const TRefPicture& pic, const TRefOptions& opt, TRefResult& out,
+                  TProgressCallback progress = {}, const TReductionQuality& quality = {},
+                  TPaletteSplitCache* splits = nullptr);
 
 // Runs BmpConv24to8C (depth 8) or BmpConv24to4B (depth 4); indices one per pixel, top row first.
 // packedRows, when given, receives the stored rows as they are.
