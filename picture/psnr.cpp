@@ -1,5 +1,9 @@
 #include "picture/psnr.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,25 +18,30 @@ namespace {
 
 inline uint32_t Square(int d) { return uint32_t(d * d); }
 
+// Squared errors of the opaque pixels of one row of 24-bit pixels against a row of the same width.
+uint64_t MaskedRowError(const uint8_t* s, const uint8_t* v, size_t width, const uint8_t* mask) {
+  uint64_t sum = 0;
+  for (size_t x = 0; x < width; ++x, s += 3, v += 3)
+    if (mask[x] == 0) sum += Square(s[0] - v[0]) + Square(s[1] - v[1]) + Square(s[2] - v[2]);
+  return sum;
+}
+
 // Without a mask a row is summed in blocks whose sums fit 32 bits: 65,536 samples of at most 255².
 constexpr size_t kBlockSamples = 65536;
 
-// Squared errors of one row of 24-bit pixels against a row of the same width. Integer sums, so the
-// wider vector code chosen at run time on processors that have it gives the same figure.
-__attribute__((target_clones("avx2", "default"))) uint64_t RowError(const uint8_t* s, const uint8_t* v, size_t width, const uint8_t* mask) {
+// The rows are compared by plain code and, on processors that have them, by 256-bit vector
+// instructions (chosen when the program runs). The sums are exact integers, so both give the same
+// figure.
+
+// Squared errors of one row of 24-bit pixels against another, without a mask.
+__attribute__((target("default"))) uint64_t FullRowError(const uint8_t* s, const uint8_t* v, size_t width) {
   uint64_t sum = 0;
-  if (!mask) {
-    // Kept free of branches and of 64-bit sums so that the compiler turns it into vector code.
-    for (size_t start = 0; start < width * 3; start += kBlockSamples) {
-      const size_t end = std::min(width * 3, start + kBlockSamples);
-      uint32_t block = 0;
-      for (size_t i = start; i < end; ++i) block += Square(int(s[i]) - int(v[i]));
-      sum += block;
-    }
-    return sum;
+  for (size_t start = 0; start < width * 3; start += kBlockSamples) {
+    const size_t end = std::min(width * 3, start + kBlockSamples);
+    uint32_t block = 0;
+    for (size_t i = start; i < end; ++i) block += Square(int(s[i]) - int(v[i]));
+    sum += block;
   }
-  for (size_t x = 0; x < width; ++x, s += 3, v += 3)
-    if (mask[x] == 0) sum += Square(s[0] - v[0]) + Square(s[1] - v[1]) + Square(s[2] - v[2]);
   return sum;
 }
 
@@ -41,6 +50,95 @@ __attribute__((target_clones("avx2", "default"))) uint64_t RowError(const uint8_
 void ExpandRow(const uint8_t* v, size_t width, const uint32_t* table, uint8_t* out) {
   for (size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, &table[v[x]], 4);
 }
+
+// Squared errors of one row of palette indices (without a mask) against a row of 24-bit pixels:
+// the row expanded and compared as a full-colour row; `expanded` holds 3 · width + 1 bytes.
+__attribute__((target("default"))) uint64_t PaletteRowError(const uint8_t* s, const uint8_t* v, size_t width,
+                                                            const uint32_t* table, uint8_t* expanded) {
+  ExpandRow(v, width, table, expanded);
+  return FullRowError(s, expanded, width);
+}
+
+#if defined(__x86_64__)
+// The vector versions sum the squares of the bytes' absolute differences in pairs into 32-bit lanes;
+// a step adds at most 4 · 255² to a lane, so the lanes are emptied into the total every kFlushSteps
+// steps.
+constexpr size_t kFlushSteps = 8192;
+
+__attribute__((target("avx2"))) inline __m256i SquaredDifferences(__m256i a, __m256i b) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+  const __m256i low = _mm256_unpacklo_epi8(diff, zero), high = _mm256_unpackhi_epi8(diff, zero);
+  return _mm256_add_epi32(_mm256_madd_epi16(low, low), _mm256_madd_epi16(high, high));
+}
+
+__attribute__((target("avx2"))) inline uint64_t LaneTotal(__m256i lanes) {
+  alignas(32) uint32_t part[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(part), lanes);
+  uint64_t sum = 0;
+  for (uint32_t p : part) sum += p;
+  return sum;
+}
+
+// 32 bytes a step.
+__attribute__((target("avx2"))) uint64_t FullRowError(const uint8_t* s, const uint8_t* v, size_t width) {
+  const size_t bytes = width * 3;
+  uint64_t sum = 0;
+  __m256i lanes = _mm256_setzero_si256();
+  size_t i = 0, steps = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    lanes = _mm256_add_epi32(lanes, SquaredDifferences(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)),
+                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i))));
+    if (++steps == kFlushSteps) {
+      sum += LaneTotal(lanes);
+      lanes = _mm256_setzero_si256();
+      steps = 0;
+    }
+  }
+  sum += LaneTotal(lanes);
+  for (; i < bytes; ++i) sum += Square(int(s[i]) - int(v[i]));
+  return sum;
+}
+
+// 8 pixels a step straight from the table, without a stored row: the 8 entries are read by index
+// into one vector (plain loads; the gather instruction is slower on some processors) and the
+// source's 24 bytes are spread to 4 bytes a pixel.
+__attribute__((target("avx2"))) uint64_t PaletteRowError(const uint8_t* s, const uint8_t* v, size_t width,
+                                                         const uint32_t* table, uint8_t*) {
+  // Lane 0 holds source bytes 0..15 (pixels 0..3 at 0..11), lane 1 bytes 8..23 (pixels 4..7 at 4..15).
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);  // the entry's fourth byte is not compared
+  uint64_t sum = 0;
+  __m256i lanes = _mm256_setzero_si256();
+  size_t x = 0, steps = 0;
+  for (; x + 8 <= width; x += 8) {
+    const uint8_t* p = s + 3 * x;
+    const __m256i source = _mm256_shuffle_epi8(
+        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        spread);
+    const uint8_t* i = v + x;
+    const __m256i entry = _mm256_and_si256(
+        _mm256_setr_epi32(int(table[i[0]]), int(table[i[1]]), int(table[i[2]]), int(table[i[3]]), int(table[i[4]]),
+                          int(table[i[5]]), int(table[i[6]]), int(table[i[7]])),
+        colour);
+    lanes = _mm256_add_epi32(lanes, SquaredDifferences(source, entry));
+    if (++steps == kFlushSteps) {
+      sum += LaneTotal(lanes);
+      lanes = _mm256_setzero_si256();
+      steps = 0;
+    }
+  }
+  sum += LaneTotal(lanes);
+  for (; x < width; ++x) {
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(&table[v[x]]);
+    const uint8_t* p = s + 3 * x;
+    sum += Square(p[0] - e[0]) + Square(p[1] - e[1]) + Square(p[2] - e[2]);
+  }
+  return sum;
+}
+#endif
 
 }  // namespace
 
@@ -60,7 +158,7 @@ TPsnr PicturePsnr(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, con
   const size_t sourceStride = BmpRowStride(source->biWidth, 24);
   const size_t variantStride = BmpRowStride(variant->biWidth, variant->biBitCount);
   // The colour table as far as the header block holds it; indices beyond it read black. A palette
-  // row is expanded to 24 bits first and compared like a full-colour row.
+  // row is compared through the table.
   uint32_t table[256] = {};
   std::vector<uint8_t> expanded(variant->biBitCount == 8 ? width * 3 + 1 : 0);
   if (variant->biBitCount == 8) {
@@ -75,11 +173,14 @@ TPsnr PicturePsnr(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, con
     const uint8_t* s = sourceBits + row * sourceStride;
     const uint8_t* v = variantBits + row * variantStride;
     const uint8_t* mask = pMask ? pMask - ptrdiff_t(y) * iMaskStride : nullptr;
-    if (!expanded.empty()) {
+    if (expanded.empty()) {
+      result.squaredError += mask ? MaskedRowError(s, v, width, mask) : FullRowError(s, v, width);
+    } else if (!mask) {
+      result.squaredError += PaletteRowError(s, v, width, table, expanded.data());
+    } else {
       ExpandRow(v, width, table, expanded.data());
-      v = expanded.data();
+      result.squaredError += MaskedRowError(s, expanded.data(), width, mask);
     }
-    result.squaredError += RowError(s, v, width, mask);
     size_t opaque = width;
     if (mask)
       for (size_t x = 0; x < width; ++x) opaque -= mask[x] != 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "picture/rec_picture.h"
@@ -99,6 +100,33 @@ TEST(PicturePsnr, APaletteVariantIsComparedThroughItsColourTable) {
   EXPECT_EQ(psnr.samples, 18u);
   EXPECT_EQ(psnr.squaredError, uint64_t(25 + 4 + 4 + 200 * 200 * 2));
   EXPECT_NEAR(psnr.Decibels(), 10.0 * std::log10(255.0 * 255.0 * 18 / (25 + 4 + 4 + 80000)), 1e-9);
+}
+
+// Every pixel of a palette variant one channel off its entry by d, at widths on either side of the
+// 8-pixel steps of the vector code: the closed form w · h · d². The entries' fourth bytes are set
+// and must not count.
+TEST(PicturePsnr, APaletteVariantOfAnyWidthGivesTheClosedFormValue) {
+  std::mt19937 rng(3);
+  for (int width : {1, 7, 8, 9, 16, 23, 40, 67})
+    for (int d : {1, 9, 100}) {
+      const int height = 3, channel = (width + d) % 3;
+      TPicture source(width, height, 24), variant(width, height, 8);
+      RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(variant.rec.pBIHeader) + 40);
+      for (int i = 0; i < 256; ++i)
+        table[i] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(0xA0 + i % 16)};
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint8_t index = uint8_t(rng());
+          *variant.At(x, y) = index;
+          uint8_t* px = source.At(x, y);
+          std::memcpy(px, &table[index], 3);
+          px[channel] = uint8_t(px[channel] >= d ? px[channel] - d : px[channel] + d);
+        }
+      const TPsnr psnr = Psnr(source, variant);
+      EXPECT_EQ(psnr.samples, uint64_t(3 * width * height));
+      EXPECT_EQ(psnr.squaredError, uint64_t(width * height * d * d)) << width << " " << d;
+      EXPECT_NEAR(psnr.Decibels(), 10.0 * std::log10(3.0 * 255 * 255 / (d * d)), 1e-9);
+    }
 }
 
 TEST(PicturePsnr, MismatchedPicturesAreRefused) {
