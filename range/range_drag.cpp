@@ -32,6 +32,12 @@ int BoxExtent(int pictureExtent, int zoom) { return int(int64_t(pictureExtent) *
 
 int PictureCoord(int boxCoord, int zoom) { return int(int64_t(boxCoord - kViewMargin) * 100 / zoom); }
 
+TRect BoxRectOfPart(const TRect& part, int zoom) {
+  const auto from = [zoom](int picture) { return kViewMargin + int(int64_t(picture) * zoom / 100) - 1; };
+  const auto to = [zoom](int picture) { return kViewMargin + int((int64_t(picture + 1) * zoom + 99) / 100) + 1; };
+  return {from(part.Left), from(part.Top), to(part.Right), to(part.Bottom)};
+}
+
 int ZoomCentre(int boxExtent, int visible, int scroll, int oldZoom) {
   const int64_t middle = boxExtent > visible ? visible / 2 + scroll : boxExtent / 2;
   return int(middle * 100 / oldZoom);
@@ -57,9 +63,10 @@ TDragAnswer TRangeDrag::Hover(TPoint p, TShiftState shift) const {
 }
 
 TDragAnswer TRangeDrag::Fill(TPoint p, TShiftState shift) {
-  editor_.Fill(p.X, p.Y, (shift & ~(ssRight | ssMiddle)) == (ssAlt | ssLeft));
+  const TRect part = editor_.Fill(p.X, p.Y, (shift & ~(ssRight | ssMiddle)) == (ssAlt | ssLeft));
   TDragAnswer answer;
-  answer.repaint = true;
+  answer.repaint = part.Left <= part.Right && part.Top <= part.Bottom;
+  if (answer.repaint) answer.repaintBox = BoxRectOfPart(part, editor_.Zoom());
   return answer;
 }
 

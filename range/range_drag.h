@@ -30,6 +30,9 @@ int BoxExtent(int pictureExtent, int zoom);
 // The picture coordinate of a paint-box coordinate, truncating toward zero.
 int PictureCoord(int boxCoord, int zoom);
 inline TPoint PictureFromBox(TPoint box, int zoom) { return {PictureCoord(box.X, zoom), PictureCoord(box.Y, zoom)}; }
+// The paint-box rectangle (Right and Bottom exclusive) showing a part of the picture (inclusive
+// picture pixels) at a zoom, a pixel wider on every side for the rounding of the stretch.
+TRect BoxRectOfPart(const TRect& part, int zoom);
 // Where the paint box starts in one direction: centred when smaller than the visible extent.
 inline int BoxOffset(int boxExtent, int visible) { return boxExtent < visible ? (visible - boxExtent) / 2 : 0; }
 // The picture coordinate at the centre of the visible area in one direction, before a zoom change.
@@ -47,6 +50,8 @@ enum class TButton : uint8_t { Left, Right, Middle };
 struct TDragAnswer {
   bool repaint = false;     // the view changed
   bool repaintNow = false;  // paint at once (a drag has just started)
+  // With repaint: only this paint-box rectangle changed (Right and Bottom exclusive).
+  std::optional<TRect> repaintBox;
   TPoint scroll{};          // add to the scroll positions
   std::optional<TRangeCursor> cursor;        // the view's cursor
   std::optional<TRangeCursor> screenCursor;  // shown everywhere while the drag lasts

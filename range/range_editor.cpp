@@ -49,16 +49,17 @@ void TRangeEditor::Recompose() {
   DrawRangeFrame(model_.View, selection_.Range);
 }
 
-void TRangeEditor::RecomposePart(const TRect& part) {
-  if (part.Right < part.Left || part.Bottom < part.Top) return;
+TRect TRangeEditor::RecomposePart(const TRect& part) {
+  if (part.Right < part.Left || part.Bottom < part.Top) return part;
   const TRect composed = ComposeViewPart(model_, part);
   DrawRangeFrame(model_.View, selection_.Range, &composed);
+  return composed;
 }
 
-void TRangeEditor::Fill(int X, int Y, bool sameColour) {
+TRect TRangeEditor::Fill(int X, int Y, bool sameColour) {
   const TRect marked = sameColour ? FillSameColour(model_, X, Y) : FillContiguous(model_, X, Y);
   model_.HasTrans = true;
-  RecomposePart(marked);
+  return RecomposePart(marked);
 }
 
 void TRangeEditor::ClearTransparency() {

@@ -27,8 +27,9 @@ class TRangeEditor {
   bool ApplyRange(const TRect& range);
   void SetZoom(int zoom);
   // The add-transparent tool at p: the same-colour fill or the contiguous fill, then HasTrans; only
-  // the part of View the fill reached is composed again, so that a drag's steps stay cheap.
-  void Fill(int X, int Y, bool sameColour);
+  // the part of View the fill reached is composed again, so that a drag's steps stay cheap. Gives
+  // that part (inclusive picture pixels; Right < Left when the fill marked nothing).
+  TRect Fill(int X, int Y, bool sameColour);
   void ClearTransparency();
   // The range shrunk to its opaque pixels; false when it holds none (nothing changes then).
   bool AdjustRange();
@@ -51,8 +52,9 @@ class TRangeEditor {
 
  private:
   void Recompose();
-  // View and frame made again inside the part (inclusive edges; nothing when empty).
-  void RecomposePart(const TRect& part);
+  // View and frame made again inside the part (inclusive edges; nothing when empty); gives the
+  // part composed.
+  TRect RecomposePart(const TRect& part);
   // Moves the frame to the range and rebuilds the handles.
   void StoreRange(const TRect& range);
 

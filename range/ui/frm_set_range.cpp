@@ -367,6 +367,9 @@ void TfrmSetRange::Carry(const TDragAnswer& answer) {
     RefreshSizeLabel();
     if (answer.repaintNow)
       pboxView->repaint();
+    else if (answer.repaintBox)
+      pboxView->update(QRect(QPoint(answer.repaintBox->Left, answer.repaintBox->Top),
+                             QPoint(answer.repaintBox->Right - 1, answer.repaintBox->Bottom - 1)));
     else
       pboxView->update();
   }

@@ -153,6 +153,36 @@ TEST(RangeDrag, FillsByClickAltClickAndDrag) {
   }
 }
 
+// A fill asks for the paint-box rectangle of what it marked only, at every zoom wide enough to
+// hold the stretched pixels; a fill that marks nothing asks for no painting.
+TEST(RangeDrag, FillsRepaintOnlyThePaintBoxOfWhatTheyMarked) {
+  const Rows picture = {".......", ".A.A.C.", ".A.A.C.", "...BBC.", "......."};
+  DragFixture f(400, picture);
+  TDragAnswer answer = f.Press(1, 1);
+  EXPECT_TRUE(answer.repaint);
+  ASSERT_TRUE(answer.repaintBox);
+  EXPECT_EQ(*answer.repaintBox, (TRect{13, 13, 19, 23}));  // pixels (1, 1) to (1, 2) at 4 × 4
+  answer = f.Press(1, 1, ssAlt);
+  ASSERT_TRUE(answer.repaintBox);
+  EXPECT_EQ(*answer.repaintBox, (TRect{13, 13, 27, 23}));  // every A
+  answer = f.drag.Move(f.Box(9, 9), {0, 0}, ssLeft);
+  EXPECT_FALSE(answer.repaint);
+
+  struct Case {
+    TRect part;
+    int zoom;
+    TRect box;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, 100, {9, 9, 12, 12}},
+      {{3, 2, 5, 2}, 200, {15, 13, 23, 17}},
+      {{1, 0, 6, 0}, 25, {9, 9, 13, 12}},   // a quarter pixel still covers a whole one
+      {{4, 4, 7, 7}, 50, {11, 11, 15, 15}},
+      {{2, 1, 2, 1}, 800, {25, 17, 35, 27}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoxRectOfPart(c.part, c.zoom), c.box) << c.zoom;
+}
+
 TEST(RangeDrag, ArrowKeysMoveAndResize) {
   struct Case {
     TRect before;
