@@ -236,8 +236,8 @@ void MakeTransparentSlot(TPaletteWalk& s, int slots, TColorRef colTrans) {
 class TPaletteSplits::TItems {
  public:
   virtual ~TItems() = default;
-  // Splits every box of the level at `depth` into its children.
-  virtual void SplitLevel(TBox* boxes, int depth) = 0;
+  // Splits the boxes of the level at `from` and their children down to the level at `to`.
+  virtual void SplitDown(TBox* boxes, int from, int to) = 0;
 };
 
 namespace {
@@ -251,13 +251,20 @@ class TItemsOf final : public TPaletteSplits::TItems {
     root.end = n;
     for (size_t i = 0; i < n; ++i) Add<kCriterion>(root, items[i]);
   }
-  void SplitLevel(TBox* boxes, int depth) override {
-    T* items = block_->as<T>();
-    for (size_t at = size_t(1) << depth; at < size_t(2) << depth; ++at)
-      SplitBox<kCriterion>(items, boxes[at], boxes[2 * at], boxes[2 * at + 1]);
+  // One subtree after the other, so that a box's items are still in the cache when its children
+  // are split.
+  void SplitDown(TBox* boxes, int from, int to) override {
+    for (size_t at = size_t(1) << from; at < size_t(2) << from; ++at) SplitTree(boxes, at, to - from);
   }
 
  private:
+  void SplitTree(TBox* boxes, size_t at, int levels) {
+    if (levels == 0) return;
+    SplitBox<kCriterion>(block_->as<T>(), boxes[at], boxes[2 * at], boxes[2 * at + 1]);
+    SplitTree(boxes, 2 * at, levels - 1);
+    SplitTree(boxes, 2 * at + 1, levels - 1);
+  }
+
   std::unique_ptr<TGlobalBlock> block_;
 };
 
@@ -303,8 +310,9 @@ void TPaletteSplits::Gather() {
   items_ = MakeItems<TItem>(cpType_, std::move(block), n, boxes_[1]);
 }
 
-// One thread at a time builds the next level outside the lock; the levels built stay as they are,
-// so they are read without it. A failure leaves the levels as they were for the next caller to try.
+// One thread at a time deepens the levels outside the lock (first gathering the items, then down to
+// the depth it needs); the levels built stay as they are, so they are read without it. A failure
+// leaves the levels as they were for the next caller to try.
 void TPaletteSplits::BuildTo(int depth) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (depthReady_ < depth) {
@@ -313,13 +321,14 @@ void TPaletteSplits::BuildTo(int depth) {
       continue;
     }
     building_ = true;
-    const int next = depthReady_ + 1;
+    const int from = depthReady_;
+    const int next = from < 0 ? 0 : depth;
     lock.unlock();
     try {
-      if (next == 0)
+      if (from < 0)
         Gather();
       else
-        items_->SplitLevel(boxes_.get(), next - 1);
+        items_->SplitDown(boxes_.get(), from, next);
       if (next == kMostPaletteDepth) items_.reset();  // nothing is split further
     } catch (...) {
       lock.lock();
