@@ -18,12 +18,9 @@ namespace {
 
 inline uint32_t Square(int d) { return uint32_t(d * d); }
 
-// Squared errors of the opaque pixels of one row of 24-bit pixels against a row of the same width.
-uint64_t MaskedRowError(const uint8_t* s, const uint8_t* v, size_t width, const uint8_t* mask) {
-  uint64_t sum = 0;
-  for (size_t x = 0; x < width; ++x, s += 3, v += 3)
-    if (mask[x] == 0) sum += Square(s[0] - v[0]) + Square(s[1] - v[1]) + Square(s[2] - v[2]);
-  return sum;
+// Squared errors of one pixel of 3 bytes against another (at least 3 bytes, blue, green, red).
+inline uint32_t PixelError(const uint8_t* s, const uint8_t* v) {
+  return Square(s[0] - v[0]) + Square(s[1] - v[1]) + Square(s[2] - v[2]);
 }
 
 // Without a mask a row is summed in blocks whose sums fit 32 bits: 65,536 samples of at most 255².
@@ -31,11 +28,17 @@ constexpr size_t kBlockSamples = 65536;
 
 // The rows are compared by plain code and, on processors that have them, by 256-bit vector
 // instructions (chosen when the program runs). The sums are exact integers, so both give the same
-// figure.
+// figure. A row's mask is null (every pixel compared) or one byte per pixel, non-zero = left out.
 
-// Squared errors of one row of 24-bit pixels against another, without a mask.
-__attribute__((target("default"))) uint64_t FullRowError(const uint8_t* s, const uint8_t* v, size_t width) {
+// Squared errors of one row of 24-bit pixels against another.
+__attribute__((target("default"))) uint64_t FullRowError(const uint8_t* s, const uint8_t* v, size_t width,
+                                                         const uint8_t* mask) {
   uint64_t sum = 0;
+  if (mask) {
+    for (size_t x = 0; x < width; ++x)
+      if (mask[x] == 0) sum += PixelError(s + 3 * x, v + 3 * x);
+    return sum;
+  }
   for (size_t start = 0; start < width * 3; start += kBlockSamples) {
     const size_t end = std::min(width * 3, start + kBlockSamples);
     uint32_t block = 0;
@@ -51,18 +54,20 @@ void ExpandRow(const uint8_t* v, size_t width, const uint32_t* table, uint8_t* o
   for (size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, &table[v[x]], 4);
 }
 
-// Squared errors of one row of palette indices (without a mask) against a row of 24-bit pixels:
-// the row expanded and compared as a full-colour row; `expanded` holds 3 · width + 1 bytes.
+// Squared errors of one row of palette indices against a row of 24-bit pixels: the row expanded and
+// compared as a full-colour row; `expanded` holds 3 · width + 1 bytes.
 __attribute__((target("default"))) uint64_t PaletteRowError(const uint8_t* s, const uint8_t* v, size_t width,
-                                                            const uint32_t* table, uint8_t* expanded) {
+                                                            const uint32_t* table, uint8_t* expanded,
+                                                            const uint8_t* mask) {
   ExpandRow(v, width, table, expanded);
-  return FullRowError(s, expanded, width);
+  return FullRowError(s, expanded, width, mask);
 }
 
 #if defined(__x86_64__)
 // The vector versions sum the squares of the bytes' absolute differences in pairs into 32-bit lanes;
 // a step adds at most 4 · 255² to a lane, so the lanes are emptied into the total every kFlushSteps
-// steps.
+// steps. A step of 8 pixels holds each pixel in 4 bytes: the source's 24 bytes are spread out, the
+// fourth bytes are 0 on both sides, and a left-out pixel is 0 on both sides.
 constexpr size_t kFlushSteps = 8192;
 
 __attribute__((target("avx2"))) inline __m256i SquaredDifferences(__m256i a, __m256i b) {
@@ -80,8 +85,63 @@ __attribute__((target("avx2"))) inline uint64_t LaneTotal(__m256i lanes) {
   return sum;
 }
 
-// 32 bytes a step.
-__attribute__((target("avx2"))) uint64_t FullRowError(const uint8_t* s, const uint8_t* v, size_t width) {
+// 8 pixels of 3 bytes (24 bytes read) as 4 bytes each.
+__attribute__((target("avx2"))) inline __m256i SpreadPixels(const uint8_t* p) {
+  // Lane 0 holds bytes 0..15 (pixels 0..3 at 0..11), lane 1 bytes 8..23 (pixels 4..7 at 4..15).
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  return _mm256_shuffle_epi8(_mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                             spread);
+}
+
+// All ones for the pixels of 8 mask bytes that are compared, zero for those left out.
+__attribute__((target("avx2"))) inline __m256i Compared(const uint8_t* mask) {
+  return _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask))),
+                            _mm256_setzero_si256());
+}
+
+// Sums pixelPair(x) (the two 8-pixel vectors at pixel x) over the steps of 8 pixels of a row, and
+// pixelError(x) over the pixels left after the last step.
+template <class Pair, class One>
+__attribute__((target("avx2"))) inline uint64_t SumPixelSteps(size_t width, const uint8_t* mask, Pair pixelPair,
+                                                              One pixelError) {
+  uint64_t sum = 0;
+  __m256i lanes = _mm256_setzero_si256();
+  size_t x = 0, steps = 0;
+  for (; x + 8 <= width; x += 8) {
+    __m256i a, b;
+    pixelPair(x, a, b);
+    if (mask) {
+      // Before squaring: a lane of the squares holds parts of two pixels.
+      const __m256i compared = Compared(mask + x);
+      a = _mm256_and_si256(a, compared);
+      b = _mm256_and_si256(b, compared);
+    }
+    lanes = _mm256_add_epi32(lanes, SquaredDifferences(a, b));
+    if (++steps == kFlushSteps) {
+      sum += LaneTotal(lanes);
+      lanes = _mm256_setzero_si256();
+      steps = 0;
+    }
+  }
+  sum += LaneTotal(lanes);
+  for (; x < width; ++x)
+    if (!mask || mask[x] == 0) sum += pixelError(x);
+  return sum;
+}
+
+// Without a mask 32 bytes a step; with one, 8 pixels a step.
+__attribute__((target("avx2"))) uint64_t FullRowError(const uint8_t* s, const uint8_t* v, size_t width,
+                                                      const uint8_t* mask) {
+  if (mask)
+    return SumPixelSteps(
+        width, mask,
+        [s, v](size_t x, __m256i& a, __m256i& b) __attribute__((target("avx2"))) {
+          a = SpreadPixels(s + 3 * x);
+          b = SpreadPixels(v + 3 * x);
+        },
+        [s, v](size_t x) { return PixelError(s + 3 * x, v + 3 * x); });
   const size_t bytes = width * 3;
   uint64_t sum = 0;
   __m256i lanes = _mm256_setzero_si256();
@@ -101,42 +161,21 @@ __attribute__((target("avx2"))) uint64_t FullRowError(const uint8_t* s, const ui
 }
 
 // 8 pixels a step straight from the table, without a stored row: the 8 entries are read by index
-// into one vector (plain loads; the gather instruction is slower on some processors) and the
-// source's 24 bytes are spread to 4 bytes a pixel.
+// into one vector (plain loads; the gather instruction is slower on some processors) and their
+// fourth bytes cleared.
 __attribute__((target("avx2"))) uint64_t PaletteRowError(const uint8_t* s, const uint8_t* v, size_t width,
-                                                         const uint32_t* table, uint8_t*) {
-  // Lane 0 holds source bytes 0..15 (pixels 0..3 at 0..11), lane 1 bytes 8..23 (pixels 4..7 at 4..15).
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);  // the entry's fourth byte is not compared
-  uint64_t sum = 0;
-  __m256i lanes = _mm256_setzero_si256();
-  size_t x = 0, steps = 0;
-  for (; x + 8 <= width; x += 8) {
-    const uint8_t* p = s + 3 * x;
-    const __m256i source = _mm256_shuffle_epi8(
-        _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-        spread);
-    const uint8_t* i = v + x;
-    const __m256i entry = _mm256_and_si256(
-        _mm256_setr_epi32(int(table[i[0]]), int(table[i[1]]), int(table[i[2]]), int(table[i[3]]), int(table[i[4]]),
-                          int(table[i[5]]), int(table[i[6]]), int(table[i[7]])),
-        colour);
-    lanes = _mm256_add_epi32(lanes, SquaredDifferences(source, entry));
-    if (++steps == kFlushSteps) {
-      sum += LaneTotal(lanes);
-      lanes = _mm256_setzero_si256();
-      steps = 0;
-    }
-  }
-  sum += LaneTotal(lanes);
-  for (; x < width; ++x) {
-    const uint8_t* e = reinterpret_cast<const uint8_t*>(&table[v[x]]);
-    const uint8_t* p = s + 3 * x;
-    sum += Square(p[0] - e[0]) + Square(p[1] - e[1]) + Square(p[2] - e[2]);
-  }
-  return sum;
+                                                         const uint32_t* table, uint8_t*, const uint8_t* mask) {
+  return SumPixelSteps(
+      width, mask,
+      [s, v, table](size_t x, __m256i& a, __m256i& b) __attribute__((target("avx2"))) {
+        const uint8_t* i = v + x;
+        a = SpreadPixels(s + 3 * x);
+        b = _mm256_and_si256(_mm256_setr_epi32(int(table[i[0]]), int(table[i[1]]), int(table[i[2]]),
+                                               int(table[i[3]]), int(table[i[4]]), int(table[i[5]]),
+                                               int(table[i[6]]), int(table[i[7]])),
+                             _mm256_set1_epi32(0x00FFFFFF));
+      },
+      [s, v, table](size_t x) { return PixelError(s + 3 * x, reinterpret_cast<const uint8_t*>(&table[v[x]])); });
 }
 #endif
 
@@ -173,14 +212,8 @@ TPsnr PicturePsnr(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, con
     const uint8_t* s = sourceBits + row * sourceStride;
     const uint8_t* v = variantBits + row * variantStride;
     const uint8_t* mask = pMask ? pMask - ptrdiff_t(y) * iMaskStride : nullptr;
-    if (expanded.empty()) {
-      result.squaredError += mask ? MaskedRowError(s, v, width, mask) : FullRowError(s, v, width);
-    } else if (!mask) {
-      result.squaredError += PaletteRowError(s, v, width, table, expanded.data());
-    } else {
-      ExpandRow(v, width, table, expanded.data());
-      result.squaredError += MaskedRowError(s, expanded.data(), width, mask);
-    }
+    result.squaredError += expanded.empty() ? FullRowError(s, v, width, mask)
+                                            : PaletteRowError(s, v, width, table, expanded.data(), mask);
     size_t opaque = width;
     if (mask)
       for (size_t x = 0; x < width; ++x) opaque -= mask[x] != 0;

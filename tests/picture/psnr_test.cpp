@@ -129,6 +129,42 @@ TEST(PicturePsnr, APaletteVariantOfAnyWidthGivesTheClosedFormValue) {
     }
 }
 
+// Random full-colour and palette variants under a random mask, at widths on either side of the
+// 8-pixel steps: the sum over the compared pixels, worked out pixel by pixel.
+TEST(PicturePsnr, MarkedPixelsAreLeftOutAtAnyWidth) {
+  std::mt19937 rng(8);
+  for (int depth : {24, 8})
+    for (int width : {8, 9, 16, 23, 67}) {
+      const int height = 4;
+      TPicture source(width, height, 24), variant(width, height, depth);
+      RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(variant.rec.pBIHeader) + 40);
+      if (depth == 8)
+        for (int i = 0; i < 256; ++i) table[i] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+      std::vector<uint8_t> mask(size_t(width) * height);  // top row first
+      uint64_t want = 0, samples = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          uint8_t* s = source.At(x, y);
+          for (int c = 0; c < 3; ++c) s[c] = uint8_t(rng());
+          uint8_t* v = variant.At(x, y);
+          if (depth == 8)
+            *v = uint8_t(rng());
+          else
+            for (int c = 0; c < 3; ++c) v[c] = uint8_t(rng());
+          const uint8_t* shown = depth == 8 ? &table[*v].rgbBlue : v;
+          const bool left = rng() % 3 == 0;
+          mask[size_t(y) * width + x] = left ? uint8_t(1 + rng() % 255) : 0;
+          if (left) continue;
+          samples += 3;
+          for (int c = 0; c < 3; ++c) want += uint64_t((s[c] - shown[c]) * (s[c] - shown[c]));
+        }
+      // Rows stored top row first: the stride from one row down to the next is negative.
+      const TPsnr psnr = Psnr(source, variant, mask.data(), -ptrdiff_t(width));
+      EXPECT_EQ(psnr.samples, samples) << depth << " " << width;
+      EXPECT_EQ(psnr.squaredError, want) << depth << " " << width;
+    }
+}
+
 TEST(PicturePsnr, MismatchedPicturesAreRefused) {
   TPicture source(7, 5, 24), other(7, 4, 24), grey(7, 5, 4);
   for (const TPicture* variant : {&other, &grey})
