@@ -406,6 +406,7 @@ void TVariantEngine::GenerateOneByOne() {
   for (int tag : panels_.tags)
     if (!variants_[tag].pBits) ++missing;
   TProgressRun run(Progress);
+  TPaletteSplitCache splits;
   int made = 0;
   for (int panel = 0; panel < panelCount; ++panel) {
     const int tag = panels_.tags[panel];
@@ -413,7 +414,7 @@ void TVariantEngine::GenerateOneByOne() {
       run.Begin(TProgressRunMode::ColourGeneration, missing, false);
       TrecPicture result{};
       try {
-        result = MakeFarecPicture(tag, made, run);
+        result = MakeFarecPicture(tag, made, run, splits);
       } catch (...) {
         result = TrecPicture{};
       }
@@ -487,6 +488,9 @@ void TVariantEngine::GenerateSideBySide() {
   const TrecPicture& source = range_.TrimmedPicture;
   const uint8_t* mask = QualityMask();
   const ptrdiff_t maskStride = static_cast<ptrdiff_t>(RecPictureStride(range_.Mask));
+  // The palette variants of the run share the splits of the trimmed picture.
+  TPaletteSplitCache splits;
+  for (TVariantJob& job : jobs) job.settings.reduce.splits = &splits;
   TParallelTasks tasks;
   tasks.count = static_cast<int>(jobs.size());
   tasks.threads = workerThreads_;
@@ -569,8 +573,9 @@ TVariantSettings TVariantEngine::PaletteSettings(int colours) const {
   return settings;
 }
 
-TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgressRun& run) {
-  const TVariantSettings settings = SettingsForTag(tag);
+TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits) {
+  TVariantSettings settings = SettingsForTag(tag);
+  settings.reduce.splits = &splits;
   run.SetMode(settings.form == TVariantForm::Jpeg ? TProgressRunMode::JpegVariants
                                                   : TProgressRunMode::ColourGeneration);
   const TProgressCallback progress = settings.form == TVariantForm::FullColour ? TProgressCallback{} : run.Callback();
@@ -762,9 +767,12 @@ TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t
     s.reduce.dither = settings.reduce.dither;
     return s;
   };
-  const int transCol = range_.HasTrans ? 0 : -1;
+  const int transCol = SizeTransCol();
+  TPaletteSplitCache splits;  // the bisection's reductions share the splits
   const TFitResult fit = HighestThatFits(std::size(kFitColourCounts), maxBytes, [&](int i) -> int64_t {
-    TrecPicture variant = MakeVariant(range_.TrimmedPicture, withColours(kFitColourCounts[i]), 0, progress, cancel).picture;
+    TVariantSettings tried = withColours(kFitColourCounts[i]);
+    tried.reduce.splits = &splits;
+    TrecPicture variant = MakeVariant(range_.TrimmedPicture, tried, 0, progress, cancel).picture;
     TPictureGuard guard(variant);
     if (cancel || !variant.pBits) return -1;
     return PngByteSize(variant, transCol, interlace_, 0, progress, cancel);

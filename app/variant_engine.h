@@ -229,7 +229,7 @@ class TVariantEngine {
  private:
   std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,
                                int progressIndex, TProgressCallback progress, bool& cancel) const;
-  TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run);
+  TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits);
   void GenerateOneByOne();
   void GenerateSideBySide();
   const uint8_t* QualityMask() const;

@@ -25,7 +25,7 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
   BmpConv24toNHigh(result.pBIHeader, result.pBits, source.pBIHeader, source.pBits, options.colours, options.cpType,
                    options.dither, options.nearest, t.enabled, t.mask, t.stride, t.colour,
                    options.fixedColours ? fixed.data() : nullptr, static_cast<int>(fixed.size()), index, progress,
-                   options.quality);
+                   options.quality, options.splits);
   result.ptOrigin = source.ptOrigin;
   return result;
 }

@@ -34,6 +34,9 @@ struct TReduceOptions {
   TReduceTransparency transparency;
   const TListPtrVex* fixedColours = nullptr;  // the source's own sorted colours, used when they fit
   TReductionQuality quality;  // refined palette and kind of diffusion; the default is the plain reduction
+  // The split levels shared with the other reductions of the same source in one run (nullptr: its
+  // own); the result is the same either way.
+  TPaletteSplitCache* splits = nullptr;
 };
 
 // What one variant is: a palette reduction, the full-colour picture, or JPEG at a quality.
