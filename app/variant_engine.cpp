@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/user_error.h"
 #include "range/mask_picture.h"
+#include "range/range_rect.h"
 
 namespace {
 
@@ -244,9 +245,7 @@ void TVariantEngine::ResetVariants(bool resetRangeView) {
 }
 
 void TVariantEngine::TrimToRange(const TRect& range) {
-  const int w = RecPictureWidth(range_.View), h = RecPictureHeight(range_.View);
-  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top ||
-      range.Right >= w || range.Bottom >= h)
+  if (!RangeLiesWithin(range, RecPictureWidth(range_.View), RecPictureHeight(range_.View)))
     throw EUserError("TrimToRange: Invalid Range");
   CutTrimmedPicture(range_, range);
   CountSourceColors();
@@ -259,8 +258,7 @@ void TVariantEngine::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasT
       RecPictureHeight(view) != RecPictureHeight(range_.WorkPicture) || RecPictureBitCount(mask) != 8 ||
       RecPictureBitCount(view) != 24)
     throw EUserError("AcceptRange: Mask and View do not match");
-  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top ||
-      range.Right >= RecPictureWidth(view) || range.Bottom >= RecPictureHeight(view))
+  if (!RangeLiesWithin(range, RecPictureWidth(view), RecPictureHeight(view)))
     throw EUserError("TrimToRange: Invalid Range");
   RangeTakePicture(range_.Mask, mask);
   RangeTakeView(range_, view);
@@ -426,20 +424,18 @@ void TVariantEngine::GenerateOneByOne() {
         return;
       }
       ++made;
-      MeasureQuality(tag);
+      quality_[tag] = QualityOf(variants_[tag]);
     }
     buttonsEnabled_[panel] = true;
     Notify(panel);
   }
 }
 
-const uint8_t* TVariantEngine::QualityMask() const { return range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr; }
-
-void TVariantEngine::MeasureQuality(int tag) {
+TPsnr TVariantEngine::QualityOf(const TrecPicture& made) const {
   const TrecPicture& source = range_.TrimmedPicture;
-  const TrecPicture& made = variants_[tag];
-  quality_[tag] = PicturePsnr(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, QualityMask(),
-                              static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
+  const uint8_t* mask = range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr;
+  return PicturePsnr(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, mask,
+                     static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
 }
 
 namespace {
@@ -486,8 +482,6 @@ void TVariantEngine::GenerateSideBySide() {
   }
   if (jobs.empty()) return;
   const TrecPicture& source = range_.TrimmedPicture;
-  const uint8_t* mask = QualityMask();
-  const ptrdiff_t maskStride = static_cast<ptrdiff_t>(RecPictureStride(range_.Mask));
   // The palette variants of the run share the splits of the trimmed picture.
   TPaletteSplitCache splits;
   for (TVariantJob& job : jobs) job.settings.reduce.splits = &splits;
@@ -507,9 +501,7 @@ void TVariantEngine::GenerateSideBySide() {
       job.jpegFailed = job.settings.form == TVariantForm::Jpeg;
       return;
     }
-    if (job.made.picture.pBits)
-      job.quality = PicturePsnr(source.pBIHeader, source.pBits, job.made.picture.pBIHeader, job.made.picture.pBits,
-                                mask, maskStride);
+    if (job.made.picture.pBits) job.quality = QualityOf(job.made.picture);
   };
   tasks.done = [&](int i) {
     TVariantJob& job = jobs[static_cast<size_t>(i)];

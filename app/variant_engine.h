@@ -232,8 +232,8 @@ class TVariantEngine {
   TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits);
   void GenerateOneByOne();
   void GenerateSideBySide();
-  const uint8_t* QualityMask() const;
-  void MeasureQuality(int tag);
+  // The quality figure of a made picture against the trimmed one (read-only: workers call it).
+  TPsnr QualityOf(const TrecPicture& made) const;
   void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
   void TrimToRange(const TRect& range);
   // After a new mask and view: resumed, trimmed, every variant discarded and the visible ones made.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "range/range_rect.h"
+
 void MaskFromPicture(const TrecPicture& picture, TrecPicture& mask) {
   const int w = RecPictureWidth(picture), h = RecPictureHeight(picture);
   TrecPicture made{};
@@ -32,9 +34,7 @@ TMaskPictureFit MaskPictureFit(const TRangeModel& model, const TrecPicture* mask
   const int w = RecPictureWidth(model.WorkPicture), h = RecPictureHeight(model.WorkPicture);
   if (maskPicture && (RecPictureWidth(*maskPicture) != w || RecPictureHeight(*maskPicture) != h))
     return TMaskPictureFit::MaskSize;
-  if (range.Left < 0 || range.Top < 0 || range.Right < range.Left || range.Bottom < range.Top || range.Right >= w ||
-      range.Bottom >= h)
-    return TMaskPictureFit::RangeOutside;
+  if (!RangeLiesWithin(range, w, h)) return TMaskPictureFit::RangeOutside;
   return TMaskPictureFit::Fits;
 }
 

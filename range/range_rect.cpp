@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
+bool RangeLiesWithin(const TRect& range, int w, int h) {
+  return range.Left >= 0 && range.Top >= 0 && range.Left <= range.Right && range.Top <= range.Bottom &&
+         range.Right < w && range.Bottom < h;
+}
+
 void ClampRange(TRect& range, int w, int h) {
   range.Left = std::max(range.Left, 0);
   range.Top = std::max(range.Top, 0);

@@ -4,6 +4,8 @@
 
 #include "picture/rec_picture.h"
 
+// Whether the range has its edges in order and lies inside the picture.
+bool RangeLiesWithin(const TRect& range, int w, int h);
 // Edges cut to the picture; not put in order.
 void ClampRange(TRect& range, int w, int h);
 // Edges put in order, then clamped.
