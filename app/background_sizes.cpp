@@ -14,7 +14,7 @@ void CancelWhenAsked(void* object, int, int, const std::string&, bool& cancel) {
 
 TBackgroundSizes::~TBackgroundSizes() { CancelAll(); }
 
-bool TBackgroundSizes::Queued(int tag) const {
+bool TBackgroundSizes::Known(int tag) const {
   const auto sameTag = [tag](const auto& job) { return job->job.tag == tag; };
   return std::any_of(jobs_.begin(), jobs_.end(), sameTag) ||
          std::any_of(finished_.begin(), finished_.end(), [tag](const auto& f) { return f.first == tag; });
@@ -24,7 +24,7 @@ void TBackgroundSizes::Start(const std::vector<TBackgroundSizeJob>& jobs, unsign
   std::unique_lock<std::mutex> guard(lock_);
   JoinEnded(guard);
   for (const TBackgroundSizeJob& job : jobs) {
-    if (!job.picture || !job.picture->pBits || Queued(job.tag)) continue;
+    if (!job.picture || !job.picture->pBits || Known(job.tag)) continue;
     auto queued = std::make_shared<TJob>();
     queued->job = job;
     jobs_.push_back(std::move(queued));

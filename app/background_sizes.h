@@ -34,7 +34,7 @@ class TBackgroundSizes {
   // Set it while nothing runs.
   std::function<void()> Ready;
 
-  // Queues the jobs (a job for a tag already queued or running is left out) and starts workers
+  // Queues the jobs (a tag already queued, running or measured and not taken is left out) and starts workers
   // up to `threads` (0: one per core).
   void Start(const std::vector<TBackgroundSizeJob>& jobs, unsigned threads);
   // The job of a tag stops (one not yet started never starts) and its result, if any, is dropped;
@@ -60,9 +60,10 @@ class TBackgroundSizes {
     bool ended = false;
   };
   void Work(TWorker* self);
-  // Joins the workers that have ended (all of them when every job has ended); call under the lock.
+  // Joins the workers that have ended; called with the lock held, which it lets go while joining.
   void JoinEnded(std::unique_lock<std::mutex>& guard);
-  bool Queued(int tag) const;
+  // Whether a tag is queued, running or has a result not yet taken.
+  bool Known(int tag) const;
 
   mutable std::mutex lock_;  // guards everything below
   std::condition_variable changed_;
