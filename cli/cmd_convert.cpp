@@ -91,9 +91,8 @@ int RunConvert(const TCliArgList& args) {
   int quality;
   if (!ReadQuality(parsed, quality)) return CliUsageError("--quality must be a number from 1 to 100", kSynopsis);
   uint64_t maxBytes = 0;
-  if (parsed.Has("max-bytes")) {
-    if (!ParseCliByteCount(parsed.options.at("max-bytes"), maxBytes))
-      return CliUsageError("--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M", kSynopsis);
+  if (!ReadMaxBytes(parsed, maxBytes, error)) return CliUsageError(error, kSynopsis);
+  if (maxBytes) {
     if (*format != TFileFormat::Jpeg && *format != TFileFormat::Png)
       return CliUsageError("--max-bytes needs OUT to be .jpg, .jpeg or .png", kSynopsis);
     if (parsed.Has("quality") || parsed.Has("colors"))

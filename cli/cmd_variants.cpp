@@ -132,8 +132,7 @@ int RunVariants(const TCliArgList& args) {
   if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), selection))
     return CliUsageError("--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37", kSynopsis);
   uint64_t maxBytes = 0;
-  if (parsed.Has("max-bytes") && !ParseCliByteCount(parsed.options.at("max-bytes"), maxBytes))
-    return CliUsageError("--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M", kSynopsis);
+  if (!ReadMaxBytes(parsed, maxBytes, error)) return CliUsageError(error, kSynopsis);
   selection.dither |= parsed.Has("dither");
   selection.progressive |= parsed.Has("progressive");
 

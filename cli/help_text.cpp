@@ -52,7 +52,7 @@ int TerminalColumns() {
 std::string WrapText(const std::string& lead, const std::string& text, int width) {
   if (width < kNarrowest) width = kNarrowest;
   const int indent = Columns(lead);
-  std::string out = lead, line;
+  std::string out = lead;
   int used = indent;
   for (const std::string& word : Words(text)) {
     const int length = Columns(word);

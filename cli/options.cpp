@@ -88,6 +88,13 @@ bool ParseCliByteCount(const std::string& text, uint64_t& value) {
   return true;
 }
 
+bool ReadMaxBytes(const TCliParsed& parsed, uint64_t& maxBytes, std::string& error) {
+  maxBytes = 0;
+  if (!parsed.Has("max-bytes") || ParseCliByteCount(parsed.options.at("max-bytes"), maxBytes)) return true;
+  error = "--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M";
+  return false;
+}
+
 bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
     return false;

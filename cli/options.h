@@ -31,6 +31,9 @@ bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value);
 // A byte count from 1 to 2^31 − 1: digits, optionally followed by K (· 1024) or M (· 1024²) in
 // either case ("300K", "2m").
 bool ParseCliByteCount(const std::string& text, uint64_t& value);
+// The byte count of "--max-bytes" (0 when the option is not given); false with a message when it
+// is malformed.
+bool ReadMaxBytes(const TCliParsed& parsed, uint64_t& maxBytes, std::string& error);
 
 // "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr, wrapped to the terminal; returns 2.
 // With an empty `what` (help was asked for) the usage alone on stdout; returns 0.

@@ -33,8 +33,6 @@ inline TPoint PictureFromBox(TPoint box, int zoom) { return {PictureCoord(box.X,
 // The paint-box rectangle (Right and Bottom exclusive) showing a part of the picture (inclusive
 // picture pixels) at a zoom, a pixel wider on every side for the rounding of the stretch.
 TRect BoxRectOfPart(const TRect& part, int zoom);
-// Where the paint box starts in one direction: centred when smaller than the visible extent.
-inline int BoxOffset(int boxExtent, int visible) { return boxExtent < visible ? (visible - boxExtent) / 2 : 0; }
 // The picture coordinate at the centre of the visible area in one direction, before a zoom change.
 int ZoomCentre(int boxExtent, int visible, int scroll, int oldZoom);
 // The scroll position that puts that picture coordinate back in the centre at the new zoom.

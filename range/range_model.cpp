@@ -34,10 +34,8 @@ void PaintMarked(TRangeModel& model, int left, int top, int right, int bottom) {
   for (int y = top; y <= bottom; ++y) {
     uint8_t* p = RowOf(model.View, y) + size_t(left) * 3;
     const uint8_t* m = RowOf(model.Mask, y);
-    for (int x = left; x <= right; ++x, p += 3) {
-      const int a = (255 * m[x] + 255) >> 8;
-      if (a == 255) std::memcpy(p, colour, 3);
-    }
+    for (int x = left; x <= right; ++x, p += 3)
+      if (m[x] == 255) std::memcpy(p, colour, 3);
   }
 }
 

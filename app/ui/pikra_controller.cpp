@@ -266,8 +266,10 @@ void TPikraController::UpdatePanel(int panel) {
   }
   using TForm = TVariantEngine::TSizeLabelForm;
   QStringList forms{Q(engine_.SizeLabel(panel))};
-  for (TForm shorter : {TForm::Size, TForm::Number})
-    if (forms.last() != Q(engine_.SizeLabel(panel, shorter))) forms << Q(engine_.SizeLabel(panel, shorter));
+  for (TForm shorter : {TForm::Size, TForm::Number}) {
+    const QString form = Q(engine_.SizeLabel(panel, shorter));
+    if (forms.last() != form) forms << form;
+  }
   window_.SetPanelTexts(panel, forms, Q(engine_.PanelToolTip(panel)));
   bool enabled = engine_.PanelButtonsEnabled(panel);
   slot.btnCopy->setEnabled(enabled);

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 #include "app/settings_layout.h"
 #include "colour_dialog/color_dialog_vex.h"
@@ -47,6 +49,12 @@ struct TArrow {
   int key, dx, dy;
 };
 constexpr TArrow kArrows[] = {{Qt::Key_Left, -1, 0}, {Qt::Key_Up, 0, -1}, {Qt::Key_Right, 1, 0}, {Qt::Key_Down, 0, 1}};
+
+// Arrow keys and Space are the view's, never focus moves or button presses.
+bool IsViewKey(int key) {
+  return key == Qt::Key_Space ||
+         std::any_of(std::begin(kArrows), std::end(kArrows), [key](const TArrow& a) { return a.key == key; });
+}
 
 }  // namespace
 
@@ -117,12 +125,8 @@ void TfrmSetRange::CreateControls() {
                         ShiftOf(e->modifiers(), e->buttons()), ButtonOf(e->button())));
     });
   });
-  connect(pboxView, &TPaintBoxVex::MouseMove, this, [this](TPaintBoxVex*, QMouseEvent* e) {
-    Guarded([&] {
-      Carry(drag_.Move(ToTPoint(e->position().toPoint()), ToTPoint(e->globalPosition().toPoint()),
-                       ShiftOf(e->modifiers(), e->buttons())));
-    });
-  });
+  connect(pboxView, &TPaintBoxVex::MouseMove, this,
+          [this](TPaintBoxVex*, QMouseEvent* e) { PointerMoved(e->position().toPoint(), e); });
   connect(pboxView, &TPaintBoxVex::MouseUp, this, [this](TPaintBoxVex*, QMouseEvent* e) {
     Carry(drag_.Release(ButtonOf(e->button()), sbtnHand->isChecked()));
   });
@@ -394,6 +398,13 @@ void TfrmSetRange::Guarded(const std::function<void()>& action) {
   }
 }
 
+void TfrmSetRange::PointerMoved(const QPoint& box, QMouseEvent* event) {
+  Guarded([&] {
+    Carry(drag_.Move(ToTPoint(box), ToTPoint(event->globalPosition().toPoint()),
+                     ShiftOf(event->modifiers(), event->buttons())));
+  });
+}
+
 QPoint TfrmSetRange::BoxPointOfCursor() const { return pboxView->mapFromGlobal(QCursor::pos()); }
 
 bool TfrmSetRange::KeyEvent(QKeyEvent* event) {
@@ -440,14 +451,9 @@ bool TfrmSetRange::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
       if (KeyEvent(static_cast<QKeyEvent*>(event))) return true;
       break;
-    case QEvent::ShortcutOverride: {
-      // Arrow keys and Space are the view's, never focus moves or button presses.
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
-          key == Qt::Key_Down)
-        event->accept();
+    case QEvent::ShortcutOverride:
+      if (IsViewKey(static_cast<QKeyEvent*>(event)->key())) event->accept();
       break;
-    }
     case QEvent::Wheel:
       if (WheelEvent(static_cast<QWheelEvent*>(event))) return true;
       break;
@@ -455,10 +461,7 @@ bool TfrmSetRange::eventFilter(QObject* watched, QEvent* event) {
       // Moves over the part of the view the paint box does not cover count as moves over it.
       if (watched == sboxView->viewport()) {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint box = pboxView->mapFrom(sboxView->viewport(), e->position().toPoint());
-        Guarded([&] {
-          Carry(drag_.Move(ToTPoint(box), ToTPoint(e->globalPosition().toPoint()), ShiftOf(e->modifiers(), e->buttons())));
-        });
+        PointerMoved(pboxView->mapFrom(sboxView->viewport(), e->position().toPoint()), e);
       }
       break;
     default:

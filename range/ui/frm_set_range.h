@@ -74,6 +74,8 @@ class TfrmSetRange : public TfrmOwnedFormVex {
   void Guarded(const std::function<void()>& action);
   bool KeyEvent(QKeyEvent* event);
   bool WheelEvent(QWheelEvent* event);
+  // A pointer move at box (paint-box coordinates), over the paint box or the view around it.
+  void PointerMoved(const QPoint& box, QMouseEvent* event);
   // The pointer's position in paint-box coordinates.
   QPoint BoxPointOfCursor() const;
   void btnClearMaskClick();
