@@ -54,8 +54,7 @@ std::optional<TColorRef> ScreenPixel(QPoint global) {
 TfrmSelColor::TfrmSelColor(QWidget* owner) : TfrmOwnedFormVex(owner) {
   setWindowTitle(U("色の選択"));
   CreateControls();
-  dropperAvailable_ = QGuiApplication::platformName() != QStringLiteral("wayland") &&
-                      !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+  dropperAvailable_ = !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
   pboxSpoit->setEnabled(dropperAvailable_);
   clip_ = std::make_unique<TQxClipDetector>();
   clip_->IgnoreFirst = false;
@@ -214,9 +213,7 @@ void TfrmSelColor::CreateControls() {
 }
 
 void TfrmSelColor::SetStartColour(TColorRef colour) {
-  ++updating_;
   picker_.Start(colour);
-  --updating_;
   SetColour(colour, false);
 }
 
@@ -233,11 +230,8 @@ int TfrmSelColor::DisplayKind() const {
 }
 
 void TfrmSelColor::SetColour(TColorRef colour, bool keepHsv) {
-  ++updating_;
   picker_.SetColour(colour, keepHsv);
-  --updating_;
-  RefreshFields();
-  RepaintPictures();
+  ShowColour();
 }
 
 void TfrmSelColor::RefreshFields() {
@@ -258,8 +252,7 @@ void TfrmSelColor::FieldChanged(int channel) {
   bool ok = false;
   const int value = text.toInt(&ok, channel <= chBlue && cboxHex->isChecked() ? 16 : 10);
   if (!ok || !picker_.Typed(channel, value)) return;
-  RefreshFields();
-  RepaintPictures();
+  ShowColour();
 }
 
 void TfrmSelColor::ChannelClick(int channel) {
@@ -278,12 +271,21 @@ void TfrmSelColor::HexClick() {
   RefreshFields();
 }
 
+void TfrmSelColor::ShowColour() {
+  RefreshFields();
+  RepaintPictures();
+}
+
+int TfrmSelColor::BoxKind(const TPaintBoxVex* box) const {
+  return box == pboxPal ? kDisplayPalette : box == pboxWeb ? kDisplayWeb : picker_.Selected();
+}
+
 void TfrmSelColor::RepaintPictures() {
   for (TPaintBoxVex* box : {pboxPalette, pboxVBar, pboxPal, pboxWeb, pboxColor}) box->update();
 }
 
 void TfrmSelColor::PaintField(TPaintBoxVex* box, QPainter& painter) {
-  const int kind = box == pboxPal ? kDisplayPalette : box == pboxWeb ? kDisplayWeb : picker_.Selected();
+  const int kind = BoxKind(box);
   painter.fillRect(box->rect(), palette().window());
   if (box != pboxPalette || cboxBlock->isChecked()) {
     PaintGrid(box, painter, kind);
@@ -380,12 +382,9 @@ void TfrmSelColor::FieldMouse(TPaintBoxVex* box, QMouseEvent* event, bool press)
   const int W = box->width(), H = box->height();
   const TChannelInfo& info = ChannelInfo(picker_.Selected());
   const int x = std::clamp(at.x() - 2, 0, W - 5), y = std::clamp(at.y() - 2, 0, H - 5);
-  ++updating_;
   picker_.SetChannels(info.horizontal, x * ChannelInfo(info.horizontal).internalMax / (W - 5), info.vertical,
                       y * ChannelInfo(info.vertical).internalMax / (H - 5));
-  --updating_;
-  RefreshFields();
-  RepaintPictures();
+  ShowColour();
 }
 
 void TfrmSelColor::BarMouse(QMouseEvent* event, bool press) {
@@ -398,11 +397,8 @@ void TfrmSelColor::BarMouse(QMouseEvent* event, bool press) {
     if (k < 0 || k >= n) return;
     const TBlock block = BarBlock(picker_, k);
     if (block.hsv) {
-      ++updating_;
       picker_.SetChannel(channel, channel == chHue ? block.hsv->H : channel == chSat ? block.hsv->S : block.hsv->V);
-      --updating_;
-      RefreshFields();
-      RepaintPictures();
+      ShowColour();
     } else {
       SetColour(block.colour, false);
     }
@@ -412,25 +408,19 @@ void TfrmSelColor::BarMouse(QMouseEvent* event, bool press) {
   if (press && event->button() == Qt::LeftButton) barDrag_ = true;
   if (!barDrag_) return;
   const int value = std::min(H - 5, std::max(0, H - 5 - at.y() + 2)) * ChannelInfo(channel).internalMax / (H - 5);
-  ++updating_;
   picker_.SetChannel(channel, value);
-  --updating_;
-  RefreshFields();
-  RepaintPictures();
+  ShowColour();
 }
 
 void TfrmSelColor::BlockClick(TPaintBoxVex* box, QPoint at, bool twice) {
-  const int kind = box == pboxPal ? kDisplayPalette : box == pboxWeb ? kDisplayWeb : picker_.Selected();
+  const int kind = BoxKind(box);
   const TGridSize g = BlockGridSize(kind);
   const std::optional<TBlock> block = GridBlock(picker_, kind, at.x() * g.columns / box->width(), at.y() * g.rows / box->height());
   if (!block) return;
   if (block->hsv) {
-    ++updating_;
     picker_.SetChannels(chHue, block->hsv->H, chSat, block->hsv->S);
     picker_.SetChannel(chBri, block->hsv->V);
-    --updating_;
-    RefreshFields();
-    RepaintPictures();
+    ShowColour();
   } else {
     SetColour(block->colour, false);
   }
@@ -469,7 +459,7 @@ TfrmSelColor::THint TfrmSelColor::HintAt(TPaintBoxVex* box, QPoint at) const {
     return hint;
   }
   if (box == pboxPalette && !cboxBlock->isChecked()) return hint;
-  const int kind = box == pboxPal ? kDisplayPalette : box == pboxWeb ? kDisplayWeb : picker_.Selected();
+  const int kind = BoxKind(box);
   const TGridSize g = BlockGridSize(kind);
   const int j = at.x() * g.columns / W, i = at.y() * g.rows / H;
   const std::optional<TBlock> block = GridBlock(picker_, kind, j, i);

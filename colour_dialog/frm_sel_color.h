@@ -83,6 +83,10 @@ class TfrmSelColor : public TfrmOwnedFormVex {
   void BlockClick(TPaintBoxVex* box, QPoint at, bool twice);
   void SpoitMouse(QMouseEvent* event, int phase);
   void RepaintPictures();
+  // The fields and the pictures after the picker's colour changed.
+  void ShowColour();
+  // What a paint box shows: its page's grid, or the selected channel on the full-colour page.
+  int BoxKind(const TPaintBoxVex* box) const;
   // The hint of the block under the pointer, shown as soon as the pointer enters the block.
   void ShowBlockHint(TPaintBoxVex* box, const QPoint& at);
   void HideHint();

@@ -176,10 +176,8 @@ bool TCustomEditTrackBarVex::KeyDown(QKeyEvent& event) {
   StartModify();
   double step = key == Qt::Key_Up || key == Qt::Key_Down ? lineSize_ : pageSize_;
   bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
-  double p = up ? StepUp(position_, 0.01 * precision_, step) : StepDown(position_, precision_, step);
-  SetPosition(SnapToScale(WrapOrClamp(p, min_, max_, wrap_), min_, max_));
-  end(false);
-  if (OnClick) OnClick(*this);
+  end(false);  // the caret goes to the end also when the value stays
+  StepTo(up ? StepUp(position_, 0.01 * precision_, step) : StepDown(position_, precision_, step));
   repaint();
   return true;
 }

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kMinPreviewWidth = 3;
+constexpr QSize kFirstRunSize(600, 420);
 
 TRect NextRect(const std::string& value, int& position, const TRect& current) {
   TRect r;
@@ -70,6 +71,12 @@ TRect BoundsOf(const QWidget& dialog) { return ToTRect(dialog.geometry()); }
 void ApplyStoredBounds(QWidget& dialog, const TRect& stored) {
   TRect r = PlaceStoredBounds(stored, dialog.minimumSize(), ToTRect(WorkAreaOf(&dialog)));
   dialog.setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+void SizeForFirstRun(QWidget& dialog) {
+  dialog.adjustSize();
+  dialog.setMinimumSize(dialog.size());
+  dialog.resize(dialog.size().expandedTo(kFirstRunSize));
 }
 
 void SetDialogFileName(QFileDialog& dialog, const QString& name) {

@@ -32,6 +32,9 @@ TRect PlaceStoredBounds(const TRect& stored, const QSize& minimum, const TRect& 
 TRect BoundsOf(const QWidget& dialog);
 // The stored rectangle placed on the dialog's work area and applied.
 void ApplyStoredBounds(QWidget& dialog, const TRect& stored);
+// The first opening of a file dialog: its compact size becomes its minimum, and it opens at a
+// roomy 600 x 420 unless it needs more.
+void SizeForFirstRun(QWidget& dialog);
 
 // The name a file dialog proposes: a name, or a path whose folder it opens in; an empty one clears
 // the name field and the list's selection (Qt's selectFile keeps the last name then).

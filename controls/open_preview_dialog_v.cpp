@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kSplitterWidth = 3;
 constexpr int kSplitterLimit = 20;  // the splitter keeps this far from either side of the pane
-constexpr QSize kDefaultSize(600, 420);  // the file dialog's part when first opened
 constexpr const char* kSoundFilter = "サウンドファイル(*.wav)|*.wav";
 constexpr const char* kAllFilesFilter = "全てのファイル(*.*)|*.*";
 // Extensions whose files are never previewed as pictures.
@@ -164,11 +163,9 @@ void TOpenPreviewDialogV::BeginRun() {
   SetHelpContext(this, HelpContext);
   if (previewCheck_) previewCheck_->setVisible(OptionsEx & opdoPreview);
   if (firstRun_) {
-    // The dialog's compact size is its minimum; the first run opens it at a roomy size, widened by
-    // a square preview as high as the list.
-    adjustSize();
-    setMinimumSize(size());
-    resize(size().expandedTo(kDefaultSize));
+    // The first run opens the dialog at its roomy size, widened by a square preview as high as the
+    // list.
+    SizeForFirstRun(*this);
     layout()->activate();
     if (pane_ && previewWidth_ == 0) {
       previewWidth_ = pane_->height() + kSplitterWidth;

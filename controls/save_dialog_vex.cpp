@@ -6,12 +6,6 @@
 #include "platform/settings_store.h"
 #include "platform/user_error.h"
 
-namespace {
-
-constexpr QSize kDefaultSize(600, 420);  // when first opened
-
-}  // namespace
-
 TSaveDialogVex::TSaveDialogVex(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog, true);
   setAcceptMode(QFileDialog::AcceptSave);
@@ -32,9 +26,7 @@ bool TSaveDialogVex::Execute() {
   FollowFilter(filters.value(0));
   fileName_.clear();
   if (firstRun_) {
-    adjustSize();
-    setMinimumSize(size());
-    resize(size().expandedTo(kDefaultSize));
+    SizeForFirstRun(*this);
     firstRun_ = false;
   }
   bool stored = !RegistryKey.empty() && !RegistryName.empty();

@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <algorithm>
 
+#include "support/numeric_text.h"
+
 namespace {
 
 constexpr int64_t kNoColour = -1;
-
-TColorRef SwapRedBlue(uint32_t v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF); }
 
 bool IsHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }
 
@@ -20,7 +20,7 @@ int64_t ParseColorText(const QString& raw) {
   if (text.startsWith(u'#')) {
     const QString digits = text.mid(1).toUpper();
     if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), IsHexDigit)) return kNoColour;
-    return digits.isEmpty() ? 0 : SwapRedBlue(digits.toUInt(nullptr, 16));
+    return digits.isEmpty() ? 0 : SwapRB(digits.toUInt(nullptr, 16));
   }
   bool ok = false;
   const qlonglong value = text.toLongLong(&ok, 10);
@@ -110,7 +110,7 @@ std::vector<TFormatEtc> TOle2DataObjColorVex::ListFormats() {
 }
 
 QString ColorText(TColorRef colour) {
-  return QStringLiteral("#%1").arg(SwapRedBlue(colour & 0xFFFFFF), 6, 16, QChar(u'0')).toUpper();
+  return QStringLiteral("#%1").arg(SwapRB(colour & 0xFFFFFF), 6, 16, QChar(u'0')).toUpper();
 }
 
 int64_t ReadColorData(const QMimeData* data) {

@@ -14,7 +14,6 @@
 #include <cmath>
 
 #include "platform/global_memory.h"
-#include "platform/message_box.h"
 #include "platform/user_error.h"
 #include "transfer/twain.h"
 
@@ -31,8 +30,6 @@ QString ModeCaption(const std::string& mode) {
 }
 
 constexpr const char* kSideCaptions[4] = {"左", "上", "右", "下"};
-
-void ShowScanError(const std::string& text) { ShowMessageBoxV(text, kTwainErrorCaption, TMessageIcon::Warning); }
 
 }  // namespace
 

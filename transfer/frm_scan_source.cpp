@@ -7,7 +7,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "platform/message_box.h"
 #include "platform/user_error.h"
 #include "transfer/twain.h"
 
@@ -54,7 +53,7 @@ TfrmScanSource::~TfrmScanSource() {
 void TfrmScanSource::ShowDevices() {
   search_->wait();
   listed_ = true;
-  if (!error_.empty()) ShowMessageBoxV(error_, kTwainErrorCaption, TMessageIcon::Warning);
+  if (!error_.empty()) ShowScanError(error_);
   status_->setText(devices_.empty() ? QStringLiteral("スキャナーが見つかりません")
                                     : QStringLiteral("使うスキャナーを選んでください"));
   for (const TScanDevice& d : devices_) {

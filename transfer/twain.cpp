@@ -37,8 +37,6 @@ void Store(const char* name, const std::string& value) {
   }
 }
 
-void ShowScanError(const std::string& text) { ShowMessageBoxV(text, kTwainErrorCaption, TMessageIcon::Warning); }
-
 // The stored mode and resolution, where the device offers them.
 void ApplyStoredSettings(TScanSession& session) {
   TScanSettings settings = session.Settings();
@@ -69,6 +67,8 @@ std::string ChooseDevice(QWidget* parent) {
 }
 
 }  // namespace
+
+void ShowScanError(const std::string& text) { ShowMessageBoxV(text, kTwainErrorCaption, TMessageIcon::Warning); }
 
 void TWAIN_SelectImageSource(QWidget* parent) { ChooseDevice(parent); }
 

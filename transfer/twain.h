@@ -5,12 +5,17 @@
 // the last mode and resolution are kept in the settings file, key "SOFTWARE\QUILLO\Pikra", values
 // "TwainSource", "TwainMode" and "TwainResolution". The dialogs run through RunModal.
 #pragma once
+#include <string>
+
 #include "platform/device_context.h"
 #include "platform/sane_library.h"
 
 class QWidget;
 
 constexpr const char* kTwainErrorCaption = "TWAIN Error";
+
+// The warning box every scanner problem is reported in.
+void ShowScanError(const std::string& text);
 
 // Shows the device list; the chosen device becomes the default for later scans.
 void TWAIN_SelectImageSource(QWidget* parent);
