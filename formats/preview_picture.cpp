@@ -1,7 +1,5 @@
 #include "formats/preview_picture.h"
 
-#include <filesystem>
-
 #include "picture/conversion.h"
 
 namespace {
@@ -32,8 +30,6 @@ bool MakeDrawable(TrecPicture& picture, bool paletteDisplay) {
 bool MakePreviewPicture(const TPreviewRequest& request, const TPreviewLoad& load, SpiProgress progress,
                         intptr_t data, TrecPicture& picture) {
   picture = {};
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(request.Path, error)) return false;
   TrecPicture loaded{};
   TPictureGuard guard(loaded);
   try {

@@ -19,24 +19,40 @@ struct TWeightedColour {
   uint32_t Weight() const { return count; }
 };
 
-// Calls visit(pixel) for every opaque pixel (3 bytes blue, green, red): with a mask (the byte of
-// pixel (x, y), y = 0 the top row, at pMask − y · iMaskStride + x; non-zero = transparent) from the
-// top row down, otherwise every row in storage order.
+// Calls visit(pixel) for every opaque pixel (3 bytes blue, green, red) of the rows [y0, y1) from the
+// top row down; the mask (null: every pixel opaque) is the byte of pixel (x, y), y = 0 the top row,
+// at pMask − y · iMaskStride + x; non-zero = transparent.
 template <class Visit>
 void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                     ptrdiff_t iMaskStride, Visit&& visit) {
+                     ptrdiff_t iMaskStride, size_t y0, size_t y1, Visit&& visit) {
   const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
   const size_t stride = BmpRowStride(header->biWidth, 24);
-  for (size_t y = 0; y < height; ++y) {
+  for (size_t y = y0; y < y1; ++y) {
+    const uint8_t* row = bits + (height - 1 - y) * stride;
     if (pMask) {
-      const uint8_t* row = bits + (height - 1 - y) * stride;
       const uint8_t* mask = pMask - ptrdiff_t(y) * iMaskStride;
       for (size_t x = 0; x < width; ++x)
         if (mask[x] == 0) visit(row + 3 * x);
     } else {
-      const uint8_t* row = bits + y * stride;
       for (size_t x = 0; x < width; ++x) visit(row + 3 * x);
     }
+  }
+}
+
+// Every opaque pixel of the picture: with a mask from the top row down, otherwise every row in
+// storage order.
+template <class Visit>
+void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
+                     ptrdiff_t iMaskStride, Visit&& visit) {
+  const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
+  if (pMask) {
+    ForOpaquePixels(header, bits, pMask, iMaskStride, 0, height, visit);
+    return;
+  }
+  const size_t stride = BmpRowStride(header->biWidth, 24);
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* row = bits + y * stride;
+    for (size_t x = 0; x < width; ++x) visit(row + 3 * x);
   }
 }
 

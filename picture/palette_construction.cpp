@@ -33,6 +33,19 @@ inline int Channel(const T& e) {
   return C == 0 ? e.r : (C == 1 ? e.g : e.b);
 }
 
+// Adds an entry's channels to a box's bounds when the criterion needs them (the range): with Add
+// below, or alone for a sibling whose other statistics are its parent's minus the other child's.
+template <uint8_t kCriterion, class T>
+inline void AddBounds(TBox& s, const T& e) {
+  if constexpr (kCriterion == kCutRange) {
+    const int v[3] = {e.r, e.g, e.b};
+    for (int c = 0; c < 3; ++c) {
+      if (v[c] < s.lo[c]) s.lo[c] = v[c];
+      if (v[c] > s.hi[c]) s.hi[c] = v[c];
+    }
+  }
+}
+
 // Adds an entry to a box's statistics: the count and sums, and what the criterion needs besides
 // (the squared sums for the variance, the bounds for the range).
 template <uint8_t kCriterion, class T>
@@ -44,24 +57,7 @@ inline void Add(TBox& s, const T& e) {
     s.sum[c] += w * unsigned(v[c]);
     if constexpr (kCriterion == kCutVariance) s.sumSq[c] += w * unsigned(v[c] * v[c]);
   }
-  if constexpr (kCriterion == kCutRange) {
-    for (int c = 0; c < 3; ++c) {
-      if (v[c] < s.lo[c]) s.lo[c] = v[c];
-      if (v[c] > s.hi[c]) s.hi[c] = v[c];
-    }
-  }
-}
-
-// Only the bounds: the rest of a sibling's statistics is its parent's minus the other child's.
-template <uint8_t kCriterion, class T>
-inline void AddBounds(TBox& s, const T& e) {
-  if constexpr (kCriterion == kCutRange) {
-    const int v[3] = {e.r, e.g, e.b};
-    for (int c = 0; c < 3; ++c) {
-      if (v[c] < s.lo[c]) s.lo[c] = v[c];
-      if (v[c] > s.hi[c]) s.hi[c] = v[c];
-    }
-  }
+  AddBounds<kCriterion>(s, e);
 }
 
 void SubtractFrom(TBox& s, const TBox& parent, const TBox& other) {
@@ -359,9 +355,7 @@ void TPaletteSplits::Palette(int iDepth, int& nColors, RGBQUAD* palette, TPalett
   s.bCancel = &bCancel;
   tree.Count = 1;
   WalkBox(s, 1, 0, 0, 0.0);
-  nColors = s.nColors;
-  if (bCancel) return;
-  if (bTrans) MakeTransparentSlot(s, 1 << iDepth, colTrans);
+  if (!bCancel && bTrans) MakeTransparentSlot(s, 1 << iDepth, colTrans);
   nColors = s.nColors;
 }
 

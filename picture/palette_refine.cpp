@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture/colour_set.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 
@@ -30,20 +31,6 @@ struct TColour {
   uint8_t b, g, r, entry;
   uint32_t count;
 };
-
-// Calls visit(pixel) for every opaque pixel (blue, green, red) of rows [y0, y1).
-template <class Visit>
-void ForOpaquePixels(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                     ptrdiff_t iMaskStride, size_t y0, size_t y1, Visit&& visit) {
-  const size_t width = size_t(header->biWidth), height = size_t(header->biHeight);
-  const size_t stride = BmpRowStride(header->biWidth, 24);
-  for (size_t y = y0; y < y1; ++y) {
-    const uint8_t* row = bits + (height - 1 - y) * stride;
-    const uint8_t* mask = pMask ? pMask - ptrdiff_t(y) * iMaskStride : nullptr;
-    for (size_t x = 0; x < width; ++x)
-      if (!mask || mask[x] == 0) visit(row + 3 * x);
-  }
-}
 
 inline uint32_t ColourKey(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
 

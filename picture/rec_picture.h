@@ -19,11 +19,8 @@ struct TrecPicture {
   TPoint ptOrigin;                     // top-left pixel in the caller's outer space
 };
 
-// Row stride ((width · depth + 31) div 32) · 4 and stride · height, in 64 bits so that no
-// header from outside input can overflow them.
-inline size_t BmpRowStride(int64_t width, int64_t depth) {
-  return static_cast<size_t>(((width * depth + 31) / 32) * 4);
-}
+// Stride · height (the stride is BmpRowStride), in 64 bits so that no header from outside input
+// can overflow it.
 inline size_t BmpImageSize(const BITMAPINFOHEADER& h) {
   return BmpRowStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
 }

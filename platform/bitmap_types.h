@@ -2,6 +2,7 @@
 // Layouts are byte-exact (little-endian, packed) because they are read from and written to files
 // and clipboard blocks as they stand.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #pragma pack(push, 1)
@@ -65,6 +66,12 @@ struct TRect {
 
 // 32-bit colour value 0x00BBGGRR: red in the low byte.
 using TColorRef = uint32_t;
+
+// Row stride ((width · depth + 31) div 32) · 4, in 64 bits so that no header from outside input
+// can overflow it.
+inline size_t BmpRowStride(int64_t width, int64_t depth) {
+  return static_cast<size_t>(((width * depth + 31) / 32) * 4);
+}
 
 inline RGBQUAD* BmpColorTable(BITMAPINFOHEADER* header) {
   return reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(header) + sizeof(BITMAPINFOHEADER));

@@ -20,7 +20,6 @@ Prefix* PrefixOf(const void* block) {
   return reinterpret_cast<Prefix*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(Prefix));
 }
 
-
 }  // namespace
 
 void RaiseOutOfMemory() { throw EUserError(kOutOfMemoryText); }

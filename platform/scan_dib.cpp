@@ -45,8 +45,6 @@ uint8_t Sample(const uint8_t* row, size_t i, int depth) {
   }
 }
 
-size_t RowStride(int width, int depth) { return ((size_t(width) * size_t(depth) + 31) / 32) * 4; }
-
 size_t HeaderSize(int dibDepth) {
   return sizeof(BITMAPINFOHEADER) + (dibDepth <= 8 ? sizeof(RGBQUAD) << dibDepth : 0);
 }
@@ -92,7 +90,7 @@ void TScanDibBuilder::BeginFrame(const SANE_Parameters& p) {
   if (frameIndex_ < 0) {
     width_ = p.pixels_per_line;
     dibDepth_ = depth;
-    stride_ = RowStride(width_, depth);
+    stride_ = BmpRowStride(width_, depth);
     frameCount_ = single ? 3 : 1;
     if (p.lines > 0) Allocate(p.lines);
   } else if (!single || !IsSingleColour(frame_.format) || p.pixels_per_line != width_ ||
