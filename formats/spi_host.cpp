@@ -82,7 +82,6 @@ int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& file
         continue;
       }
       if (FetchPicture(module, fileName, options, header, bits)) return kLoadOk;
-
     } catch (...) {
       // A plug-in that fails is passed over like one that refuses.
     }

@@ -101,15 +101,29 @@ __attribute__((target("avx2"))) inline __m256i Compared(const uint8_t* mask) {
                             _mm256_setzero_si256());
 }
 
+// Sums squares(k), the squared differences of step k in 32-bit lanes, over the steps 0..steps-1.
+template <class Squares>
+__attribute__((target("avx2"))) inline uint64_t SumSteps(size_t steps, Squares squares) {
+  uint64_t sum = 0;
+  __m256i lanes = _mm256_setzero_si256();
+  for (size_t k = 0, unflushed = 0; k < steps; ++k) {
+    lanes = _mm256_add_epi32(lanes, squares(k));
+    if (++unflushed == kFlushSteps) {
+      sum += LaneTotal(lanes);
+      lanes = _mm256_setzero_si256();
+      unflushed = 0;
+    }
+  }
+  return sum + LaneTotal(lanes);
+}
+
 // Sums pixelPair(x) (the two 8-pixel vectors at pixel x) over the steps of 8 pixels of a row, and
 // pixelError(x) over the pixels left after the last step.
 template <class Pair, class One>
 __attribute__((target("avx2"))) inline uint64_t SumPixelSteps(size_t width, const uint8_t* mask, Pair pixelPair,
                                                               One pixelError) {
-  uint64_t sum = 0;
-  __m256i lanes = _mm256_setzero_si256();
-  size_t x = 0, steps = 0;
-  for (; x + 8 <= width; x += 8) {
+  uint64_t sum = SumSteps(width / 8, [&](size_t k) __attribute__((target("avx2"))) {
+    const size_t x = 8 * k;
     __m256i a, b;
     pixelPair(x, a, b);
     if (mask) {
@@ -118,15 +132,9 @@ __attribute__((target("avx2"))) inline uint64_t SumPixelSteps(size_t width, cons
       a = _mm256_and_si256(a, compared);
       b = _mm256_and_si256(b, compared);
     }
-    lanes = _mm256_add_epi32(lanes, SquaredDifferences(a, b));
-    if (++steps == kFlushSteps) {
-      sum += LaneTotal(lanes);
-      lanes = _mm256_setzero_si256();
-      steps = 0;
-    }
-  }
-  sum += LaneTotal(lanes);
-  for (; x < width; ++x)
+    return SquaredDifferences(a, b);
+  });
+  for (size_t x = width / 8 * 8; x < width; ++x)
     if (!mask || mask[x] == 0) sum += pixelError(x);
   return sum;
 }
@@ -143,20 +151,11 @@ __attribute__((target("avx2"))) uint64_t FullRowError(const uint8_t* s, const ui
         },
         [s, v](size_t x) { return PixelError(s + 3 * x, v + 3 * x); });
   const size_t bytes = width * 3;
-  uint64_t sum = 0;
-  __m256i lanes = _mm256_setzero_si256();
-  size_t i = 0, steps = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    lanes = _mm256_add_epi32(lanes, SquaredDifferences(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)),
-                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i))));
-    if (++steps == kFlushSteps) {
-      sum += LaneTotal(lanes);
-      lanes = _mm256_setzero_si256();
-      steps = 0;
-    }
-  }
-  sum += LaneTotal(lanes);
-  for (; i < bytes; ++i) sum += Square(int(s[i]) - int(v[i]));
+  uint64_t sum = SumSteps(bytes / 32, [s, v](size_t k) __attribute__((target("avx2"))) {
+    return SquaredDifferences(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * k)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + 32 * k)));
+  });
+  for (size_t i = bytes / 32 * 32; i < bytes; ++i) sum += Square(int(s[i]) - int(v[i]));
   return sum;
 }
 
