@@ -1,6 +1,16 @@
 # Entry points: make run, make test, make test-sanitize, make bench, make fuzz.
+# Each installs the Debian packages of its purpose (scripts/install-deps.sh) before it builds: make run
+# only what building and running need, without the test suite and the benchmarks; make bench adds
+# the benchmarks; make test (and make build) builds both, so that it also catches benchmark code
+# that no longer compiles.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PURPOSE = test
+run: PURPOSE = run
+bench: PURPOSE = bench
+fuzz: PURPOSE = fuzz
+WITH_TESTS = $(if $(filter test,$(PURPOSE)),ON,OFF)
+WITH_BENCH = $(if $(filter run,$(PURPOSE)),OFF,ON)
 # A test that fails is run once more (its failure stays in the log): the scanner tests drive SANE's
 # virtual device, whose reader thread hangs now and then under heavy load.
 CTEST_FLAGS ?= --repeat until-pass:2
@@ -8,10 +18,11 @@ CTEST_FLAGS ?= --repeat until-pass:2
 .PHONY: deps build run test build-sanitize test-sanitize bench fuzz clean
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(PURPOSE)
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DPIKRA_TESTS=$(WITH_TESTS) -DPIKRA_BENCH=$(WITH_BENCH) $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -21,7 +32,8 @@ test: build
 	cd build && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 build-sanitize: deps
-	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIKRA_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIKRA_SANITIZE=ON \
+		-DPIKRA_TESTS=ON -DPIKRA_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 
 test-sanitize: build-sanitize

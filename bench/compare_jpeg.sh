@@ -4,6 +4,8 @@
 # tests/corpora scaled to 4000 x 3000 with netpbm), best of RUNS runs each (default 5). Needs a built
 # build/bin/pikra-cli, cjpeg (libjpeg-turbo-progs) and netpbm.
 set -euo pipefail
+# The programs it compares with and times by: installed, or the apt-get line to run as root.
+bash "$(dirname "$0")/../scripts/install-deps.sh" bench
 cd "$(dirname "$0")/.."
 runs="${RUNS:-5}"
 work=$(mktemp -d)

@@ -8,6 +8,8 @@
 # deep field), taken from the package file without installing it. Needs a built build/bin/pikra-cli,
 # pngquant, imagemagick and the time command.
 set -euo pipefail
+# The programs it compares with and times by: installed, or the apt-get line to run as root.
+bash "$(dirname "$0")/../scripts/install-deps.sh" bench
 cd "$(dirname "$0")/.."
 runs="${RUNS:-3}"
 cli="$PWD/build/bin/pikra-cli"

@@ -5,6 +5,8 @@
 # every core, next to ImageMagick's mogrify and pngquant on the same pictures.
 # Usage: scripts/bench-engine.sh [BATCH-WIDTHxHEIGHT] (default 1600x1200), after `make build`.
 set -euo pipefail
+# The programs it compares with and times by: installed, or the apt-get line to run as root.
+bash "$(dirname "$0")/../scripts/install-deps.sh" bench
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli="$root/build/bin/pikra-cli"
 im=convert-im6.q16
