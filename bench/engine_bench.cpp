@@ -4,8 +4,8 @@
 // next to the slowest single size (16M).
 #include <benchmark/benchmark.h>
 
-#include "app/variant_engine.h"
-#include "app/variant_maker.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_maker.h"
 #include "bench/bench_pictures.h"
 
 namespace {

@@ -8,17 +8,17 @@
 #include <iostream>
 #include <thread>
 
-#include "app/batch_condition.h"
-#include "app/batch_convert.h"
-#include "app/file_search.h"
-#include "app/settings_layout.h"
-#include "app/variant_catalog.h"
-#include "app/variant_save.h"
+#include "engine/batch_condition.h"
+#include "engine/batch_convert.h"
+#include "engine/file_search.h"
+#include "engine/settings_layout.h"
+#include "engine/variant_catalog.h"
+#include "engine/variant_save.h"
 #include "cli/commands.h"
 #include "cli/quality_option.h"
 #include "cli/range_option.h"
 #include "cli/size_option.h"
-#include "app/picture_file.h"
+#include "engine/picture_file.h"
 #include "cli/terminal_progress.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <map>
 #include <vector>
 
-#include "app/variant_engine.h"
+#include "engine/variant_engine.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress_bar.h"

@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "app/picture_file.h"
+#include "engine/picture_file.h"
 
 int RunFormats(const TCliArgList& args) {
   TCliParsed parsed;

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "app/picture_file.h"
+#include "engine/picture_file.h"
 
 int RunInfo(const TCliArgList& args) {
   constexpr const char* kSynopsis = "info FILE";

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/settings_layout.h"
-#include "app/variant_engine.h"
-#include "app/variant_save.h"
+#include "engine/settings_layout.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_save.h"
 #include "cli/commands.h"
 #include "cli/quality_option.h"
 #include "cli/range_option.h"

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string_view>
 
-#include "app/settings_layout.h"
+#include "engine/settings_layout.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "platform/program_info.h"

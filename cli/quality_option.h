@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "app/variant_maker.h"
+#include "engine/variant_maker.h"
 
 extern const std::vector<TCliOption> kQualityOptions;
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/picture_file.h"
+#include "engine/picture_file.h"
 
 const TCliOption kRangeOptions[3] = {{"mask", true}, {"range", true}, {"trans-color", true}};
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/variant_engine.h"
+#include "engine/variant_engine.h"
 #include "cli/options.h"
 
 struct TCliRangeRequest {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "app/size_setting.h"
+#include "engine/size_setting.h"
 #include "cli/options.h"
 
 // False with a message when a value is not understood.

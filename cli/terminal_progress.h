@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "app/progress_host.h"
+#include "engine/progress_host.h"
 #include "cli/progress_bar.h"
 
 class TTerminalProgress : public TProgressHost {

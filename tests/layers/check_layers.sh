@@ -2,10 +2,10 @@
 # check_layers.sh ROOT: fails (exit 1, one line per offence) when a source file under ROOT includes
 # what its layer may not. The build's include roots already keep a lower layer from reaching a
 # higher one; this adds the rules they cannot express:
-#   - no Qt header below the windows (only transfer/, controls/ and the ui/ folders use Qt);
-#   - a front end (cli/, app/ui/, */ui/) includes no algorithm and no file format: it reaches the
-#     pictures through the engine (app/) and may include only the shared types listed below;
-#   - the engine (app/ outside app/ui/) includes nothing of the windows;
+#   - no Qt header below the windows (only transfer/, controls/, colour_dialog/ and window/ use Qt);
+#   - a front end (cli/, window/) includes no algorithm and no file format: it reaches the
+#     pictures through the engine (engine/) and may include only the shared types listed below;
+#   - the engine (engine/) includes nothing of the windows;
 #   - the widgets (controls/) include nothing of the clipboard and scanner layer (transfer/), which
 #     builds on them, nor of the colour dialog (colour_dialog/), which builds on both.
 set -u
@@ -14,8 +14,8 @@ cd "$root" || exit 2
 
 # Shared types every layer may include: the picture record, its drawing, the progress callback.
 shared='picture/rec_picture.h|picture/rec_picture_draw.h|picture/progress.h'
-qt_layers='^(transfer|controls|colour_dialog|app/ui|[a-z_]+/ui)/'
-front_ends='^(cli|app/ui|[a-z_]+/ui)/'
+qt_layers='^(transfer|controls|colour_dialog|window)/'
+front_ends='^(cli|window)/'
 
 status=0
 offence() {
@@ -34,12 +34,12 @@ while IFS= read -r hit; do
   if [[ $file =~ $front_ends && $header =~ ^(picture|formats)/ && ! $header =~ ^($shared)$ ]]; then
     offence "$file" "a front end includes \"$header\"; it reaches pictures and files through the engine"
   fi
-  if [[ $file =~ ^app/ && ! $file =~ ^app/ui/ && $header =~ ^(app/ui|controls|transfer)/ ]]; then
+  if [[ $file =~ ^engine/ && $header =~ ^(window|controls|transfer|colour_dialog)/ ]]; then
     offence "$file" "the engine includes the window header \"$header\""
   fi
   if [[ $file =~ ^controls/ && $header =~ ^(transfer|colour_dialog)/ ]]; then
     offence "$file" "the widgets include \"$header\" of a layer built on them"
   fi
 done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' \
-           platform support picture formats range app transfer controls colour_dialog cli plugins 2>/dev/null | sort)
+           platform support picture formats range engine transfer controls colour_dialog window cli plugins 2>/dev/null | sort)
 exit $status

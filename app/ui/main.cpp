@@ -1,9 +1,0 @@
-// Pikra's program start: the application object, the main window, the event loop.
-#include <QApplication>
-
-#include "app/ui/pikra_app.h"
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return RunPikra(app);
-}

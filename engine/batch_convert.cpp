@@ -1,0 +1,288 @@
+#include "engine/batch_convert.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "engine/parallel_tasks.h"
+#include "engine/variant_catalog.h"
+#include "engine/variant_maker.h"
+#include "engine/variant_save.h"
+#include "engine/work_picture.h"
+#include "platform/user_error.h"
+#include "range/mask_picture.h"
+
+namespace {
+
+std::string ProcessingText(const std::string& source) { return source + "を処理中"; }
+std::string FailedText(const std::string& source) { return source + " 変換に失敗しました。"; }
+std::string SizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// Why a mask picture or a trim range does not fit the file's working picture.
+std::string MisfitText(const std::string& source, TMaskPictureFit fit, const TBatchCondition& condition,
+                       const TrecPicture& work) {
+  const std::string picture = SizeText(RecPictureWidth(work), RecPictureHeight(work));
+  if (fit == TMaskPictureFit::MaskSize)
+    return source + " マスク画像の大きさ (" +
+           SizeText(RecPictureWidth(*condition.MaskPicture), RecPictureHeight(*condition.MaskPicture)) +
+           ") が画像の大きさ (" + picture + ") と違います。";
+  const TRect& r = *condition.Range;
+  return source + " 範囲 (" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+         "," + std::to_string(r.Bottom) + ") が画像 (" + picture + ") からはみ出しています。";
+}
+
+// The loaded picture at 24 bits and the condition's size.
+TrecPicture LoadResized(const std::string& source, const TBatchCondition& condition, const TPictureLoader& loader,
+                        bool& loaded) {
+  TrecPicture full{};
+  TPictureGuard guardFull(full);
+  std::string reason;
+  loaded = LoadPicture24(source, full, reason, loader);
+  if (!loaded) return TrecPicture{};
+  if (KeepsOwnSize(full, condition.Size)) {
+    guardFull.Release();
+    return full;
+  }
+  TrecPicture resized{};
+  MakeWorkPicture(resized, full, condition.Size);
+  return resized;
+}
+
+// The condition's variant without progress, transparency, fixed colours or patterns.
+TVariantSettings ConditionSettings(const TBatchCondition& condition) {
+  TVariantSettings settings;
+  switch (VariantKind(condition.Tag)) {
+    case TVariantKind::Jpeg:
+      settings.form = TVariantForm::Jpeg;
+      settings.jpegQuality = JpegQuality(condition.Tag);
+      settings.progressive = condition.Progressive;
+      break;
+    case TVariantKind::FullColour:
+      settings.form = TVariantForm::FullColour;
+      break;
+    case TVariantKind::Palette:
+      settings.form = TVariantForm::Palette;
+      settings.reduce.colours = PaletteColours(condition.Tag);
+      settings.reduce.dither = condition.Dither;
+      settings.reduce.quality = condition.Quality;
+      break;
+    default:
+      throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iCompIndex");
+  }
+  return settings;
+}
+
+// The byte size of the file that writing `file` would give, found by writing it to a scratch file
+// of its own (the same writer, so the same bytes) that is removed again; −1 when that fails.
+int64_t WrittenSize(const std::string& destination, bool jpeg, const TVariantFile& file) {
+  namespace fs = std::filesystem;
+  static std::atomic<unsigned> serial{0};
+  std::error_code ec;
+  const fs::path scratch = fs::temp_directory_path(ec) / ("pikra-size-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(serial++) +
+                                                          fs::path(destination).extension().string());
+  if (ec) return -1;
+  int64_t size = -1;
+  try {
+    if (SaveVariantFile(scratch.string(), jpeg, file).empty()) {
+      const uintmax_t bytes = fs::file_size(scratch, ec);
+      if (!ec) size = static_cast<int64_t>(bytes);
+    }
+  } catch (...) {
+  }
+  fs::remove(scratch, ec);
+  return size;
+}
+
+// Whether the file would be at least as large as the source's own file.
+bool NotSmaller(const std::string& source, const std::string& destination, bool jpeg, const TVariantFile& file) {
+  std::error_code ec;
+  const uintmax_t sourceBytes = std::filesystem::file_size(source, ec);
+  if (ec) return false;
+  const int64_t size = WrittenSize(destination, jpeg, file);
+  return size >= 0 && static_cast<uintmax_t>(size) >= sourceBytes;
+}
+
+// The working picture in a range model, with the condition's mask and range applied as the
+// engine applies them; false with the error line when they do not fit.
+bool ApplyCondition(const std::string& source, const TBatchCondition& condition, TrecPicture& work,
+                    TRangeModel& model, std::vector<std::string>& errors) {
+  RangeSetWorkPicture(model, work, false);
+  if (!condition.MaskPicture && !condition.Range) return true;
+  const TRect range = condition.Range.value_or(TrimRange(model));
+  const TMaskPictureFit fit = ApplyMaskPicture(model, condition.MaskPicture, condition.TransColor, range);
+  if (fit != TMaskPictureFit::Fits) {
+    errors.push_back(MisfitText(source, fit, condition, model.WorkPicture));
+    return false;
+  }
+  CutTrimmedPicture(model, range);
+  return true;
+}
+
+std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
+                                       const TBatchCondition& condition, const TPictureLoader& loader,
+                                       bool& skipped) {
+  TVariantSettings settings = ConditionSettings(condition);
+  bool loaded = false;
+  TrecPicture resized = LoadResized(source, condition, loader, loaded);
+  if (!loaded) return {source + " の読み込みに失敗しました。"};
+  TRangeModel model;
+  std::vector<std::string> errors;
+  if (!ApplyCondition(source, condition, resized, model, errors)) return errors;
+  const TrecPicture& trimmed = model.TrimmedPicture;
+  settings.reduce.transparency = TrimmedTransparency(model);
+  TVariantFile file;
+  file.fullColour = settings.form == TVariantForm::FullColour;
+  file.interlace = condition.Interlace;
+  file.progressive = condition.Progressive;
+  file.jpegQuality = settings.jpegQuality;
+  TrecPicture variant{};
+  TPictureGuard guardVariant(variant);
+  // JPEG and full colour write the trimmed picture itself.
+  if (settings.form == TVariantForm::Palette) {
+    bool cancel = false;
+    variant = MakeVariant(trimmed, settings, 0, TProgressCallback{}, cancel).picture;
+    file.picture = &variant;
+    file.hasTrans = settings.reduce.transparency.enabled;
+  } else {
+    file.picture = &trimmed;
+  }
+  const bool jpeg = settings.form == TVariantForm::Jpeg;
+  if (condition.SkipIfLarger && NotSmaller(source, destination, jpeg, file)) {
+    skipped = true;
+    return {};
+  }
+  std::string refused = SaveVariantFile(destination, jpeg, file);
+  if (!refused.empty()) return {refused};
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
+                                          const TrecConvert& conv, const TBatchCondition& condition,
+                                          const TPictureLoader& loader, bool* skipped) {
+  std::vector<std::string> errors;
+  bool notWritten = false;
+  if (conv.UseDstDir) {
+    const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec || !std::filesystem::is_directory(folder, ec))
+        errors.push_back("フォルダ " + folder.string() + " の作成に失敗しました。");
+    }
+  }
+  try {
+    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader, notWritten);
+    errors.insert(errors.end(), more.begin(), more.end());
+  } catch (...) {  // any failure of this file, also in a worker thread, is an entry of the list
+    errors.push_back(FailedText(source));
+  }
+  if (skipped) *skipped = notWritten;
+  return errors;
+}
+
+namespace {
+
+// More workers than files, or many more than cores, only cost threads.
+constexpr unsigned kMaxJobsPerCore = 4;
+
+int CappedJobs(int jobs, size_t files) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min({static_cast<size_t>(std::max(jobs, 1)), files, kMaxJobsPerCore * cores}));
+}
+
+// Reports file i of n and answers whether the user cancelled.
+bool ReportFile(TProgressCallback callback, const std::string& source, size_t i, size_t n) {
+  if (!callback) return false;
+  bool cancel = false;
+  // The files done of the files in all follow the wording of the run.
+  const std::string count = " (" + std::to_string(i) + " / " + std::to_string(n) + ")";
+  callback(0, static_cast<int>((i * 200 + n) / (2 * n)), ProcessingText(source) + count, cancel);
+  return cancel;
+}
+
+TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                            const TPictureLoader& loader, TProgressCallback callback) {
+  TBatchOutcome outcome;
+  const size_t n = plan.sources.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (ReportFile(callback, plan.sources[i], i, n)) {
+      outcome.Cancelled = true;
+      break;
+    }
+    bool skipped = false;
+    std::vector<std::string> errors =
+        ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped);
+    outcome.Errors.insert(outcome.Errors.end(), errors.begin(), errors.end());
+    if (skipped) outcome.Skipped.push_back(plan.sources[i]);
+    ++outcome.Converted;
+  }
+  return outcome;
+}
+
+// The shared runner's reports in the batch's wording: the file begun last (each task announces its
+// source as its phase) with the files done of all.
+struct TBatchReport {
+  TProgressCallback callback;
+  const TBatchPlan& plan;
+  void Report(int index, int, const std::string& phase, bool& cancel) {
+    const size_t n = plan.sources.size();
+    cancel = ReportFile(callback, phase.empty() ? plan.sources[0] : phase,
+                        std::min(static_cast<size_t>(std::max(index, 0)), n), n) || cancel;
+  }
+};
+
+// Files side by side on the shared task runner, each worker with its own pictures; the outcome
+// lists the files that ran in file order.
+TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                          const TPictureLoader& loader, TProgressCallback callback, int jobs) {
+  const size_t n = plan.sources.size();
+  std::vector<std::vector<std::string>> errors(n);
+  std::vector<char> done(n, 0), skipped(n, 0);
+  TParallelTasks tasks;
+  tasks.count = static_cast<int>(n);
+  tasks.threads = static_cast<unsigned>(jobs);
+  tasks.work = [&](int i, TProgressCallback progress) {
+    const size_t file = static_cast<size_t>(i);
+    bool ignored = false;  // a file once begun is converted whole
+    progress(0, 0, plan.sources[file], ignored);
+    bool notWritten = false;
+    errors[file] = ConvertBatchFile(plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten);
+    skipped[file] = notWritten;
+  };
+  tasks.done = [&](int i) { done[static_cast<size_t>(i)] = 1; };
+  TBatchReport report{callback, plan};
+  TBatchOutcome outcome;
+  outcome.Cancelled = !RunParallelTasks(tasks, callback ? TProgressCallback::Of<TBatchReport, &TBatchReport::Report>(report)
+                                                        : TProgressCallback{});
+  for (size_t i = 0; i < n; ++i) {
+    if (!done[i]) continue;
+    outcome.Errors.insert(outcome.Errors.end(), errors[i].begin(), errors[i].end());
+    if (skipped[i]) outcome.Skipped.push_back(plan.sources[i]);
+    ++outcome.Converted;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                       const TPictureLoader& loader, TProgressHost* progress, int jobs) {
+  TBatchOutcome outcome;
+  if (plan.sources.empty()) return outcome;
+  if (VariantKind(condition.Tag) == TVariantKind::FullColour && conv.GrphKind == gkGif) {
+    outcome.Errors.push_back(kGifFullColourText);
+    return outcome;
+  }
+  TProgressRun run(progress);
+  run.Begin(TProgressRunMode::Batch, 1, false);
+  jobs = CappedJobs(jobs, plan.sources.size());
+  if (jobs < 2) return RunSequential(plan, conv, condition, loader, run.Callback());
+  return RunParallel(plan, conv, condition, loader, run.Callback(), jobs);
+}

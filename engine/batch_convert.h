@@ -1,0 +1,63 @@
+// The batch conversion: every source of a plan is loaded, resampled to the condition's size, made
+// into the condition's variant and written to its destination in the chosen format. A file that
+// fails adds its lines to the error list and the run goes on; a cancel stops before the next file.
+// Every destination is written to a temporary file beside it and renamed into place when complete,
+// so a failed or cancelled file never damages what was there, and existing destinations are only
+// replaced, never deleted beforehand. Files are independent of each other: with several jobs they
+// are converted in parallel, each worker with its own pictures, and the written files and the error
+// list are the same as with one job.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/batch_plan.h"
+#include "engine/picture_file.h"
+#include "engine/progress_host.h"
+#include "engine/size_setting.h"
+#include "engine/variant_maker.h"
+
+// What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
+struct TBatchCondition {
+  int Tag = 0;
+  TSizeSetting Size;
+  bool Dither = false;
+  bool Interlace = false;
+  bool Progressive = false;
+  TReductionQuality Quality;  // of palette variants; the default is the plain reduction
+  // Writes no destination whose file would be at least as large as its source file; such sources
+  // are listed as skipped, not as errors.
+  bool SkipIfLarger = false;
+  // Transparency and trim of every file, as a single file's conversion takes them: a mask picture
+  // (24 bits, kept by the caller through the run; nullptr: none) of the working picture's size, whose
+  // light pixels become transparent in TransColor, and the inclusive trim range (none: the whole
+  // picture). A file they do not fit is an error of that file.
+  const TrecPicture* MaskPicture = nullptr;
+  std::optional<TRect> Range;
+  TColorRef TransColor = 0;
+};
+
+// The title of the listing of sources skipped because their result would not have been smaller.
+constexpr const char* kSkippedTitle = "変換元より小さくならないため、以下のファイルは変換しませんでした。";
+
+struct TBatchOutcome {
+  bool Cancelled = false;
+  std::vector<std::string> Errors;   // the error list, in file order
+  std::vector<std::string> Skipped;  // sources whose result would not have been smaller, in file order
+  int Converted = 0;                 // files handled (written, skipped or failed) before the end
+};
+
+// Converts one file; the error lines it adds (none when it was written or skipped). skipped, when
+// given, tells whether the destination was left unwritten because it would not be smaller.
+std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
+                                          const TrecConvert& conv, const TBatchCondition& condition,
+                                          const TPictureLoader& loader, bool* skipped = nullptr);
+
+// The whole run. Progress in mode 5: one report per file with the source path + "を処理中" and the
+// files done of all, " (3 / 40)"; the
+// host's cancel stops the run before the next file. jobs < 2 converts one file after the other;
+// jobs are capped at the number of files and at four per core, and threads the system refuses to
+// create mean fewer workers (none: the files are converted on this thread).
+TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                       const TPictureLoader& loader, TProgressHost* progress, int jobs);

@@ -1,0 +1,283 @@
+// The engine of the main window and the one way in for every front end: the loaded picture and its
+// range model (working picture, mask, composite view, trimmed picture), the source colours, the 40
+// variant slots with their byte sizes, the options that shape them, and the operations that bring
+// pictures in, make, discard, measure and write variants. Front ends read the state and the panel
+// texts through the accessors and change it only through the commands; progress, messages and
+// repaints go out through the hooks.
+// Every event discards exactly what depends on it:
+//   new picture or size (ApplySize), range accepted: all variants and sizes;
+//   diffusion changed: variants and sizes 0..19; progressive changed: 20..39;
+//   interlace changed: sizes 0..19 only; pattern mode for another colour count: 10..13;
+//   reduction quality changed: the palette variants 1..8 and 10..13 (the diffusion kind only while
+//   diffusing).
+// With sizes in the background, the PNG sizes of made variants are measured on worker threads
+// after the variants appear (whether or not the PNG size option is on), without a progress run;
+// discarding a variant or its size stops its measurement before the variant goes.
+// While the engine is stopped (a variant failed or was cancelled) no variant is made; laying out,
+// the diffusion, progressive and reduction-quality commands, opening, pasting, accepting a range,
+// zooming and CalcPNGSizes resume it; a new size and a scanned picture do not.
+// A picture stands for the working, view and trimmed pictures until they differ, and the loaded
+// picture is the working picture at its own size: none of them is copied before it must be.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/background_sizes.h"
+#include "engine/progress_host.h"
+#include "engine/size_fit.h"
+#include "engine/size_setting.h"
+#include "engine/variant_maker.h"
+#include "engine/variant_save.h"
+#include "engine/variant_selection.h"
+#include "picture/psnr.h"
+#include "picture/rec_picture.h"
+#include "range/range_model.h"
+#include "support/list_vex.h"
+
+constexpr const char* kJpegFailedText = "JPEG 画像の生成に失敗しました";
+constexpr const char* kNotComputedText = "(未計算)";
+constexpr const char* kLargerMark = "▲";
+constexpr const char* kUnknownSizeText = "(不明)";
+constexpr const char* kLoadFailedText = "ファイルの読込みに失敗しました";
+constexpr const char* kPasteFailedText = "クリップボードの画像を読み込めませんでした";
+
+// The range dialog's remembered zoom (percent) and scroll position.
+struct TRangeViewState {
+  int Zoom = 100;
+  TPoint Scroll;
+};
+
+class TVariantEngine {
+ public:
+  TVariantEngine();
+  ~TVariantEngine();
+  TVariantEngine(const TVariantEngine&) = delete;
+  TVariantEngine& operator=(const TVariantEngine&) = delete;
+
+  // Hooks (all optional): the progress display, plain messages (without a hook they go to the
+  // platform's message box), a panel whose picture, size or buttons just changed, and the panels
+  // assigned anew (before the missing variants are made).
+  TProgressHost* Progress = nullptr;
+  std::function<void(const std::string&)> ShowMessage;
+  std::function<void(int panel)> PanelChanged;
+  std::function<void()> LayoutChanged;
+  // Called on a worker thread when a size measured in the background is known: it may only wake
+  // the interface thread, which then calls CollectBackgroundSizes. Set it before the first picture.
+  std::function<void()> BackgroundSizeReady;
+
+  // --- Read access -------------------------------------------------------------------------------
+  bool HasPicture() const { return range_.TrimmedPicture.pBits != nullptr; }
+  const TrecPicture& LoadedPicture() const { return loaded_; }
+  const TrecPicture& WorkPicture() const { return range_.WorkPicture; }
+  const TrecPicture& Mask() const { return range_.Mask; }
+  const TrecPicture& View() const { return range_.View; }
+  const TrecPicture& TrimmedPicture() const { return range_.TrimmedPicture; }
+  const TRangeModel& Range() const { return range_; }
+  TRect TrimRect() const { return TrimRange(range_); }
+  bool HasTrans() const { return range_.HasTrans; }
+  TColorRef TransColor() const { return range_.TransColor; }
+  const TVariantSelection& Selection() const { return selection_; }
+  bool Interlace() const { return interlace_; }
+  bool CalcPNGSize() const { return calcPngSize_; }
+  const TReductionQuality& ReductionQuality() const { return reductionQuality_; }
+  const TSizeSetting& CurrentSize() const { return currentSize_; }
+  const TSizeSetting& DefaultSize() const { return defaultSize_; }
+  int32_t SourceColorCount() const { return sourceColorCount_; }
+  const TListPtrVex& SourceColors() const { return sourceColors_; }
+  int32_t PatternBits() const { return patternBits_; }
+  // The made variant of a tag, or nullptr (also for a tag outside 0..39).
+  const TrecPicture* Variant(int tag) const;
+  // Byte size of a tag's file, −1 when not computed.
+  int32_t VariantSize(int tag) const;
+  // The quality figure of a made variant against the trimmed picture (marked pixels left out when
+  // transparency is on), or nullptr while the variant is not made.
+  const TPsnr* VariantQuality(int tag) const;
+  bool Stopped() const { return stopFlag_; }
+  const TRangeViewState& RangeView() const { return rangeView_; }
+
+  // --- The panels and their texts ------------------------------------------------------------------
+  // No panel is in use (and no variant is made in the slots) before the first LayoutVariants.
+  const TPanelAssignment& Panels() const { return panels_; }
+  int PanelTag(int panel) const;  // 0 for a panel not in use
+  std::string PanelCaption(int panel) const;  // "16色", "パターン１", "JPEG:80%"; "" when not in use
+  bool PanelButtonsEnabled(int panel) const;
+  // "(12,345Byte)" when the size is known ("▲(12,345Byte)" when not smaller than the source file), "(未計算)" when not; "(不明)" on the first panel while
+  // there is no picture.
+  std::string SizeLabel(int panel) const {
+    return SizeLabel(panel, qualityInLabel_ ? TSizeLabelForm::WithQuality : TSizeLabelForm::Size);
+  }
+  // The label in a given form, whatever the option says: shorter forms for narrow panels.
+  enum class TSizeLabelForm {
+    WithQuality,  // "(12,345Byte) 38.52 dB"
+    Size,         // "(12,345Byte)"
+    Number,       // "(12,345)"
+  };
+  std::string SizeLabel(int panel, TSizeLabelForm form) const;
+  // "PSNR 38.52 dB", "PSNR ∞ (劣化なし)" for the panel's variant; empty while it is not made.
+  std::string QualityText(int panel) const;
+  // The byte size of the file the picture was opened from; 0 for a pasted or scanned picture.
+  int64_t SourceFileBytes() const { return sourceFileBytes_; }
+  // Whether the variant's file is known to be at least as large as the picture's own file (its size
+  // label then starts with "▲").
+  bool VariantLarger(int tag) const;
+  // The panel's tooltip: the quality figure and, for a larger file, a line saying so.
+  std::string PanelToolTip(int panel) const;
+  // The panel whose variant has the highest quality figure among those whose size is known and at
+  // most maxBytes (the smaller file on equal figures, the earlier panel on equal sizes); −1 if none.
+  int BestPanelWithin(int64_t maxBytes) const;
+  // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
+  const std::string& ConditionLine() const { return conditionLine_; }
+
+  // --- Pictures in ---------------------------------------------------------------------------------
+  // Opens a picture file (built-in readers by extension, plug-ins otherwise) and takes it in. False
+  // with the reason when it cannot be read; the current picture then stays as it was.
+  bool OpenFile(const std::string& fileName, std::string* reason = nullptr);
+  // A packed-DIB global block as the clipboard layer delivers it (any BMP info-header form); false
+  // when it cannot be read (the current picture stays). The caller keeps the block.
+  bool PastePackedDib(const void* block);
+  // A picture from the scanner: taken over (the record is zeroed), stop state kept.
+  void TakeScannedPicture(TrecPicture& picture);
+  // A new picture (origin 0, 0; other depths are converted to 24 bits), taken over and zeroed:
+  // CurrentSize becomes DefaultSize, then ApplySize.
+  void TakeLoadedPicture(TrecPicture& picture);
+
+  // --- Settings and commands -----------------------------------------------------------------------
+  // Start-up settings (no work is done; LayoutVariants or a picture follows).
+  void SetSelection(const TVariantSelection& selection) { selection_ = selection; }
+  void SetDefaultSize(const TSizeSetting& size) { defaultSize_ = size; }
+  // The refined palette and the kind of diffusion of the palette variants.
+  void SetReductionQuality(const TReductionQuality& quality);
+  // A new output size for the current picture (the size dialog), held within the limits of its
+  // unit: when it differs from CurrentSize, the picture is resampled, range and mask reset and every
+  // variant made again (the stop state is kept); false when nothing changed.
+  bool ApplySize(const TSizeSetting& size);
+  void ApplySize();
+  void ResetSizeToDefault() { currentSize_ = defaultSize_; }
+  // The range dialog ended with OK: mask and view move in (the caller's records are zeroed), the
+  // picture is trimmed to the inclusive range, every variant discarded and the visible ones made.
+  void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor, const TRect& range);
+  // Transparency and range given from outside (pikra-cli): with a mask picture (24 bits, the working
+  // picture's size) its light pixels become transparent in transColor, without one nothing is; then
+  // the picture is trimmed to the inclusive range and every variant made again, as after AcceptRange.
+  // False with the reason when the mask has another size or the range leaves the picture.
+  bool AcceptMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range, std::string& reason);
+  void SetRangeView(const TRangeViewState& state) { rangeView_ = state; }
+  // A command that resumes generation after a stop (the open command, the zoom commands).
+  void Resume() { stopFlag_ = false; }
+
+  TToggleResult ToggleVariant(int tag);
+  void SetDither(bool on);
+  void SetProgressive(bool on);
+  void SetInterlace(bool on);
+  void SetCalcPNGSize(bool on);
+  void ToggleDither() { SetDither(!selection_.dither); }
+  void ToggleProgressive() { SetProgressive(!selection_.progressive); }
+  void ToggleInterlace() { SetInterlace(!interlace_); }
+  void ToggleCalcPNGSize() { SetCalcPNGSize(!calcPngSize_); }
+
+  void LayoutVariants();
+  void GenerateVariants();
+  void CalcPNGSizes();
+  // Sizes in the background (off by default): turning it on measures the missing sizes at once.
+  void SetSizesInBackground(bool on);
+  bool SizesInBackground() const { return sizesInBackground_; }
+  // Takes the sizes the background has measured into the labels (their panels are notified).
+  void CollectBackgroundSizes();
+  // Whether a background measurement is queued or running.
+  bool BackgroundSizesBusy() const { return background_.Busy(); }
+  // Waits until the background has measured everything queued, then collects it.
+  void WaitForBackgroundSizes();
+  // Whether the size labels end with the quality figure ("(12,345Byte) 38.52 dB").
+  void SetQualityInLabel(bool on);
+  bool QualityInLabel() const { return qualityInLabel_; }
+  // Threads that make variants and measure sizes side by side: 0 one per core (the default), 1 one
+  // variant after the other on the calling thread, stopping at the first that fails or is cancelled.
+  void SetWorkerThreads(unsigned threads) { workerThreads_ = threads; }
+
+  // --- Variants out --------------------------------------------------------------------------------
+  // How the variant of a tag is made from the trimmed picture (the engine's options, mask and
+  // source colours); raises "TfrmPikra.MakeFarecPicture: Invalid iIndex" for a tag naming none.
+  TVariantSettings SettingsForTag(int tag) const;
+  // A reduction of the trimmed picture to a number of colours (2 … 256) as the palette variants are
+  // made: the source's own colours when they fit, the mask's transparency, the diffusion option and
+  // the reduction quality; callers may change the other reduction choices.
+  TVariantSettings PaletteSettings(int colours) const;
+  // Writes the made variant of a tag as the save command does ("" when written, else the message
+  // why nothing was written; writer errors raise).
+  std::string SaveVariant(int tag, const std::string& fileName) const;
+  // A packed-DIB block of the made variant of a tag for the clipboard (nullptr when not made); the
+  // caller owns the block.
+  void* VariantClipboardBlock(int tag) const;
+  // One variant of the current trimmed picture with the given settings, written to a file in the
+  // format its name's extension names (a JPEG name writes the trimmed picture at the settings'
+  // quality). "" when written or cancelled (cancel tells which), else the refusal. A cancel the
+  // progress callback reports before the file is put in place leaves the earlier file as it was.
+  std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
+                             TProgressCallback progress, bool& cancel) const;
+  // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2 … 256, the
+  // settings' other reduction choices kept), whose file of the trimmed picture fits in maxBytes,
+  // found by bisection; settings takes the choice when one fits. The sizes are those the files
+  // written by WriteVariantAs take.
+  TFitResult FitJpegQuality(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
+                            bool& cancel) const;
+  TFitResult FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
+                               bool& cancel) const;
+
+ private:
+  std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,
+                               int progressIndex, TProgressCallback progress, bool& cancel) const;
+  TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits);
+  void GenerateOneByOne();
+  void GenerateSideBySide();
+  // The quality figure of a made picture against the trimmed one (read-only: workers call it).
+  TPsnr QualityOf(const TrecPicture& made) const;
+  void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
+  void TrimToRange(const TRect& range);
+  // After a new mask and view: resumed, trimmed, every variant discarded and the visible ones made.
+  void RangeAccepted(const TRect& range);
+  void ResetVariants(bool resetRangeView);
+  void CountSourceColors();
+  void DiscardVariants(int first, int last);
+  void InvalidateColorSizes();
+  // After variants appear or sizes were discarded: measured in the background, or with the
+  // progress run while the PNG size option is on.
+  void MeasureSizes();
+  void StartBackgroundSizes();
+  int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
+  void NotifyAll() const;
+  void Notify(int panel) const;
+  void Show(const std::string& message) const;
+  void FreeLoaded();
+
+  TrecPicture loaded_{};  // at its own size also the range model's (borrowed) working picture
+  TRangeModel range_;
+  TVariantSelection selection_;
+  bool interlace_ = false;
+  bool calcPngSize_ = false;
+  TReductionQuality reductionQuality_;
+  TSizeSetting currentSize_, defaultSize_;
+  int32_t sourceColorCount_ = 0;
+  TListPtrVex sourceColors_;
+  int32_t patternBits_ = 0;
+  std::array<TrecPicture, kVariantSlots> variants_{};
+  std::array<int32_t, kVariantSlots> sizes_;
+  std::array<std::optional<TPsnr>, kVariantSlots> quality_;
+  unsigned workerThreads_ = 0;
+  int64_t sourceFileBytes_ = 0;
+  bool qualityInLabel_ = false;
+  bool sizesInBackground_ = false;
+  bool stopFlag_ = false;
+  std::string conditionLine_;
+  TRangeViewState rangeView_;
+  TPanelAssignment panels_;
+  std::array<bool, kPanelCount> buttonsEnabled_{};
+  TBackgroundSizes background_;  // reads variants_; stopped before any of them goes
+};
+
+// Thousands separated with ",": 12345 → "12,345".
+std::string GroupThousands(int64_t value);
+// "38.52 dB", or "∞ (劣化なし)" for an identical picture.
+std::string PsnrText(const TPsnr& psnr);

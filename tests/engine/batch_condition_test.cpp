@@ -1,0 +1,27 @@
+#include "engine/batch_condition.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/batch_plan.h"
+
+TEST(BatchCondition, Texts) {
+  EXPECT_EQ(ConditionSizeText({5000, 2550, 0, 1, 2}), "幅 = 50%\r\n高 = 26%");
+  EXPECT_EQ(ConditionSizeText({640, 480, 1, 1, 2}), "幅 = 640ピクセル\r\n高 = 480ピクセル");
+  EXPECT_EQ(ConditionScaleText({10000, 10000, 0, 1, 2}), "拡大画質 : 高\r\n縮小画質 : 高");
+  EXPECT_EQ(ConditionScaleText({10000, 10000, 0, 0, 1}), "拡大画質 : 中\r\n縮小画質 : 低");
+  EXPECT_EQ(ConditionOptionsText(false, false, false), "");
+  EXPECT_EQ(ConditionOptionsText(true, false, true), "減色時に拡散(JPEG以外)\r\nプログレッシブ(JPEG のみ)");
+  EXPECT_EQ(ConditionOptionsText(false, true, false), "インターレース(PNG, GIF のみ)");
+  EXPECT_EQ(ConversionSampleText("s_", "_x"), "変換例: ImageA → s_ImageA_x");
+}
+
+TEST(BatchCondition, FormatsOfferedByTheCondition) {
+  EXPECT_EQ(OfferedFormats(34), (std::array<bool, 4>{true, false, false, false}));  // JPEG 80 % only
+  EXPECT_EQ(OfferedFormats(9), (std::array<bool, 4>{false, true, true, false}));    // 16M: PNG, BMP
+  EXPECT_EQ(OfferedFormats(4), (std::array<bool, 4>{false, true, true, true}));
+  EXPECT_EQ(OfferedFormat(34, gkPng), gkJpeg);
+  EXPECT_EQ(OfferedFormat(4, gkJpeg), gkPng);
+  EXPECT_EQ(OfferedFormat(9, gkGif), gkPng);
+  EXPECT_EQ(OfferedFormat(4, gkGif), gkGif);
+  EXPECT_EQ(OfferedFormat(4, 9), gkPng);
+}

@@ -1,0 +1,123 @@
+#include "engine/settings_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "common/temp_folder.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+class SettingsLayout : public ::testing::Test {
+ protected:
+  void Put(const char* name, const std::string& value) { SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value); }
+  std::string Get(const char* name) {
+    std::string value;
+    GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
+    return value;
+  }
+  TTempFolder folder_;
+  TScopedEnv config_{"XDG_CONFIG_HOME", folder_.Path()};
+};
+
+}  // namespace
+
+TEST_F(SettingsLayout, SelectionStringRoundTrip) {
+  EXPECT_EQ(ReadSelectionSetting().ToString(), kDefaultSelectionString);  // missing
+  Put("Btn", "1100000001");
+  TVariantSelection s = ReadSelectionSetting();
+  EXPECT_TRUE(s.dither && s.progressive);
+  EXPECT_EQ(s.CheckedTags(), std::vector<int>{21});
+  s.Toggle(9);
+  WriteSelectionSetting(s);
+  EXPECT_EQ(Get("Btn"), "110000000100000000000000000001");
+}
+
+TEST_F(SettingsLayout, DefaultSizeFieldByField) {
+  EXPECT_EQ(ReadDefaultSizeSetting(), TSizeSetting{});
+  struct Case { const char* text; TSizeSetting size; };
+  const Case cases[] = {
+      {"5000,abc", {5000, 10000, 0, 1, 2}},
+      {"640,480,1,0,1", {640, 480, 1, 0, 1}},
+      {",,,,", {10000, 10000, 0, 1, 2}},
+      // Out of the size command's limits or unknown: held to the limits, or the default's field.
+      {"1,2,300,-1,9", {100, 100, 0, 1, 2}},
+      {"99999999,0,1,1,2", {4096, 1, 1, 1, 2}},
+      {"160001,-5,0,2,3", {160000, 100, 0, 1, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSizeSetting(c.text), c.size) << c.text;
+  WriteDefaultSizeSetting({2500, 7500, 0, 0, 1});
+  EXPECT_EQ(Get("DefSize"), "2500,7500,0,0,1");
+  EXPECT_EQ(ReadDefaultSizeSetting(), (TSizeSetting{2500, 7500, 0, 0, 1}));
+}
+
+TEST_F(SettingsLayout, ConvertSettings) {
+  TrecConvert d = ReadConvertSettings();
+  EXPECT_TRUE(d.SrcDir.empty() && d.DstDir.empty() && d.Prefix.empty() && d.Suffix.empty());
+  EXPECT_TRUE(d.Recursive);
+  EXPECT_FALSE(d.UseDstDir || d.SaveSubDir);
+  EXPECT_EQ(d.GrphKind, gkJpeg);
+
+  TrecConvert c{"/pics/in", false, true, "/pics/out", true, gkGif, "s_", "_x"};
+  WriteConvertSettings(c);
+  EXPECT_EQ(Get("ConvRecursive"), "0");
+  EXPECT_EQ(Get("ConvGrphKind"), "3");
+  TrecConvert r = ReadConvertSettings();
+  EXPECT_EQ(r.SrcDir, c.SrcDir);
+  EXPECT_EQ(r.DstDir, c.DstDir);
+  EXPECT_EQ(r.Prefix, c.Prefix);
+  EXPECT_EQ(r.Suffix, c.Suffix);
+  EXPECT_FALSE(r.Recursive);
+  EXPECT_TRUE(r.UseDstDir && r.SaveSubDir);
+  EXPECT_EQ(r.GrphKind, gkGif);
+
+  Put("ConvGrphKind", "7");
+  Put("ConvRecursive", "yes");
+  Put("ConvUseDstDir", "2");
+  r = ReadConvertSettings();
+  EXPECT_EQ(r.GrphKind, gkJpeg);
+  EXPECT_TRUE(r.Recursive);
+  EXPECT_TRUE(r.UseDstDir);
+}
+
+TEST_F(SettingsLayout, FlagsKeepTheirFirstTwoFields) {
+  TFlagsSetting missing = ReadFlagsSetting();
+  EXPECT_TRUE(missing.previewQuality);
+  EXPECT_FALSE(missing.calcPngSize);
+  WriteFlagsSetting(missing);
+  EXPECT_EQ(Get("Flags"), "0,0,1,0");
+  Put("Flags", "3,7,0,1");
+  TFlagsSetting stored = ReadFlagsSetting();
+  EXPECT_FALSE(stored.previewQuality);
+  EXPECT_TRUE(stored.calcPngSize);
+  stored.calcPngSize = false;
+  WriteFlagsSetting(stored);
+  EXPECT_EQ(Get("Flags"), "3,7,0,0");
+}
+
+TEST_F(SettingsLayout, ShowPsnrIsOffUnlessStoredAsOne) {
+  EXPECT_FALSE(ReadShowQualitySetting());
+  WriteShowQualitySetting(true);
+  EXPECT_EQ(Get("ShowPsnr"), "1");
+  EXPECT_TRUE(ReadShowQualitySetting());
+  Put("ShowPsnr", "yes");
+  EXPECT_FALSE(ReadShowQualitySetting());
+}
+
+TEST_F(SettingsLayout, ReductionQualityFieldByField) {
+  EXPECT_EQ(ReadReductionQualitySetting(), TReductionQuality{});  // missing: the plain reduction
+  struct Case { const char* text; TReductionQuality quality; };
+  const Case cases[] = {
+      {"5,1", {5, TDitherMode::Clamped}},
+      {"12", {12, TDitherMode::Classic}},
+      {"101,1", {0, TDitherMode::Clamped}},
+      {"-3,7", {0, TDitherMode::Classic}},
+      {"x,1", {0, TDitherMode::Clamped}},
+  };
+  for (const Case& c : cases) {
+    Put("Reduction", c.text);
+    EXPECT_EQ(ReadReductionQualitySetting(), c.quality) << c.text;
+  }
+  WriteReductionQualitySetting({7, TDitherMode::Clamped});
+  EXPECT_EQ(Get("Reduction"), "7,1");
+  EXPECT_EQ(ReadReductionQualitySetting(), (TReductionQuality{7, TDitherMode::Clamped}));
+}

@@ -1,0 +1,43 @@
+#include "engine/variant_catalog.h"
+
+#include <gtest/gtest.h>
+
+TEST(VariantCatalog, LabelsKindsAndQualities) {
+  struct Case { int tag; TVariantKind kind; const char* label; const char* condition; };
+  const Case cases[] = {
+      {0, TVariantKind::Unused, "", ""},
+      {1, TVariantKind::Palette, "2色", "2色"},
+      {8, TVariantKind::Palette, "256色", "256色"},
+      {9, TVariantKind::FullColour, "1600万色", "1600万色"},
+      {10, TVariantKind::Pattern, "パターン１", "パターン１"},
+      {13, TVariantKind::Pattern, "パターン４", "パターン４"},
+      {14, TVariantKind::Unused, "", ""},
+      {19, TVariantKind::Unused, "", ""},
+      {20, TVariantKind::Jpeg, "JPEG:10%", "JPEG 10%"},
+      {34, TVariantKind::Jpeg, "JPEG:80%", "JPEG 80%"},
+      {38, TVariantKind::Jpeg, "JPEG:100%", "JPEG 100%"},
+      {39, TVariantKind::Unused, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VariantKind(c.tag), c.kind) << c.tag;
+    EXPECT_EQ(PanelLabel(c.tag), c.label) << c.tag;
+    EXPECT_EQ(ConditionKindText(c.tag), c.condition) << c.tag;
+  }
+  EXPECT_EQ(JpegQuality(35), 85);
+  EXPECT_EQ(PaletteColours(7), 128);
+  EXPECT_EQ(SelectableTags().front(), 1);
+  EXPECT_EQ(SelectableTags()[9], 20);
+  EXPECT_FALSE(IsSelectableTag(10));
+}
+
+TEST(VariantCatalog, ParsesUserWords) {
+  struct Case { const char* word; int tag; };
+  const Case cases[] = {
+      {"16", 4}, {"16色", 4}, {"2", 1}, {"256", 8}, {"16M", 9}, {"16m", 9}, {"1600万色", 9},
+      {"jpeg80", 34}, {"JPEG:80%", 34}, {"JPEG 100%", 38}, {"jpeg10", 20}, {"t34", 34}, {"26", 26},
+      {"9", 9}, {"5", 5}, {"t4", 4},
+      {"jpeg82", 0}, {"jpeg105", 0}, {"jpeg5", 0}, {"12", 0}, {"15色", 0}, {"t10", 0}, {"", 0}, {"abc", 0},
+      {"39", 0}, {"-4", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseVariantTag(c.word).value_or(0), c.tag) << c.word;
+}

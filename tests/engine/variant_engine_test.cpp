@@ -1,0 +1,702 @@
+#include "engine/variant_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <set>
+
+#include "engine/variant_maker.h"
+#include "formats/bmp_file.h"
+#include "platform/global_memory.h"
+#include "platform/user_error.h"
+
+namespace {
+
+// A 24-bit picture whose pixel (x, y) has colour colourOf(x, y) (0x00BBGGRR).
+template <class F>
+TrecPicture MakePicture(int w, int h, F colourOf) {
+  TrecPicture p{};
+  RecPictureCreate(p, TPoint{}, w, h, 24, false);
+  std::memset(p.pBits, 0, RecPictureImageSize(p));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t c = colourOf(x, y);
+      uint8_t* px = BmpPixelAddress(p.pBIHeader, p.pBits, x, y);
+      px[0] = (c >> 16) & 0xFF;
+      px[1] = (c >> 8) & 0xFF;
+      px[2] = c & 0xFF;
+    }
+  return p;
+}
+
+TrecPicture Gradient(int w, int h) {
+  return MakePicture(w, h, [](int x, int y) { return uint32_t((x * 7) & 0xFF) | uint32_t((y * 5) & 0xFF) << 8 | uint32_t((x * y) & 0xFF) << 16; });
+}
+
+// Twelve colours in stripes.
+TrecPicture TwelveColours(int w, int h) {
+  return MakePicture(w, h, [](int x, int) { return uint32_t(0x102030 * (x % 12 + 1)) & 0xFFFFFF; });
+}
+
+std::set<uint32_t> PaletteOf(const TrecPicture& p) {
+  std::set<uint32_t> colours;
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(p.pBIHeader + 1);
+  for (uint32_t i = 0; i < p.pBIHeader->biClrUsed; ++i)
+    colours.insert(table[i].rgbRed | table[i].rgbGreen << 8 | table[i].rgbBlue << 16);
+  return colours;
+}
+
+// The made variant of a tag, or an empty record.
+const TrecPicture& Pic(const TVariantEngine& e, int tag) {
+  static const TrecPicture none{};
+  return e.Variant(tag) ? *e.Variant(tag) : none;
+}
+
+std::vector<std::string> Labels(const TVariantEngine& e) {
+  std::vector<std::string> labels;
+  for (int tag : e.Panels().tags) labels.push_back(PanelLabel(tag));
+  return labels;
+}
+
+// Records the runs and cancels once a chosen phase is reported.
+class TRecordingHost : public TProgressHost {
+ public:
+  void BeginRun(TProgressRunMode mode, int total, bool showNow) override {
+    runs.push_back({mode, total, showNow});
+  }
+  void SetMode(TProgressRunMode mode) override { modes.push_back(mode); }
+  TProgressCallback Callback() override { return TProgressCallback::Of<TRecordingHost, &TRecordingHost::Report>(*this); }
+  void EndRun() override { ++ended; }
+  void Report(int index, int, const std::string& phase, bool& cancel) {
+    indices.insert(index);
+    if (!cancelPhase.empty() && phase == cancelPhase) cancel = true;
+  }
+  struct Run { TProgressRunMode mode; int total; bool showNow; };
+  std::vector<Run> runs;
+  std::vector<TProgressRunMode> modes;
+  std::set<int> indices;
+  std::string cancelPhase;
+  int ended = 0;
+};
+
+class VariantEngine : public ::testing::Test {
+ protected:
+  void Load(TrecPicture picture) { engine.TakeLoadedPicture(picture); }
+  TVariantEngine engine;
+};
+
+}  // namespace
+
+TEST_F(VariantEngine, DefaultPanelsAreMadeWithJpegSizes) {
+  engine.LayoutVariants();
+  EXPECT_EQ(Labels(engine), (std::vector<std::string>{"16色", "32色", "64色", "128色", "JPEG:80%", "JPEG:85%",
+                                                      "JPEG:90%", "JPEG:95%"}));
+  Load(Gradient(40, 30));
+  for (int panel = 0; panel < 8; ++panel) {
+    int tag = engine.Panels().tags[panel];
+    EXPECT_TRUE(engine.PanelButtonsEnabled(panel)) << panel;
+    EXPECT_EQ(engine.VariantSize(tag) >= 0, panel >= 4) << panel;
+  }
+  EXPECT_EQ(engine.SizeLabel(0), "(未計算)");
+  EXPECT_EQ(engine.SizeLabel(4), "(" + GroupThousands(engine.VariantSize(34)) + "Byte)");
+  EXPECT_EQ(RecPictureBitCount(Pic(engine, 34)), 24);
+  EXPECT_LE(Pic(engine, 4).pBIHeader->biClrUsed, 16u);
+  EXPECT_EQ(GroupThousands(12345), "12,345");
+  EXPECT_EQ(GroupThousands(999), "999");
+  EXPECT_EQ(GroupThousands(1000000), "1,000,000");
+}
+
+TEST_F(VariantEngine, JpegSizeIsTheEncodedLength) {
+  engine.LayoutVariants();
+  Load(Gradient(33, 17));
+  TrecPicture decoded{};
+  int32_t size = -1;
+  bool cancel = false;
+  ASSERT_TRUE(JpegRoundTrip(engine.TrimmedPicture(), 85, false, 0, {}, cancel, decoded, size));
+  EXPECT_EQ(engine.VariantSize(35), size);
+  // The whole block, row padding included, is defined: the variant goes to the clipboard as it is.
+  EXPECT_EQ(0, std::memcmp(decoded.pBits, Pic(engine, 35).pBits, RecPictureImageSize(decoded)));
+  for (int y = 0; y < 17; ++y) EXPECT_EQ(BmpPixelAddress(decoded.pBIHeader, decoded.pBits, 0, y)[99], 0) << y;
+  RecPictureFree(decoded);
+}
+
+TEST_F(VariantEngine, OwnColoursAreKeptWhenTheyFit) {
+  engine.SetSelection(TVariantSelection::FromString("00110"));  // 8 and 16 colours
+  engine.LayoutVariants();
+  Load(TwelveColours(24, 4));
+  EXPECT_EQ(engine.SourceColorCount(), 12);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 12色, サイズ = (24, 4)");
+  std::set<uint32_t> own;
+  for (int i = 0; i < engine.SourceColors().Count(); ++i) own.insert(static_cast<uint32_t>(engine.SourceColors().Items(i)));
+  EXPECT_EQ(PaletteOf(Pic(engine, 4)), own);
+  EXPECT_EQ(Pic(engine, 4).pBIHeader->biClrUsed, 12u);
+  EXPECT_LE(Pic(engine, 3).pBIHeader->biClrUsed, 8u);
+}
+
+TEST_F(VariantEngine, TransparentPixelsCountOneMoreColour) {
+  engine.LayoutVariants();
+  Load(TwelveColours(24, 4));
+  TrecPicture mask{}, view{};
+  RecPictureCopy(mask, engine.Mask(), false);
+  RecPictureCopy(view, engine.View(), true);
+  *RecPicturePixelAddress(mask, 3, 1) = 255;
+  engine.AcceptRange(mask, view, true, 0x000000FF, TRect{1, 1, 20, 2});
+  EXPECT_EQ(mask.pBits, nullptr);
+  EXPECT_EQ(engine.TrimmedPicture().ptOrigin, (TPoint{1, 1}));
+  EXPECT_EQ(engine.SourceColorCount(), 13);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 13色, サイズ = (20, 2)");
+  // The palette variant reserves entry 0 for the transparent colour.
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(Pic(engine, 4).pBIHeader + 1);
+  EXPECT_EQ(table[0].rgbRed, 0xFF);
+  EXPECT_EQ(table[0].rgbBlue, 0x00);
+  EXPECT_EQ(*BmpPixelAddress(Pic(engine, 4).pBIHeader, Pic(engine, 4).pBits, 2, 0), 0);
+}
+
+TEST_F(VariantEngine, ManyColoursReadAsAtLeast4096) {
+  engine.LayoutVariants();
+  Load(MakePicture(80, 60, [](int x, int y) { return uint32_t(x + 80 * y) * 3; }));
+  EXPECT_EQ(engine.SourceColorCount(), 4096);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 4096色以上, サイズ = (80, 60)");
+}
+
+TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
+  engine.SetCalcPNGSize(true);
+  engine.LayoutVariants();
+  Load(Gradient(30, 20));
+  for (int tag : engine.Panels().tags) EXPECT_GE(engine.VariantSize(tag), 0) << tag;
+  const uint8_t* palette = Pic(engine, 4).pBits;
+  const uint8_t* jpeg = Pic(engine, 34).pBits;
+  const int32_t jpegSize = engine.VariantSize(34);
+
+  engine.SetCalcPNGSize(false);
+  engine.ToggleInterlace();  // sizes of 0..19 only
+  EXPECT_EQ(Pic(engine, 4).pBits, palette);
+  EXPECT_EQ(engine.SizeLabel(0), "(未計算)");
+  EXPECT_EQ(engine.VariantSize(34), jpegSize);
+  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+
+  engine.ToggleCalcPNGSize();  // on: the missing sizes are measured with interlace
+  int32_t size = engine.VariantSize(4);
+  bool cancel = false;
+  EXPECT_EQ(size, PngByteSize(Pic(engine, 4), -1, true, 0, {}, cancel));
+
+  engine.ToggleProgressive();  // JPEG variants remade progressive, palette untouched
+  EXPECT_EQ(Pic(engine, 4).pBits, palette);
+  EXPECT_NE(engine.VariantSize(34), -1);
+  EXPECT_TRUE(engine.Selection().progressive);
+
+  engine.ToggleDither();  // palette variants remade, JPEG kept
+  EXPECT_TRUE(engine.Selection().dither);
+  EXPECT_NE(Pic(engine, 4).pBits, nullptr);
+  EXPECT_GE(engine.VariantSize(4), 0);
+}
+
+// The refined palette and the diffusion kind remake the palette variants and nothing else; the kind
+// matters only while diffusing.
+TEST_F(VariantEngine, ReductionQualityRemakesOnlyThePaletteVariants) {
+  engine.LayoutVariants();
+  Load(Gradient(60, 40));
+  const uint8_t* jpeg = Pic(engine, 34).pBits;
+  const int32_t jpegSize = engine.VariantSize(34);
+  const std::set<uint32_t> plain = PaletteOf(Pic(engine, 4));
+
+  engine.SetReductionQuality({5, TDitherMode::Classic});
+  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_EQ(engine.VariantSize(34), jpegSize);
+  ASSERT_NE(Pic(engine, 4).pBits, nullptr);
+  EXPECT_NE(PaletteOf(Pic(engine, 4)), plain);
+  const uint8_t* refined = Pic(engine, 4).pBits;
+
+  engine.SetReductionQuality({5, TDitherMode::Clamped});
+  EXPECT_EQ(Pic(engine, 4).pBits, refined);
+  engine.ToggleDither();
+  std::vector<uint8_t> clamped(Pic(engine, 4).pBits,
+                               Pic(engine, 4).pBits + RecPictureImageSize(Pic(engine, 4)));
+  engine.SetReductionQuality({5, TDitherMode::Classic});
+  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_FALSE(std::equal(clamped.begin(), clamped.end(), Pic(engine, 4).pBits));
+
+  engine.ToggleDither();
+  engine.SetReductionQuality({0, TDitherMode::Classic});
+  EXPECT_EQ(PaletteOf(Pic(engine, 4)), plain);
+}
+
+TEST_F(VariantEngine, NinthSelectionIsRefusedAndPatternModeUsesFourPanels) {
+  engine.LayoutVariants();
+  Load(Gradient(30, 20));
+  EXPECT_EQ(engine.ToggleVariant(8), TToggleResult::RefusedFull);
+  EXPECT_FALSE(engine.Selection().IsChecked(8));
+  // Leave 256 colours alone: four pattern panels with up to 256 colours each.
+  for (int tag : std::vector<int>{4, 5, 6, 7, 34, 35, 36}) engine.ToggleVariant(tag);
+  engine.ToggleVariant(8);
+  engine.ToggleVariant(37);
+  EXPECT_EQ(Labels(engine), (std::vector<std::string>{"パターン１", "パターン２", "パターン３", "パターン４"}));
+  EXPECT_EQ(engine.PatternBits(), 8);
+  for (int tag = 10; tag <= 13; ++tag) {
+    ASSERT_NE(Pic(engine, tag).pBits, nullptr) << tag;
+    EXPECT_LE(Pic(engine, tag).pBIHeader->biClrUsed, 256u);
+  }
+  // Pattern 1 is the ordinary palette variant.
+  bool cancel = false;
+  TrecPicture plain = MakeVariant(engine.TrimmedPicture(), engine.SettingsForTag(8), 0, {}, cancel).picture;
+  EXPECT_EQ(0, std::memcmp(plain.pBits, Pic(engine, 10).pBits, RecPictureImageSize(plain)));
+  RecPictureFree(plain);
+  // Another colour count alone: the patterns are made anew with 2 colours.
+  engine.ToggleVariant(1);
+  engine.ToggleVariant(8);
+  EXPECT_EQ(engine.PatternBits(), 1);
+  EXPECT_LE(Pic(engine, 13).pBIHeader->biClrUsed, 2u);
+}
+
+// One variant after the other: a cancel stops the run at the variant being made.
+TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRunOfOneCore) {
+  TRecordingHost host;
+  engine.SetWorkerThreads(1);
+  engine.Progress = &host;
+  engine.LayoutVariants();
+  host.cancelPhase = "JPEG 圧縮中";
+  Load(Gradient(64, 64));
+  EXPECT_TRUE(engine.Stopped());
+  for (int panel = 0; panel < 8; ++panel) {
+    int tag = engine.Panels().tags[panel];
+    EXPECT_EQ(engine.PanelButtonsEnabled(panel), panel < 4) << panel;
+    EXPECT_EQ(Pic(engine, tag).pBits != nullptr, panel < 4) << panel;
+    EXPECT_EQ(engine.SizeLabel(panel), "(未計算)") << panel;
+  }
+  ASSERT_EQ(host.runs.size(), 1u);
+  EXPECT_EQ(host.runs[0].mode, TProgressRunMode::ColourGeneration);
+  EXPECT_EQ(host.runs[0].total, 8);
+  EXPECT_FALSE(host.runs[0].showNow);
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(host.modes.back(), TProgressRunMode::JpegVariants);
+  EXPECT_TRUE(host.indices.count(3));
+  // While stopped nothing is made; laying out again clears the stop and finishes.
+  engine.GenerateVariants();
+  EXPECT_EQ(Pic(engine, 34).pBits, nullptr);
+  host.cancelPhase.clear();
+  engine.LayoutVariants();
+  EXPECT_FALSE(engine.Stopped());
+  EXPECT_TRUE(engine.PanelButtonsEnabled(7));
+  EXPECT_EQ(host.runs.back().total, 4);
+}
+
+TEST_F(VariantEngine, PngSizeRunShowsAtOnceInMode4) {
+  TRecordingHost host;
+  engine.Progress = &host;
+  engine.LayoutVariants();
+  Load(Gradient(20, 20));
+  engine.ToggleCalcPNGSize();
+  ASSERT_EQ(host.runs.size(), 2u);
+  EXPECT_EQ(host.runs[1].mode, TProgressRunMode::PngSizes);
+  EXPECT_EQ(host.runs[1].total, 4);
+  EXPECT_TRUE(host.runs[1].showNow);
+  EXPECT_GE(engine.VariantSize(7), 0);
+}
+
+TEST_F(VariantEngine, FailedJpegIsReportedThroughTheHook) {
+  std::vector<std::string> messages;
+  engine.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+  engine.SetSelection(TVariantSelection::FromString("000000000000000000000000001"));  // JPEG 100 % alone
+  engine.LayoutVariants();
+  Load(Gradient(8, 8));
+  ASSERT_TRUE(messages.empty());
+  // JPEG takes at most 65500 pixels a side.
+  Load(Gradient(65536, 1));
+  EXPECT_EQ(messages, std::vector<std::string>{kJpegFailedText});
+  EXPECT_TRUE(engine.Stopped());
+  EXPECT_FALSE(engine.PanelButtonsEnabled(0));
+}
+
+TEST_F(VariantEngine, InvalidTagIsAUserError) {
+  Load(Gradient(4, 4));
+  for (int tag : {0, 14, 19, 39}) {
+    try {
+      engine.SettingsForTag(tag);
+      ADD_FAILURE() << tag;
+    } catch (const EUserError& e) {
+      EXPECT_STREQ(e.what(), "TfrmPikra.MakeFarecPicture: Invalid iIndex");
+    }
+  }
+}
+
+TEST_F(VariantEngine, PalettePicturesAreTakenAt24Bits) {
+  TrecPicture grey{};
+  RecPictureCreate(grey, TPoint{}, 4, 2, 8, false);  // grey ramp palette
+  std::memset(grey.pBits, 0, RecPictureImageSize(grey));
+  *BmpPixelAddress(grey.pBIHeader, grey.pBits, 1, 0) = 200;
+  engine.LayoutVariants();
+  Load(grey);
+  EXPECT_EQ(RecPictureBitCount(engine.LoadedPicture()), 24);
+  EXPECT_EQ(engine.SourceColorCount(), 2);
+  EXPECT_EQ(BmpPixelAddress(engine.TrimmedPicture().pBIHeader, engine.TrimmedPicture().pBits, 1, 0)[2], 200);
+}
+
+TEST_F(VariantEngine, SizeComesFromTheDefaultAndNeverReachesZero) {
+  engine.SetDefaultSize(TSizeSetting{1000, 1000, 0, 1, 2});
+  Load(Gradient(3, 1));
+  EXPECT_EQ(engine.CurrentSize(), engine.DefaultSize());
+  EXPECT_EQ(RecPictureWidth(engine.WorkPicture()), 1);
+  EXPECT_EQ(RecPictureHeight(engine.WorkPicture()), 1);
+  EXPECT_EQ(RecPictureWidth(engine.Mask()), 1);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 1色, サイズ = (1, 1)");
+  engine.ApplySize(TSizeSetting{6, 2, 1, 1, 2});
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 6);
+  EXPECT_EQ(RecPictureHeight(engine.TrimmedPicture()), 2);
+  EXPECT_FALSE(engine.HasTrans());
+  EXPECT_EQ(engine.RangeView().Zoom, 100);
+}
+
+// One picture stands for the loaded, working, view and trimmed pictures until they differ.
+TEST_F(VariantEngine, AtItsOwnSizeNoPictureIsCopied) {
+  Load(Gradient(40, 30));
+  const uint8_t* bits = engine.LoadedPicture().pBits;
+  for (const TrecPicture* p : {&engine.WorkPicture(), &engine.View(), &engine.TrimmedPicture()})
+    EXPECT_EQ(p->pBits, bits);
+  engine.ApplySize(TSizeSetting{5000, 5000, 0, 1, 2});
+  EXPECT_NE(engine.WorkPicture().pBits, bits);
+  EXPECT_EQ(engine.TrimmedPicture().pBits, engine.WorkPicture().pBits);
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
+}
+
+TEST_F(VariantEngine, OpenAndPasteKeepThePictureWhenTheyCannotRead) {
+  engine.LayoutVariants();
+  Load(Gradient(6, 4));
+  std::string reason;
+  EXPECT_FALSE(engine.OpenFile("/nonexistent/picture.png", &reason));
+  EXPECT_FALSE(reason.empty());
+  const uint8_t garbage[64] = {40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  void* block = GlobalAllocV(GMEM_FIXED, sizeof garbage);
+  std::memcpy(block, garbage, sizeof garbage);
+  EXPECT_FALSE(engine.PastePackedDib(block));
+  GlobalFreeV(block);
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 6);
+  EXPECT_TRUE(engine.PanelButtonsEnabled(0));
+}
+
+// The command line's convert: one variant of the engine's picture, written by extension.
+TEST_F(VariantEngine, WriteVariantAsMakesOneVariantOutsideTheSlots) {
+  Load(TwelveColours(24, 4));
+  bool cancel = false;
+  const std::string folder = ::testing::TempDir();
+  EXPECT_EQ(engine.WriteVariantAs(folder + "/v.gif", TVariantSettings{}, 0, {}, cancel), kGifFullColourText);
+  EXPECT_EQ(engine.WriteVariantAs(folder + "/v.tif", engine.PaletteSettings(16), 0, {}, cancel), kExtensionText);
+  EXPECT_EQ(engine.WriteVariantAs(folder + "/v.bmp", engine.PaletteSettings(16), 0, {}, cancel), "");
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(engine.Variant(4), nullptr);  // no slot was filled
+  TrecPicture written{};
+  ASSERT_EQ(ReadBmpFile(folder + "/v.bmp", written.pBIHeader, written.pBits, nullptr), 0);
+  EXPECT_EQ(RecPictureBitCount(written), 4);
+  EXPECT_EQ(written.pBIHeader->biClrUsed, 12u);  // the picture's own twelve colours
+  RecPictureFree(written);
+}
+
+// A new picture that cannot be brought to the output size leaves nothing of the old one behind.
+TEST_F(VariantEngine, NewPictureThatCannotBeResampledLeavesNoStaleVariant) {
+  engine.LayoutVariants();
+  Load(Gradient(8, 8));
+  ASSERT_NE(engine.Variant(4), nullptr);
+  engine.SetDefaultSize(TSizeSetting{INT32_MAX, INT32_MAX, 1, 1, 2});
+  TrecPicture next = Gradient(4, 4);
+  EXPECT_THROW(engine.TakeLoadedPicture(next), EUserError);
+  EXPECT_FALSE(engine.HasPicture());
+  for (int panel = 0; panel < 8; ++panel) {
+    EXPECT_EQ(engine.Variant(engine.PanelTag(panel)), nullptr) << panel;
+    EXPECT_FALSE(engine.PanelButtonsEnabled(panel)) << panel;
+  }
+}
+
+TEST_F(VariantEngine, SizeCommandRebuildsOnlyForAChangedSetting) {
+  TRecordingHost host;
+  engine.Progress = &host;
+  engine.LayoutVariants();
+  Load(Gradient(40, 30));
+  host.runs.clear();
+  const void* work = engine.WorkPicture().pBits;
+  EXPECT_FALSE(engine.ApplySize(engine.CurrentSize()));
+  EXPECT_TRUE(host.runs.empty());
+  EXPECT_EQ(engine.WorkPicture().pBits, work);
+  TSizeSetting lower = engine.CurrentSize();
+  lower.ReduceQuality = 0;  // only the quality: still everything is made again
+  EXPECT_TRUE(engine.ApplySize(lower));
+  EXPECT_EQ(engine.CurrentSize(), lower);
+  EXPECT_FALSE(host.runs.empty());
+  for (int panel = 4; panel < 8; ++panel) EXPECT_GE(engine.VariantSize(engine.PanelTag(panel)), 0) << panel;
+  // A setting beyond the limits is held to them: 0 % is 1 %.
+  EXPECT_TRUE(engine.ApplySize({0, 0, 0, 1, 2}));
+  EXPECT_EQ(engine.CurrentSize(), (TSizeSetting{100, 100, 0, 1, 2}));
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 1);
+  engine.Progress = nullptr;
+}
+
+namespace {
+
+// The whole picture record (header block and pixel rows) as bytes.
+std::string Bytes(const TrecPicture& p) {
+  if (!p.pBits) return {};
+  const size_t header = GlobalSizeV(p.pBIHeader);
+  return std::string(reinterpret_cast<const char*>(p.pBIHeader), header) +
+         std::string(reinterpret_cast<const char*>(p.pBits), RecPictureImageSize(p));
+}
+
+// Variants, PNG sizes and quality figures made side by side equal those made one after the other,
+// for pictures and selections of every kind (palette, own colours, patterns, full colour, JPEG),
+// with and without diffusion and transparency.
+TEST(VariantEngineSideBySide, GivesTheResultsOfOneCore) {
+  struct TCase {
+    const char* selection;
+    bool twelve;  // the twelve-colour picture (own colours) instead of the gradient
+    bool dither, interlace;
+  };
+  const TCase cases[] = {
+      {"000111100000000000000011110000", false, false, false},  // the default eight
+      {"110000010000000000000000001111", false, true, true},    // 2, 4, 256 colours, 16M, JPEG 100 %
+      {"000000010000000000000000000000", false, false, false},  // 256 alone: the four patterns
+      {"001111000000000000000000000001", true, true, false},    // own colours and 16M
+  };
+  for (const TCase& c : cases)
+    for (bool masked : {false, true}) {
+      std::string results[2];
+      for (unsigned threads : {1u, 0u}) {
+        TVariantEngine engine;
+        engine.SetWorkerThreads(threads);
+        TVariantSelection selection = TVariantSelection::FromString(c.selection);
+        selection.dither = c.dither;
+        engine.SetSelection(selection);
+        engine.SetInterlace(c.interlace);
+        engine.SetCalcPNGSize(true);
+        engine.LayoutVariants();
+        TrecPicture picture = c.twelve ? TwelveColours(90, 70) : Gradient(90, 70);
+        engine.TakeLoadedPicture(picture);
+        if (masked) {
+          TrecPicture mask{}, view{};
+          RecPictureCopy(view, engine.View(), false);
+          RecPictureCreate(mask, TPoint{}, 90, 70, 8, false);
+          for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x) *BmpPixelAddress(mask.pBIHeader, mask.pBits, x, y) = (x + y) % 5 ? 0 : 255;
+          engine.AcceptRange(mask, view, true, 0x00FF00, TRect{3, 2, 80, 60});
+        }
+        std::string& all = results[threads == 1 ? 0 : 1];
+        for (int tag : engine.Panels().tags) {
+          const TPsnr* q = engine.VariantQuality(tag);
+          ASSERT_NE(q, nullptr) << tag;
+          all += std::to_string(tag) + ":" + std::to_string(engine.VariantSize(tag)) + ":" +
+                 std::to_string(q->squaredError) + "/" + std::to_string(q->samples) + ":" + Bytes(Pic(engine, tag));
+          EXPECT_GE(engine.VariantSize(tag), 0) << tag;
+        }
+      }
+      EXPECT_TRUE(results[0] == results[1]) << c.selection << " masked " << masked;
+    }
+}
+
+// Cancelled while measuring side by side: the sizes already measured stay (and equal those of one
+// core), the others stay −1 and "(未計算)".
+TEST(VariantEngineSideBySide, CancelDuringSizesKeepsTheMeasuredOnes) {
+  class TCancelAfterFirst : public TRecordingHost {
+   public:
+    void Report2(int index, int, const std::string&, bool& cancel) {
+      if (mode == TProgressRunMode::PngSizes && index >= 1) cancel = true;
+    }
+    void BeginRun(TProgressRunMode m, int total, bool showNow) override {
+      mode = m;
+      TRecordingHost::BeginRun(m, total, showNow);
+    }
+    TProgressCallback Callback() override {
+      return TProgressCallback::Of<TCancelAfterFirst, &TCancelAfterFirst::Report2>(*this);
+    }
+    TProgressRunMode mode = TProgressRunMode::Batch;
+  } host;
+  TVariantEngine engine, oneCore;
+  oneCore.SetWorkerThreads(1);
+  engine.SetWorkerThreads(2);
+  engine.Progress = &host;
+  const char* eight = "001111100000000000000000000111";  // 2 … 128 colours and 16M
+  for (TVariantEngine* e : {&engine, &oneCore}) {
+    e->SetSelection(TVariantSelection::FromString(eight));
+    e->LayoutVariants();
+    TrecPicture picture = Gradient(400, 300);
+    e->TakeLoadedPicture(picture);
+  }
+  oneCore.CalcPNGSizes();
+  engine.CalcPNGSizes();
+  int measured = 0, missing = 0;
+  for (int panel = 0; panel < 8; ++panel) {
+    const int tag = engine.Panels().tags[panel];
+    if (engine.VariantSize(tag) < 0) {
+      ++missing;
+      EXPECT_EQ(engine.SizeLabel(panel), "(未計算)");
+    } else {
+      ++measured;
+      EXPECT_EQ(engine.VariantSize(tag), oneCore.VariantSize(tag)) << tag;
+    }
+  }
+  EXPECT_GE(measured, 1);
+  EXPECT_GE(missing, 1);
+}
+
+// The quality figure of every variant against the trimmed picture: the full-colour copy is
+// identical, a JPEG variant's is that of its decoded picture.
+TEST(VariantEngineQuality, FiguresAndTexts) {
+  TVariantEngine engine;
+  engine.SetSelection(TVariantSelection::FromString("000100000000000000001000000001"));  // 16 colours, 16M, JPEG 70 %
+  engine.LayoutVariants();
+  EXPECT_EQ(engine.QualityText(0), "");
+  TrecPicture picture = Gradient(50, 40);
+  engine.TakeLoadedPicture(picture);
+  const TrecPicture& trimmed = engine.TrimmedPicture();
+  for (int tag : {4, 32}) {
+    const TrecPicture& v = Pic(engine, tag);
+    const TPsnr want = PicturePsnr(trimmed.pBIHeader, trimmed.pBits, v.pBIHeader, v.pBits, nullptr, 0);
+    ASSERT_NE(engine.VariantQuality(tag), nullptr);
+    EXPECT_EQ(engine.VariantQuality(tag)->squaredError, want.squaredError) << tag;
+    EXPECT_FALSE(want.Identical());
+  }
+  EXPECT_TRUE(engine.VariantQuality(9)->Identical());
+  // A picture that came from no file is never compared with one.
+  engine.SetCalcPNGSize(true);
+  EXPECT_EQ(engine.SourceFileBytes(), 0);
+  EXPECT_FALSE(engine.VariantLarger(9));
+  EXPECT_EQ(engine.PanelToolTip(1), "PSNR ∞ (劣化なし)");
+  // The second option puts the figure after the size.
+  EXPECT_EQ(engine.SizeLabel(2), "(" + GroupThousands(engine.VariantSize(32)) + "Byte)");
+  engine.SetQualityInLabel(true);
+  EXPECT_EQ(engine.SizeLabel(2),
+            "(" + GroupThousands(engine.VariantSize(32)) + "Byte) " + PsnrText(*engine.VariantQuality(32)));
+  EXPECT_EQ(engine.QualityText(1), "PSNR ∞ (劣化なし)");
+  EXPECT_EQ(PsnrText(TPsnr{3, 3}), "48.13 dB");
+}
+
+TEST_F(VariantEngine, MaskPictureMarksItsLightPixelsAndTheRangeTrims) {
+  engine.LayoutVariants();
+  Load(TwelveColours(24, 4));
+  std::string reason;
+  TrecPicture wrong = MakePicture(5, 5, [](int, int) { return 0u; });
+  EXPECT_FALSE(engine.AcceptMaskPicture(&wrong, 0, engine.TrimRect(), reason));
+  EXPECT_EQ(reason, "the mask is 5 x 5, the picture 24 x 4");
+  EXPECT_FALSE(engine.AcceptMaskPicture(nullptr, 0, TRect{0, 0, 24, 3}, reason));
+  EXPECT_EQ(reason, "the range lies outside the 24 x 4 picture");
+  EXPECT_FALSE(engine.HasTrans());
+  // Light pixels (a mean of 128 or more) are transparent; (4, 1) is just too dark.
+  TrecPicture mask = MakePicture(24, 4, [](int x, int y) {
+    return x == 3 && y == 1 ? 0x808080u : x == 4 && y == 1 ? 0x7F7F80u : 0u;
+  });
+  ASSERT_TRUE(engine.AcceptMaskPicture(&mask, 0x0000FF, TRect{1, 1, 20, 2}, reason)) << reason;
+  EXPECT_TRUE(engine.HasTrans());
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 3, 1), 255);
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 4, 1), 0);
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 13色, サイズ = (20, 2)");
+  EXPECT_EQ(*BmpPixelAddress(Pic(engine, 4).pBIHeader, Pic(engine, 4).pBits, 2, 0), 0);
+  // Without a mask nothing is transparent any more.
+  ASSERT_TRUE(engine.AcceptMaskPicture(nullptr, 0, TRect{0, 0, 23, 3}, reason));
+  EXPECT_FALSE(engine.HasTrans());
+  EXPECT_EQ(engine.ConditionLine(), "選択部分の色数 = 12色, サイズ = (24, 4)");
+  RecPictureFree(wrong);
+  RecPictureFree(mask);
+}
+
+}  // namespace
+
+namespace {
+
+// The sizes of the panels, in panel order.
+std::vector<int32_t> PanelSizes(const TVariantEngine& e) {
+  std::vector<int32_t> sizes;
+  for (int tag : e.Panels().tags) sizes.push_back(e.VariantSize(tag));
+  return sizes;
+}
+
+// An engine that measures the sizes with the progress run, one core.
+std::vector<int32_t> ForegroundSizes(const char* selection, bool dither, bool interlace, TrecPicture picture) {
+  TVariantEngine e;
+  e.SetWorkerThreads(1);
+  TVariantSelection s = TVariantSelection::FromString(selection);
+  s.dither = dither;
+  e.SetSelection(s);
+  e.SetInterlace(interlace);
+  e.SetCalcPNGSize(true);
+  e.LayoutVariants();
+  e.TakeLoadedPicture(picture);
+  return PanelSizes(e);
+}
+
+}  // namespace
+
+// In the background the sizes fill in without a progress run and equal those the progress run
+// measures; the panels are told as each size comes in.
+TEST(VariantEngineBackground, SizesEqualThoseOfTheProgressRun) {
+  struct TCase {
+    const char* selection;
+    bool twelve, interlace;
+  };
+  const TCase cases[] = {
+      {"000111100000000000000011110000", false, false},  // the default eight
+      {"110000010000000000000000001111", false, true},   // 2, 4, 256 colours, 16M, JPEG 100 %
+      {"001111000000000000000000000001", true, false},   // own colours and 16M
+  };
+  for (const TCase& c : cases) {
+    TRecordingHost host;
+    TVariantEngine engine;
+    engine.Progress = &host;
+    std::atomic<int> woken{0};
+    engine.BackgroundSizeReady = [&] { ++woken; };
+    std::set<int> told;
+    engine.PanelChanged = [&](int panel) {
+      if (engine.VariantSize(engine.PanelTag(panel)) >= 0) told.insert(panel);
+    };
+    engine.SetSelection(TVariantSelection::FromString(c.selection));
+    engine.SetInterlace(c.interlace);
+    engine.SetSizesInBackground(true);
+    engine.LayoutVariants();
+    TrecPicture picture = c.twelve ? TwelveColours(120, 90) : Gradient(120, 90);
+    engine.TakeLoadedPicture(picture);
+    engine.WaitForBackgroundSizes();
+    EXPECT_FALSE(engine.BackgroundSizesBusy());
+    EXPECT_EQ(PanelSizes(engine), ForegroundSizes(c.selection, engine.Selection().dither, c.interlace,
+                                                  c.twelve ? TwelveColours(120, 90) : Gradient(120, 90)))
+        << c.selection;
+    for (const auto& run : host.runs) EXPECT_NE(run.mode, TProgressRunMode::PngSizes);
+    EXPECT_EQ(told.size(), engine.Panels().tags.size());
+    EXPECT_GE(woken.load(), 1);
+  }
+}
+
+// Whatever discards a variant or its size while it is being measured stops that measurement: no
+// size of a discarded variant ever reaches a label, and the new variants get their own sizes.
+TEST(VariantEngineBackground, DiscardedVariantsNeverGetAStaleSize) {
+  const char* selection = "001111100000000000000000000001";  // 2 … 128 colours and 16M
+  TVariantEngine engine;
+  engine.SetSelection(TVariantSelection::FromString(selection));
+  engine.SetSizesInBackground(true);
+  engine.LayoutVariants();
+  TrecPicture first = Gradient(900, 700);
+  engine.TakeLoadedPicture(first);
+  engine.SetDither(true);     // discards every palette variant while they are measured
+  engine.SetInterlace(true);  // discards every palette and full-colour size
+  engine.WaitForBackgroundSizes();
+  EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, true, true, Gradient(900, 700)));
+  // A new picture while the old one's sizes are measured.
+  TrecPicture second = TwelveColours(700, 500);
+  engine.TakeLoadedPicture(second);
+  engine.SetWorkerThreads(1);
+  TrecPicture third = Gradient(300, 200);
+  engine.TakeLoadedPicture(third);
+  engine.WaitForBackgroundSizes();
+  EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, true, true, Gradient(300, 200)));
+}
+
+// The progress run takes over from the background: what is measured stays, the rest is measured
+// with progress; turning the background on measures the missing sizes at once.
+TEST(VariantEngineBackground, ProgressRunAndOptionTakeOver) {
+  const char* selection = "001111100000000000000000000001";
+  TVariantEngine engine;
+  engine.SetSelection(TVariantSelection::FromString(selection));
+  engine.LayoutVariants();
+  TrecPicture picture = Gradient(600, 400);
+  engine.TakeLoadedPicture(picture);
+  EXPECT_EQ(engine.VariantSize(1), -1);  // off by default: nothing is measured
+  engine.SetSizesInBackground(true);
+  engine.CalcPNGSizes();
+  EXPECT_FALSE(engine.BackgroundSizesBusy());
+  EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, false, false, Gradient(600, 400)));
+}

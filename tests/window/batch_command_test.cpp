@@ -1,0 +1,244 @@
+#include "window/batch_command.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "window/frm_confirm.h"
+#include "window/frm_convert.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_selection.h"
+#include "common/gradient_bmp.h"
+#include "common/temp_folder.h"
+#include "controls/modal_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the dialogs in the order they come; a dialog beyond the script is cancelled and noted.
+class TDialogScript {
+ public:
+  using TStep = std::function<int(QDialog&)>;
+  explicit TDialogScript(std::deque<TStep> steps)
+      : steps_(std::move(steps)), runner_([this](QDialog& d) { return Next(d); }) {}
+  int unexpected = 0;
+
+ private:
+  int Next(QDialog& dialog) {
+    if (steps_.empty()) {
+      ++unexpected;
+      return QDialog::Rejected;
+    }
+    TStep step = std::move(steps_.front());
+    steps_.pop_front();
+    return step(dialog);
+  }
+  std::deque<TStep> steps_;
+  TScopedModalRunner runner_;
+};
+
+// The conversion dialog as the user leaves it: the change applied, then 実行 or キャンセル.
+TDialogScript::TStep Convert(std::function<void(TfrmConvert&)> change, bool run = true) {
+  return [change, run](QDialog& d) {
+    auto& dialog = dynamic_cast<TfrmConvert&>(d);
+    if (change) change(dialog);
+    return static_cast<int>(run ? QDialog::Accepted : QDialog::Rejected);
+  };
+}
+
+// A listing window: what it showed is kept, then OK or キャンセル.
+struct TListing {
+  QString title, text;
+  bool notice = false;
+};
+TDialogScript::TStep Listing(TListing& seen, bool ok = true) {
+  return [&seen, ok](QDialog& d) {
+    auto& confirm = dynamic_cast<TfrmConfirm&>(d);
+    seen = {confirm.lblText->text(), confirm.RichEdit->toPlainText(), confirm.btnCancel->isHidden()};
+    return static_cast<int>(ok ? QDialog::Accepted : QDialog::Rejected);
+  };
+}
+
+class BatchCommand : public testing::Test {
+ protected:
+  void Select(int tag) {
+    TVariantSelection selection;
+    for (int other : selection.CheckedTags()) selection.SetChecked(other, false);
+    selection.SetChecked(tag, true);
+    engine_.SetSelection(selection);
+  }
+  std::string Folder() const { return temp_.Path() + "/src"; }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  TTempFolder temp_;
+  TScopedEnv config_{"XDG_CONFIG_HOME", temp_.Path() + "/config"};
+  QWidget window_;
+  TVariantEngine engine_;
+  TrecConvert conv_;
+};
+
+TEST_F(BatchCommand, FormatsOfferedByTheCondition) {
+  struct Case { int tag; uint8_t stored; std::array<bool, 4> enabled; int checked; };
+  const Case cases[] = {
+      {34, gkPng, {true, false, false, false}, gkJpeg},
+      {9, gkGif, {false, true, true, false}, gkPng},
+      {8, gkJpeg, {false, true, true, true}, gkPng},
+      {8, gkGif, {false, true, true, true}, gkGif},
+  };
+  for (const Case& c : cases) {
+    TfrmConvert dialog(&window_);
+    TBatchCondition condition;
+    condition.Tag = c.tag;
+    TrecConvert conv;
+    conv.GrphKind = c.stored;
+    dialog.Setup(conv, condition);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog.rbtnImageType[i]->isEnabled(), c.enabled[i]) << c.tag << " " << i;
+    EXPECT_TRUE(dialog.rbtnImageType[c.checked]->isChecked()) << c.tag;
+  }
+}
+
+TEST_F(BatchCommand, SampleNameAndDestinationControls) {
+  TfrmConvert dialog(&window_);
+  dialog.edtPrefix->setText("s_");
+  dialog.edtSuffix->setText("_x");
+  EXPECT_EQ(dialog.lblSample->text(), "変換例: ImageA → s_ImageA_x");
+  EXPECT_FALSE(dialog.edtDirDst->isEnabled());
+  dialog.rbtnSelectFolder->setChecked(true);
+  EXPECT_TRUE(dialog.edtDirDst->isEnabled() && dialog.btnRefDirDst->isEnabled() && dialog.lblFolderDst->isEnabled());
+  EXPECT_TRUE(dialog.cboxCopyFolderTree->isEnabled());
+  dialog.edtDirSrc->setText("/photos/");
+  EXPECT_EQ(dialog.Settings().SrcDir, "/photos");
+  EXPECT_TRUE(dialog.Settings().UseDstDir);
+}
+
+TEST_F(BatchCommand, NumberedDestinationsAreListedThenWritten) {
+  PutGradientBmp(temp_, "src/a.bmp", 16, 12, 1);
+  PutGradientBmp(temp_, "src/sub/a.bmp", 16, 12, 2);
+  Select(34);  // JPEG 80 %
+  TListing confirm;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          EXPECT_EQ(d.lblGrphType->text(), "JPEG 80%");
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                        }),
+                        Listing(confirm)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_EQ(confirm.title, "変換内容の確認");
+  EXPECT_FALSE(confirm.notice);
+  EXPECT_NE(confirm.text.indexOf(QString::fromStdString(Folder() + "/a.bmp\t-> " + Folder() + "/a.jpg")), -1)
+      << confirm.text.toStdString();
+  EXPECT_NE(confirm.text.indexOf(QString::fromStdString(Folder() + "/sub/a.bmp\t-> " + Folder() + "/a0000.jpg")), -1);
+  for (const char* name : {"/a.jpg", "/a0000.jpg"}) EXPECT_EQ(Bytes(Folder() + name).substr(0, 3), "\xFF\xD8\xFF") << name;
+  EXPECT_EQ(conv_.SrcDir, Folder());
+}
+
+TEST_F(BatchCommand, RunThatWouldOverwriteASourceIsRefusedAndTheDialogReturns) {
+  PutGradientBmp(temp_, "src/a.bmp", 8, 8);
+  const std::string before = Bytes(Folder() + "/a.bmp");
+  Select(8);
+  TListing refusal;
+  bool secondShowing = false;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                          d.rbtnImageType[gkBmp]->setChecked(true);
+                        }),
+                        Listing(refusal),
+                        Convert([&](TfrmConvert&) { secondShowing = true; }, false)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_TRUE(secondShowing);
+  EXPECT_EQ(refusal.title, "現在の設定では、以下の変換元ファイルが上書きされます。実行できません。");
+  EXPECT_TRUE(refusal.notice);
+  EXPECT_NE(refusal.text.indexOf(QString::fromStdString(Folder() + "/a.bmp")), -1);
+  EXPECT_EQ(Bytes(Folder() + "/a.bmp"), before);
+  EXPECT_EQ(conv_.GrphKind, gkBmp);
+}
+
+TEST_F(BatchCommand, CancelInTheConfirmationReturnsToTheDialogAndWritesNothing) {
+  PutGradientBmp(temp_, "src/a.bmp", 8, 8);
+  Select(4);
+  TListing confirm;
+  int showings = 0;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          ++showings;
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                          d.rbtnImageType[gkPng]->setChecked(true);
+                        }),
+                        Listing(confirm, false), Convert([&](TfrmConvert&) { ++showings; }, false)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(showings, 2);
+  EXPECT_FALSE(fs::exists(Folder() + "/a.png"));
+}
+
+TEST_F(BatchCommand, UnwritableDestinationFolderIsInTheErrorReport) {
+  PutGradientBmp(temp_, "src/a.bmp", 8, 8);
+  const std::string blocker = temp_.Put("blocker");
+  Select(4);
+  TListing confirm, errors;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                          d.rbtnSelectFolder->setChecked(true);
+                          d.edtDirDst->setText(QString::fromStdString(blocker + "/out"));
+                          d.rbtnImageType[gkPng]->setChecked(true);
+                        }),
+                        Listing(confirm), Listing(errors)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_EQ(errors.title, "エラーが発生しました。");
+  EXPECT_TRUE(errors.notice);
+  EXPECT_NE(errors.text.indexOf(QString::fromStdString("フォルダ " + blocker + "/out")), -1) << errors.text.toStdString();
+}
+
+TEST_F(BatchCommand, FolderWithoutPicturesGivesTheMessageAndNoConfirmation) {
+  temp_.Put("src/readme.txt");
+  Select(4);
+  QString message;
+  TDialogScript script({Convert([&](TfrmConvert& d) { d.edtDirSrc->setText(QString::fromStdString(Folder())); }),
+                        [&](QDialog& d) {
+                          message = dynamic_cast<QMessageBox&>(d).text();
+                          return static_cast<int>(QDialog::Accepted);
+                        }});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_EQ(message, "指定されたフォルダに画像ファイルが１つも見つかりませんでした。");
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit BMP source made into a full-colour BMP would be just as large: it is skipped and listed,
+// not written; the option is kept for the next run.
+TEST_F(BatchCommand, SkipIfLargerListsTheSourceAndWritesNothing) {
+  PutGradientBmp(temp_, "src/tiny.bmp", 4, 4);
+  Select(9);
+  const std::string out = temp_.Path() + "/out";
+  TListing confirm, skipped;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          EXPECT_FALSE(d.cboxSkipIfLarger->isChecked());
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                          d.rbtnSelectFolder->setChecked(true);
+                          d.edtDirDst->setText(QString::fromStdString(out));
+                          d.rbtnImageType[gkBmp]->setChecked(true);
+                          d.cboxSkipIfLarger->setChecked(true);
+                        }),
+                        Listing(confirm), Listing(skipped)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_EQ(skipped.title, "変換元より小さくならないため、以下のファイルは変換しませんでした。");
+  EXPECT_NE(skipped.text.indexOf(QString::fromStdString(Folder() + "/tiny.bmp")), -1) << skipped.text.toStdString();
+  EXPECT_FALSE(fs::exists(out + "/tiny.bmp"));
+  bool shownChecked = false;
+  TDialogScript again({Convert([&](TfrmConvert& d) { shownChecked = d.cboxSkipIfLarger->isChecked(); }, false)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_TRUE(shownChecked);
+}
+
+}  // namespace

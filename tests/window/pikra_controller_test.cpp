@@ -1,0 +1,703 @@
+#include "window/pikra_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "window/help_contexts.h"
+#include "engine/settings_layout.h"
+#include "window/frm_about.h"
+#include "window/frm_option.h"
+#include "window/pikra_help.h"
+#include "controls/app_property.h"
+#include "controls/modal_run.h"
+#include "window/frm_pikra.h"
+#include "window/frm_progress.h"
+#include "window/frm_set_size.h"
+#include "controls/edit_track_bar_vex.h"
+#include "common/temp_folder.h"
+#include "controls/open_preview_dialog_v.h"
+#include "controls/save_dialog_vex.h"
+#include "formats/bmp_builder.h"
+#include "formats/bmp_file.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "controls/modal_run.h"
+#include "window/frm_set_range.h"
+
+namespace {
+
+std::vector<std::string> gMessages;
+void CaptureMessage(const std::string& text, const std::string&, TMessageIcon) { gMessages.push_back(text); }
+
+// A picture file with many colours, in a folder of its own, and a settings store of its own.
+class PikraWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_ = std::make_unique<TScopedEnv>("XDG_CONFIG_HOME", folder_.Path() + "/config");
+    gMessages.clear();
+    SetMessageBoxHook(CaptureMessage);
+  }
+  void TearDown() override { SetMessageBoxHook(nullptr); }
+
+  std::string Picture(const std::string& name, int w = 40, int h = 30) {
+    TrecPicture p;
+    RecPictureCreate(p, {}, w, h, 24, false);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* px = RecPicturePixelAddress(p, x, y);
+        px[0] = uint8_t(x * 6);
+        px[1] = uint8_t(y * 8);
+        px[2] = uint8_t((x * y) % 256);
+      }
+    std::string path = folder_.Path() + "/" + name;
+    SaveBmpFile(path, p.pBIHeader, p.pBits, false);
+    RecPictureFree(p);
+    return path;
+  }
+
+  // The window and its commands as the program starts them.
+  struct TProgram {
+    explicit TProgram(QStringList args = {}) : controller(window, args) {
+      controller.ShowLoadError = [this](const QString& t) { errors << t; };
+      controller.ShowAppError = [this](const QString& t) { errors << t; };
+      controller.InitMainForm();
+      window.resize(1040, 600);
+      window.show();
+      controller.FormShow();
+      QApplication::processEvents();
+    }
+    ~TProgram() { controller.FormDestroy(); }
+    QStringList Labels() {
+      QStringList labels;
+      for (int i = 0; i < 8; ++i)
+        if (window.Slot(i).shown) labels << window.Slot(i).lblType->text();
+      return labels;
+    }
+    TfrmPikra window;
+    TPikraController controller;
+    QStringList errors;
+  };
+
+  TTempFolder folder_;
+  std::unique_ptr<TScopedEnv> env_;
+};
+
+TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
+  TProgram program;
+  EXPECT_EQ(program.Labels(), (QStringList{"16色", "32色", "64色", "128色", "JPEG:80%", "JPEG:85%", "JPEG:90%", "JPEG:95%"}));
+  EXPECT_TRUE(program.window.Action("actCol4")->isChecked());
+  EXPECT_FALSE(program.window.Action("actSetSize")->isEnabled());
+  EXPECT_FALSE(program.window.Slot(0).btnSave->isEnabled());
+  EXPECT_EQ(program.window.Slot(0).lblSize->text(), QStringLiteral("(不明)"));
+  EXPECT_EQ(program.window.Slot(1).lblSize->text(), QStringLiteral("(未計算)"));
+
+  std::string file = Picture("a b.bmp");
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("a b.bmp - Pikra"));
+  // The size and range commands come with the first picture.
+  EXPECT_TRUE(program.window.Action("actSetSize")->isEnabled());
+  EXPECT_TRUE(program.window.Action("actSetRange")->isEnabled());
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
+  EXPECT_TRUE(program.window.Slot(4).sizeForms.first().endsWith(QStringLiteral("Byte)")));
+  EXPECT_EQ(program.window.Slot(0).lblSize->text(), QStringLiteral("(未計算)"));
+  EXPECT_TRUE(program.window.lblOrgColNum()->text().startsWith(QStringLiteral("選択部分の色数 = ")));
+}
+
+// The two reduction-quality items of the colour menu switch the engine's palette variants and are
+// remembered in the settings file for the next start.
+TEST_F(PikraWindowTest, ReductionQualityItemsAreRememberedAcrossStarts) {
+  std::string file = Picture("q.bmp", 60, 40);
+  {
+    TProgram program;
+    QAction* refine = program.window.Action("actRefinePalette");
+    QAction* gentle = program.window.Action("actGentleDither");
+    EXPECT_FALSE(refine->isChecked());
+    EXPECT_FALSE(gentle->isChecked());
+    ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+    const std::vector<uint8_t> plain(program.controller.Engine().Variant(4)->pBits,
+                                     program.controller.Engine().Variant(4)->pBits + 60);
+    refine->trigger();
+    gentle->trigger();
+    EXPECT_TRUE(refine->isChecked());
+    const TVariantEngine& engine = program.controller.Engine();
+    EXPECT_EQ(engine.ReductionQuality(), (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
+    ASSERT_NE(engine.Variant(4)->pBits, nullptr);
+    EXPECT_FALSE(std::equal(plain.begin(), plain.end(), engine.Variant(4)->pBits));
+  }
+  EXPECT_EQ(ReadReductionQualitySetting(), (TReductionQuality{kDefaultRefineIterations, TDitherMode::Clamped}));
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actRefinePalette")->isChecked());
+  EXPECT_TRUE(again.window.Action("actGentleDither")->isChecked());
+  const QList<QAction*> menus = again.window.menuBar()->actions();
+  QStringList items;
+  for (QAction* item : menus[2]->menu()->actions()) items << item->text();
+  EXPECT_TRUE(items.contains(QStringLiteral("高画質パレット")));
+  EXPECT_TRUE(items.contains(QStringLiteral("拡散を弱める")));
+}
+
+TEST_F(PikraWindowTest, NinthVariantRefusedAndPatternMode) {
+  {
+    TProgram program;
+    program.window.Action("actCol8")->trigger();
+    EXPECT_FALSE(program.window.Action("actCol8")->isChecked());
+    EXPECT_EQ(program.Labels().size(), 8);
+  }
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Btn", "000010000000000000000000000000");
+  TProgram pattern;
+  EXPECT_EQ(pattern.Labels(), (QStringList{"パターン１", "パターン２", "パターン３", "パターン４"}));
+  // The last variant stays selected.
+  pattern.window.Action("actCol6")->trigger();
+  EXPECT_TRUE(pattern.window.Action("actCol6")->isChecked());
+}
+
+TEST_F(PikraWindowTest, DropOpensTheFirstFileAndFailedLoadsAreReported) {
+  TProgram program;
+  std::string a = Picture("first.bmp"), b = Picture("second.bmp");
+  program.controller.DropFiles({QString::fromStdString(a), QString::fromStdString(b), "/nonexistent.png"});
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("first.bmp - Pikra"));
+  EXPECT_TRUE(program.controller.RecentFiles().Items().empty());  // opening by name adds nothing
+  program.controller.OpenPictureFile("/nonexistent.png");
+  EXPECT_EQ(program.errors, QStringList{QStringLiteral("ファイルの読込みに失敗しました")});
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("first.bmp - Pikra"));
+}
+
+TEST_F(PikraWindowTest, CopyThenPasteGivesTheSamePictureUntitled) {
+  TProgram program;
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("c.bmp", 7, 5)));
+  program.window.Action("actCol4")->trigger();  // make room for the full-colour variant
+  program.window.Action("actCol16M")->trigger();
+  program.controller.btnCopyClick(9);
+  QApplication::processEvents();
+  EXPECT_TRUE(program.window.Action("actPaste")->isEnabled());
+  TrecPicture before{};
+  RecPictureCopy(before, program.controller.Engine().LoadedPicture(), false);
+  program.controller.mitemPasteClick();
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("Pikra"));
+  EXPECT_TRUE(program.controller.CurrentFileName().isEmpty());
+  const TrecPicture& after = program.controller.Engine().LoadedPicture();
+  ASSERT_EQ(RecPictureImageSize(after), RecPictureImageSize(before));
+  EXPECT_EQ(0, memcmp(after.pBits, before.pBits, RecPictureImageSize(before)));
+  RecPictureFree(before);
+}
+
+TEST_F(PikraWindowTest, SaveWritesByExtensionAndExplainsRefusals) {
+  TProgram program;
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("s.bmp")));
+  QString target;
+  QString title;
+  program.controller.AskSaveName = [&](const QString& t, const QString&, const QString&, QString&) {
+    title = t;
+    return target;
+  };
+  target = QString::fromStdString(folder_.Path() + "/out.bmp");
+  program.controller.btnSaveClick(4);
+  EXPECT_EQ(title, QStringLiteral("16色画像の保存"));
+  std::ifstream bmp(target.toStdString(), std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(bmp), {}};
+  ASSERT_GT(bytes.size(), 30u);
+  EXPECT_EQ(uint8_t(bytes[28]), 4);  // 16 colours packed to 4 bits
+  target = QString::fromStdString(folder_.Path() + "/out.jpg");
+  program.controller.btnSaveClick(4);
+  EXPECT_EQ(gMessages, std::vector<std::string>{"拡張子は、\".png\", \".gif\", \".bmp\" のどれかを指定して下さい"});
+  EXPECT_FALSE(std::filesystem::exists(target.toStdString()));
+  std::string folder;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "InitData", folder);
+  EXPECT_EQ(folder, folder_.Path());
+}
+
+TEST_F(PikraWindowTest, SizeCommandRebuildsOnlyForAChangedSetting) {
+  TProgram program;
+  TVariantEngine& engine = program.controller.Engine();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("a.bmp", 40, 30))));
+  int runs = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress&) { ++runs; };
+  std::function<void(TfrmSetSize&)> edit;
+  int result = QDialog::Accepted;
+  program.controller.RunSizeDialog = [&](TfrmSetSize& dialog) {
+    if (edit) edit(dialog);
+    return result;
+  };
+  QAction* command = program.window.Action("actSetSize");
+  command->trigger();  // OK without a change
+  TfrmSetSize* dialog = program.controller.SizeDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(runs, 0);
+  edit = [](TfrmSetSize& d) { d.cmbReduce->setCurrentIndex(0); };
+  command->trigger();  // only the reduce quality: everything is made again
+  EXPECT_EQ(engine.CurrentSize(), (TSizeSetting{10000, 10000, 0, 0, 2}));
+  EXPECT_GT(runs, 0);
+  EXPECT_TRUE(program.window.Slot(4).sizeForms.first().endsWith(QStringLiteral("Byte)")));
+  edit = [](TfrmSetSize& d) { d.edtWidth->SetPosition(50); };  // the aspect lock halves the height too
+  command->trigger();
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
+  EXPECT_EQ(RecPictureHeight(engine.TrimmedPicture()), 15);
+  EXPECT_EQ(program.controller.SizeDialog(), dialog);  // kept for the run
+  result = QDialog::Rejected;
+  edit = [](TfrmSetSize& d) { d.edtWidth->SetPosition(10); };
+  command->trigger();
+  EXPECT_EQ(engine.CurrentSize().Width, 5000);
+  // "デフォルトに設定" sets the size every newly loaded picture starts with.
+  result = QDialog::Accepted;
+  edit = [](TfrmSetSize& d) { d.btnDefault->click(); };
+  command->trigger();
+  EXPECT_EQ(engine.DefaultSize(), (TSizeSetting{5000, 5000, 0, 0, 2}));
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("b.bmp", 40, 30))));
+  EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 20);
+}
+
+// One variant after the other, so that the cancel at the first report comes before any is made.
+TEST_F(PikraWindowTest, CancelStopsGenerationAndLeavesLaterPanelsDisabled) {
+  TProgram program;
+  program.controller.Engine().SetWorkerThreads(1);
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    progress.TickCount = [&] { return tick += 1000; };  // every report passes the throttle
+    progress.Cancelled = true;
+  };
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("big.bmp", 300, 200)));
+  EXPECT_TRUE(program.controller.Engine().Stopped());
+  EXPECT_FALSE(program.window.Slot(7).btnSave->isEnabled());
+  EXPECT_FALSE(program.window.Slot(0).btnSave->isEnabled());
+  EXPECT_TRUE(program.window.menuBar()->isEnabled());  // the window is usable again
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PikraWindowTest, PanelsStartScrolledTogether) {
+  TProgram program;
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("wide.bmp", 900, 700)));
+  QApplication::processEvents();
+  int h = program.window.Slot(0).sboxImg->horizontalScrollBar()->value();
+  int v = program.window.Slot(0).sboxImg->verticalScrollBar()->value();
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(program.window.Slot(i).sboxImg->horizontalScrollBar()->value(), h) << i;
+    EXPECT_EQ(program.window.Slot(i).sboxImg->verticalScrollBar()->value(), v) << i;
+  }
+}
+
+// A drop, a paste or a recent file while variants are being made would free the pictures the run
+// is using: the window refuses drops and the commands do nothing until the run has ended.
+TEST_F(PikraWindowTest, NothingComesInWhileARunUsesThePictures) {
+  TProgram program;
+  const QString first = QString::fromStdString(Picture("first.bmp", 200, 150));
+  const QString second = QString::fromStdString(Picture("second.bmp"));
+  bool tried = false;
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    progress.TickCount = [&] {
+      if (!tried) {
+        tried = true;
+        EXPECT_FALSE(program.window.acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(second)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&program.window, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&program.window, &drop);
+        EXPECT_FALSE(program.controller.OpenPictureFile(second));
+        program.controller.mitemPasteClick();
+      }
+      return tick += 1000;
+    };
+  };
+  ASSERT_TRUE(program.controller.OpenPictureFile(first));
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("first.bmp - Pikra"));
+  EXPECT_EQ(RecPictureWidth(program.controller.Engine().TrimmedPicture()), 200);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(program.window.Slot(i).btnSave->isEnabled()) << i;
+  EXPECT_TRUE(program.window.acceptDrops());
+}
+
+// A drop is reported to the source as a copy: a source that honours a move deletes the original.
+TEST_F(PikraWindowTest, DropIsReportedAsCopy) {
+  TProgram program;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Picture("d.bmp")))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&program.window, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&program.window, &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(program.window.windowTitle(), QStringLiteral("d.bmp - Pikra"));
+}
+
+// Every panel whose variant a cancelled toggle discarded shows no picture, no size and no buttons.
+TEST_F(PikraWindowTest, CancelledToggleLeavesNoStalePanel) {
+  TProgram program;
+  program.controller.Engine().SetWorkerThreads(1);  // one variant after the other: the cancel is exact
+  program.window.Action("actCalcPNGSize")->trigger();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("t.bmp", 120, 90))));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(program.window.Slot(i).sizeForms.first().endsWith("Byte)")) << i;
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    tick = progress.LastTick;
+    progress.TickCount = [&] { return tick += 1000; };
+    progress.Cancelled = true;
+  };
+  auto expectDiscarded = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      const TPanelSlot& slot = program.window.Slot(i);
+      EXPECT_EQ(slot.lblSize->text(), QStringLiteral("(未計算)")) << i;
+      EXPECT_FALSE(slot.btnSave->isEnabled()) << i;
+      EXPECT_FALSE(slot.btnCopy->isEnabled()) << i;
+      EXPECT_EQ(program.controller.Variant(slot.tag), nullptr) << i;
+    }
+  };
+  program.window.Action("actDither")->trigger();
+  expectDiscarded(0, 3);
+  program.window.Action("actProgressive")->trigger();
+  expectDiscarded(4, 7);
+}
+
+// The window keeps its stored place and size over any number of starts.
+TEST_F(PikraWindowTest, StoredGeometrySurvivesTenStarts) {
+  std::vector<std::string> stored;
+  for (int start = 0; start < 10; ++start) {
+    TfrmPikra window;
+    TPikraController controller(window, {});
+    controller.InitMainForm();
+    window.show();
+    controller.FormShow();
+    QApplication::processEvents();
+    controller.FormDestroy();
+    std::string value;
+    GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "frmPik", value);
+    stored.push_back(value);
+  }
+  for (int start = 2; start < 10; ++start) EXPECT_EQ(stored[start], stored[1]) << start;
+}
+
+// What programs put on the clipboard is pasted whatever its BMP header; a block that cannot be read
+// is reported, never silently dropped.
+TEST_F(PikraWindowTest, PasteReadsEveryHeaderFormAndReportsUnreadableBlocks) {
+  TProgram program;
+  auto put = [](const std::vector<uint8_t>& file) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/bmp"), QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QApplication::processEvents();
+  };
+  put(Widened(MakeBmp(2, 1, 24, BI_RGB, {}, {1, 2, 3, 4, 5, 6, 0, 0}), 124, {}));
+  program.controller.mitemPasteClick();
+  EXPECT_EQ(RecPictureWidth(program.controller.Engine().TrimmedPicture()), 2);
+  EXPECT_TRUE(program.errors.isEmpty());
+  put(MakeBmp(4, 4, 24, BI_RGB, {}, std::vector<uint8_t>(10)));
+  program.controller.mitemPasteClick();
+  EXPECT_EQ(program.errors, QStringList{QString::fromUtf8(kPasteFailedText)});
+  EXPECT_EQ(RecPictureWidth(program.controller.Engine().TrimmedPicture()), 2);
+}
+
+// A name typed without extension gets the one of the selected filter, "bmp" without one.
+TEST_F(PikraWindowTest, SaveAppendsTheSelectedFiltersExtension) {
+  TProgram program;
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("e.bmp")));
+  struct Case { int tag; const char* typed; const char* filter; const char* written; uint8_t first; };
+  for (const Case& c : {Case{4, "p1", "Portable Network Graphics  (*.png)", "p1.png", 0x89},
+                        Case{34, "c80", "JPEG (*.jpg)", "c80.jpg", 0xFF}, Case{4, "b1", "", "b1.bmp", 'B'}}) {
+    program.controller.AskSaveName = [&](const QString&, const QString&, const QString&, QString& selected) {
+      selected = QString::fromUtf8(c.filter);
+      return QString::fromStdString(folder_.Path() + "/" + c.typed);
+    };
+    program.controller.btnSaveClick(c.tag);
+    std::ifstream in(folder_.Path() + "/" + c.written, std::ios::binary);
+    ASSERT_TRUE(in) << c.written;
+    EXPECT_EQ(uint8_t(in.get()), c.first) << c.written;
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/" + c.typed)) << c.typed;
+  }
+  EXPECT_TRUE(gMessages.empty());
+}
+
+// No made-up address: without a home page of the build the command opens the local help contents,
+// and without a contact address the about box shows no mail line.
+TEST_F(PikraWindowTest, NoPlaceholderAddresses) {
+  TProgram program;
+  std::string opened;
+  bool browsed = false;
+  program.controller.OpenInBrowser = [&](const QString&) { browsed = true; };
+  const THelpOpener previous = SetHelpOpener([&](const std::string& file) { opened = file; });
+  program.window.Action("actH1")->trigger();
+  SetHelpOpener(previous);
+  EXPECT_FALSE(browsed);
+  EXPECT_TRUE(opened.ends_with("tmpindex.html")) << opened;
+  TfrmAbout about(&program.window);
+  EXPECT_FALSE(about.lblEMail->isVisibleTo(&about));
+}
+
+// Every panel's labels use one font.
+TEST_F(PikraWindowTest, EveryPanelLabelHasTheSameFont) {
+  TProgram program;
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(program.window.Slot(i).lblSize->font(), program.window.Slot(0).lblSize->font()) << i;
+    EXPECT_EQ(program.window.Slot(i).lblType->font(), program.window.Slot(0).lblType->font()) << i;
+  }
+}
+
+// The timing log counts the panels that were made, not the panels laid out.
+TEST_F(PikraWindowTest, TimingLogCountsThePanelsMade) {
+  TProgram program;
+  program.controller.Engine().SetWorkerThreads(1);  // one variant after the other: the cancel is exact
+  for (const char* name : {"actCol4", "actCol5", "actCol6", "actCol7", "actJPEG85", "actJPEG90", "actJPEG95"})
+    program.window.Action(name)->trigger();
+  program.window.Action("actCol16M")->trigger();  // full colour, then JPEG 80 %
+  ASSERT_EQ(program.Labels(), (QStringList{"1600万色", "JPEG:80%"}));
+  uint32_t tick = 0;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    tick = progress.LastTick;
+    progress.TickCount = [&] { return tick += 1000; };
+    progress.Cancelled = true;  // the JPEG variant's first report cancels; full colour reports nothing
+  };
+  TScopedEnv timing("PIKRA_TIMING", "1");
+  ::testing::internal::CaptureStderr();
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("log.bmp", 300, 200)));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("opened and 1 of 2 panels painted"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The options command shows the dialog with the stored preview option and keeps what the user
+// left there; the contents command opens the contents page; F1 over a panel's save button asks for
+// its page.
+TEST_F(PikraWindowTest, OptionsAndHelpCommands) {
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags", "3,7,1,0");
+  SetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Help", folder_.Path() + "/help");
+  std::vector<std::string> opened;
+  const THelpOpener previousOpener = SetHelpOpener([&](const std::string& file) { opened.push_back(file); });
+  TAppProperty properties;
+  properties.OnHelp = AppPropertyHelp;
+  properties.Apply();
+  {
+    TProgram program;
+    QAction* option = program.window.Action("actOption");
+    ASSERT_TRUE(option->isEnabled());
+    bool shownChecked = false;
+    TScopedModalRunner runner([&](QDialog& d) {
+      auto& dialog = dynamic_cast<TfrmOption&>(d);
+      shownChecked = dialog.cboxExpandNotPreview->isChecked();
+      dialog.cboxExpandNotPreview->setChecked(false);
+      return static_cast<int>(QDialog::Accepted);
+    });
+    option->trigger();
+    EXPECT_TRUE(shownChecked);
+    EXPECT_FALSE(program.controller.PreviewQuality());
+
+    ASSERT_TRUE(program.window.Action("actHelpContents")->isEnabled());
+    program.window.Action("actHelpContents")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    std::ifstream page(opened[0], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(page)), {});
+    EXPECT_NE(text.find("f0001.html#0000"), std::string::npos);
+    EXPECT_EQ(HelpContextOf(program.window.Slot(2).btnSave), kHelpSaveButton);
+  }
+  std::string flags;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, "Flags", flags);
+  EXPECT_EQ(flags, "3,7,0,0");
+  SetHelpOpener(previousOpener);
+}
+
+std::string Stored(const char* name) {
+  std::string value;
+  GetRegistryVal(HKEY_CURRENT_USER, kPikraKey, name, value);
+  return value;
+}
+
+// The open and save commands through their dialogs, as a user fills them in.
+TEST_F(PikraWindowTest, OpenAndSaveRunTheFileDialogs) {
+  std::string photo = Picture("photo.bmp");
+  TProgram program;
+  auto accept = [](QFileDialog& d, const QString& name) {
+    d.findChild<QLineEdit*>("fileNameEdit")->setText(name);
+    QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+    return d.result();
+  };
+  TOpenPreviewDialogV& open = program.controller.OpenDialog();
+  TScopedModalRunner modalOpen([&](QDialog&) {
+    open.show();
+    EXPECT_EQ(open.windowTitle(), QStringLiteral("ファイルを開く"));
+    EXPECT_TRUE(open.PreviewCheck()->isVisible());
+    EXPECT_FALSE(open.FolderButton()->isVisible());
+    return accept(open, QString::fromStdString(photo));
+  });
+  program.controller.mitemOpenClick();
+  EXPECT_EQ(program.controller.CurrentFileName().toStdString(), photo);
+  EXPECT_EQ(ReadPikraValue("InitData"), folder_.Path());
+  std::string layout = Stored("OPrevDlg");
+  EXPECT_EQ(std::count(layout.begin(), layout.end(), ','), 5) << layout;
+
+  TSaveDialogVex& save = program.controller.SaveDialog();
+  QString proposed;
+  TScopedModalRunner modalSave([&](QDialog&) {
+    save.show();
+    proposed = save.directory().absolutePath() + "/" + save.findChild<QLineEdit*>("fileNameEdit")->text();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);  // the BMP type
+    QApplication::sendEvent(save.findChild<QComboBox*>("fileTypeCombo"), &down);
+    return accept(save, "small");
+  });
+  program.controller.btnSaveClick(4);
+  EXPECT_EQ(proposed.toStdString(), folder_.Path() + "/photo");
+  std::ifstream bmp(folder_.Path() + "/small.bmp", std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(bmp), {}};
+  ASSERT_GT(bytes.size(), 30u);
+  EXPECT_EQ(uint8_t(bytes[28]), 4);
+  EXPECT_FALSE(Stored("SaveDlg").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The range command over a 40 × 30 picture of distinct colours: Cancel keeps the model but not the
+// zoom; OK trims, marks and remakes every shown variant at the trimmed size.
+TEST_F(PikraWindowTest, RangeCommandCancelKeepsTheModelAndOkTrimsAndRemakesTheVariants) {
+  TProgram program;
+  TVariantEngine& engine = program.controller.Engine();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("r.bmp"))));
+  ASSERT_TRUE(program.window.Action("actSetRange")->isEnabled());
+  {
+    TScopedModalRunner cancel([](QDialog& dialog) {
+      auto& d = static_cast<TfrmSetRange&>(dialog);
+      d.Editor().ApplyRange({5, 4, 24, 19});
+      d.Editor().Fill(6, 5, false);
+      d.rgrpZoom->button(4)->click();
+      return int(QDialog::Rejected);
+    });
+    program.window.Action("actSetRange")->trigger();
+  }
+  EXPECT_EQ(RecPictureGetRect(engine.TrimmedPicture()), (TRect{0, 0, 39, 29}));
+  EXPECT_FALSE(engine.HasTrans());
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 6, 5), 0);
+  EXPECT_EQ(engine.RangeView().Zoom, 400);
+
+  {
+    TScopedModalRunner ok([](QDialog& dialog) {
+      auto& d = static_cast<TfrmSetRange&>(dialog);
+      EXPECT_EQ(d.Zoom(), 400);
+      d.Editor().ApplyRange({5, 4, 24, 19});
+      d.Editor().SetTransColor(0x123456);
+      d.Editor().Fill(6, 5, true);
+      return int(QDialog::Accepted);
+    });
+    program.window.Action("actSetRange")->trigger();
+  }
+  ASSERT_TRUE(program.errors.isEmpty()) << program.errors.join("\n").toStdString();
+  EXPECT_EQ(RecPictureGetRect(engine.TrimmedPicture()), (TRect{5, 4, 24, 19}));
+  EXPECT_TRUE(engine.HasTrans());
+  EXPECT_EQ(engine.TransColor(), 0x123456u);
+  EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 6, 5), 255);
+  const uint8_t* shown = RecPicturePixelAddress(engine.TrimmedPicture(), 6, 5);
+  EXPECT_EQ((TColorRef(shown[0]) << 16 | shown[1] << 8 | shown[2]), 0x123456u);
+  for (int tag : engine.Panels().tags) {
+    ASSERT_NE(engine.Variant(tag), nullptr) << tag;
+    const TrecPicture& v = *engine.Variant(tag);
+    EXPECT_EQ(RecPictureWidth(v), 20) << tag;
+    EXPECT_EQ(RecPictureHeight(v), 16) << tag;
+  }
+  // The 16-colour variant gives the marked pixel the transparent index 0, and no other pixel.
+  const TrecPicture& sixteen = *engine.Variant(4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const uint8_t index = *BmpPixelAddress(sixteen.pBIHeader, sixteen.pBits, x, y);
+      EXPECT_EQ(index == 0, x == 1 && y == 1) << x << "," << y;
+    }
+  // 319 opaque colours and the transparent one.
+  EXPECT_EQ(program.window.lblOrgColNum()->text(), QString::fromUtf8("選択部分の色数 = 320色, サイズ = (20, 16)"));
+  // Saved as PNG and as GIF, the marked pixel is the one transparent pixel to Qt's own decoders.
+  for (const char* name : {"/t.png", "/t.gif"}) {
+    const QString target = QString::fromStdString(folder_.Path() + name);
+    program.controller.AskSaveName = [&](const QString&, const QString&, const QString&, QString&) { return target; };
+    program.controller.btnSaveClick(4);
+    const QImage saved(target);
+    ASSERT_EQ(saved.size(), QSize(20, 16)) << name;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) EXPECT_EQ(qAlpha(saved.pixel(x, y)) == 0, x == 1 && y == 1) << name << x << "," << y;
+  }
+}
+
+}  // namespace
+
+// With the background option (in the settings menu, remembered for the next start) the palette
+// sizes fill in while the event loop runs, without a progress window.
+TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow) {
+  std::string file = Picture("bg.bmp", 300, 200);
+  {
+    TProgram program;
+    QAction* background = program.window.Action("actBackgroundPngSize");
+    EXPECT_FALSE(background->isChecked());
+    background->trigger();
+    EXPECT_TRUE(background->isChecked());
+    int runs = 0;
+    program.controller.ProgressCreated = [&](TfrmProgress& progress) { runs += progress.Mode == 4; };
+    ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+    for (int i = 0; i < 500 && program.window.Slot(0).lblSize->text() == QStringLiteral("(未計算)"); ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    program.controller.Engine().WaitForBackgroundSizes();
+    for (int i = 0; i < 4; ++i) {
+      const int tag = program.window.Slot(i).tag;
+      const int32_t size = program.controller.Engine().VariantSize(tag);
+      ASSERT_GE(size, 0) << i;
+      EXPECT_EQ(program.window.Slot(i).lblSize->text(), QStringLiteral("(%1Byte)").arg(QString::fromStdString(GroupThousands(size))));
+    }
+    EXPECT_EQ(runs, 0);
+    QStringList items;
+    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    EXPECT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("画質 (PSNR) を表示"), QStringLiteral("PNGサイズを裏で計算")}));
+  }
+  EXPECT_TRUE(ReadBackgroundSizesSetting());
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actBackgroundPngSize")->isChecked());
+}
+
+// On narrow panels a size label that would run under the copy button drops the quality figure,
+// then the unit, and its tooltip gives it whole; where it fits it stays whole.
+TEST_F(PikraWindowTest, LongSizeLabelsStopBeforeTheCopyButton) {
+  std::string file = Picture("narrow.bmp", 80, 60);
+  TProgram program;
+  program.window.Action("actShowPsnr")->trigger();
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+  for (int width : {640, 1600}) {
+    program.window.resize(width, 600);
+    QApplication::processEvents();
+    int cut = 0;
+    for (int i = 0; i < 8; ++i) {
+      const TPanelSlot& slot = program.window.Slot(i);
+      const QString whole = QString::fromStdString(program.controller.Engine().SizeLabel(i));
+      using TForm = TVariantEngine::TSizeLabelForm;
+      const QString size = QString::fromStdString(program.controller.Engine().SizeLabel(i, TForm::Size));
+      const QString number = QString::fromStdString(program.controller.Engine().SizeLabel(i, TForm::Number));
+      const QString shown = slot.lblSize->text();
+      EXPECT_TRUE(shown == whole || shown == size || shown == number) << shown.toStdString();
+      if (shown != number) {
+        EXPECT_LE(slot.lblSize->geometry().right(), slot.btnCopy->x()) << width << " " << i;
+      }
+      if (shown != whole) {
+        ++cut;
+        EXPECT_TRUE(slot.lblSize->toolTip().startsWith(whole + QLatin1Char('\n'))) << i;
+      }
+    }
+    EXPECT_EQ(cut > 0, width == 640) << width;
+  }
+}

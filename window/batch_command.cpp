@@ -1,0 +1,80 @@
+#include "window/batch_command.h"
+
+#include <QDialog>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
+
+#include "engine/batch_condition.h"
+#include "engine/batch_convert.h"
+#include "engine/file_search.h"
+#include "engine/picture_file.h"
+#include "engine/settings_layout.h"
+#include "window/frm_confirm.h"
+#include "window/frm_convert.h"
+#include "engine/variant_catalog.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_save.h"
+#include "controls/modal_run.h"
+#include "controls/window_services.h"
+
+namespace {
+
+// Shows a listing; true when the user pressed OK. A notice has OK alone.
+bool ShowListing(QWidget* window, const char* title, const std::vector<std::string>& lines, bool notice) {
+  TfrmConfirm confirm(window);
+  confirm.SetText(title, lines);
+  if (notice) confirm.MakeNotice();
+  return RunModal(confirm) == QDialog::Accepted;
+}
+
+// The skip option of the dialog, kept beside the batch settings.
+constexpr const char* kSkipIfLargerValue = "ConvSkipIfLarger";
+
+// The dialog loop: the plan of a confirmed run, or nothing when the user gave up.
+std::optional<TBatchPlan> AskForRun(QWidget* window, TrecConvert& conv, TBatchCondition& condition,
+                                    const TVariantEngine& engine) {
+  TfrmConvert dialog(window);
+  condition.SkipIfLarger = ReadPikraValue(kSkipIfLargerValue) == "1";
+  dialog.Setup(conv, condition);
+  for (;;) {
+    const int result = RunModal(dialog);
+    conv = dialog.Settings();
+    condition.SkipIfLarger = dialog.SkipIfLarger();
+    try {
+      WritePikraValue(kSkipIfLargerValue, condition.SkipIfLarger ? "1" : "0");
+    } catch (const std::exception& e) {
+      ShowAppErrorBox(QString::fromUtf8(e.what()));
+    }
+    if (result != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> sources;
+    FindImageFiles(sources, conv.SrcDir, PictureFileMasks(), conv.Recursive);
+    if (sources.empty()) {
+      ShowAppErrorBox(QString::fromUtf8(kNoImageFilesText));
+      return std::nullopt;
+    }
+    if (conv.GrphKind == gkGif && VariantKind(condition.Tag) == TVariantKind::FullColour)
+      ShowAppErrorBox(QString::fromUtf8(kGifFullColourText));
+    TBatchPlan plan = PlanBatch(conv, sources, engine.HasTrans(), EngineIsTrimmed(engine));
+    if (!plan.refused.empty()) {
+      ShowListing(window, kRefusedTitle, plan.refused, true);
+      continue;
+    }
+    if (ShowListing(window, kConfirmTitle, ConfirmationLines(plan), false)) return plan;
+  }
+}
+
+}  // namespace
+
+void RunBatchCommand(QWidget* window, TrecConvert& conv, const TVariantEngine& engine, TProgressHost* progress) {
+  TBatchCondition condition = EngineBatchCondition(engine);
+  if (condition.Tag == 0) return;
+  const std::optional<TBatchPlan> plan = AskForRun(window, conv, condition, engine);
+  if (!plan) return;
+  const int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const TBatchOutcome outcome = RunBatchConversion(*plan, conv, condition, PictureFileLoader(), progress, jobs);
+  if (outcome.Cancelled) return;
+  if (!outcome.Errors.empty()) ShowListing(window, kErrorsTitle, outcome.Errors, true);
+  if (!outcome.Skipped.empty()) ShowListing(window, kSkippedTitle, outcome.Skipped, true);
+}

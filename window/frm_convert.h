@@ -1,0 +1,64 @@
+// The batch conversion dialog "ファイル一括変換": the condition of the run (the top-left variant with
+// the size, qualities and options), the source folder with or without its sub-folders, the
+// destination (beside the sources or a folder of its own, optionally mirroring the sub-folders), the
+// output format as far as the condition allows it, and a prefix and suffix with a sample name.
+#pragma once
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+
+#include "engine/batch_convert.h"
+#include "engine/batch_plan.h"
+#include "controls/browse_dialog.h"
+#include "controls/edit_vex.h"
+#include "controls/owned_form_vex.h"
+
+class TfrmConvert : public TfrmOwnedFormVex {
+ public:
+  explicit TfrmConvert(QWidget* owner);
+
+  // Fills the dialog from the stored settings and the condition.
+  void Setup(const TrecConvert& conv, const TBatchCondition& condition);
+  // "元のファイルより小さくならない画像は保存しない": no destination that would not be smaller.
+  bool SkipIfLarger() const { return cboxSkipIfLarger->isChecked(); }
+  // The dialog's settings (the folder without trailing "/").
+  TrecConvert Settings() const;
+
+  QGroupBox* GroupBox2;
+  QLabel* lblGrphType;
+  QLabel* lblConditionSize;
+  QLabel* lblConditionScale;
+  QLabel* lblConditionEtc;
+  TEditVex* edtDirSrc;
+  QPushButton* btnRefDirSrc;
+  QCheckBox* cboxWithSubfolder;
+  QGroupBox* GroupBox1;
+  QRadioButton* rbtnSameFolder;
+  QRadioButton* rbtnSelectFolder;
+  QLabel* lblFolderDst;
+  TEditVex* edtDirDst;
+  QPushButton* btnRefDirDst;
+  QCheckBox* cboxCopyFolderTree;
+  QGroupBox* rgrpImageType;
+  std::array<QRadioButton*, 4> rbtnImageType;  // JPEG, PNG, BMP, GIF
+  TEditVex* edtPrefix;
+  TEditVex* edtSuffix;
+  QLabel* lblSample;
+  QCheckBox* cboxSkipIfLarger;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+  QPushButton* btnHelp;
+  TSHBrowseForFolderEx dlgBrows;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void btnRefDirSrcClick(TEditVex* edit, const QString& caption);
+  void RadioButtonClick();
+  void edtPrefixSuffixChange();
+  int ImageTypeIndex() const;
+};

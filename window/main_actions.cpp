@@ -1,0 +1,149 @@
+#include "window/main_actions.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+// Full-width digits of the colour menu captions.
+const char* const kColourMenu[] = {"２色(&1)", "４色(&2)", "８色(&3)", "１６色(&4)", "３２色(&5)", "６４色(&6)",
+                                   "１２８色(&7)", "２５６色(&8)", "1600万色(&9)"};
+const char* const kColourButton[] = {"２", "４", "８", "16", "32", "64", "128", "256", "16M"};
+const char* const kColourHint[] = {"２色", "４色", "８色", "１６色", "３２色", "６４色", "１２８色", "２５６色", "1600万色"};
+
+std::vector<TActionSpec> BuildSpecs() {
+  const QString file = U("00_ファイル"), edit = U("01_編集"), colours = U("02_減色"), jpeg = U("03_JPEG"),
+                settings = U("04_設定"), help = U("05_HELP");
+  std::vector<TActionSpec> s = {
+      {"actOpen", U("開く(&O)..."), U("開く"), U("画像ファイルを開く"), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2000101, imgOpen, 0, false},
+      {"actConvertFiles", U("ファイル一括変換(&C)..."), {}, U("ファイル一括変換"), file, QKeySequence(Qt::CTRL | Qt::Key_A), 2000105, imgNone, 0, false},
+      {"actSelectTwain", U("TWAIN機器の選択(&W)..."), {}, U("TWAIN機器の選択"), file, {}, 2000102, imgNone, 0, false},
+      {"actInputTwain", U("TWAIN入力(&T)..."), {}, U("TWAIN入力"), file, {}, 2000103, imgNone, 0, false},
+      {"actExit", U("終了(&X)"), {}, U("終了"), file, {}, 2000104, imgNone, 0, false},
+      {"actPaste", U("張り付け(&P)"), U("張り付け"), U("クリップボードから張り付け"), edit, QKeySequence(Qt::CTRL | Qt::Key_V), 2000203, imgPaste, 0, false},
+      {"actZoomIn", U("拡大"), {}, U("拡大"), edit, QKeySequence(Qt::CTRL | Qt::Key_PageDown), 2000204, imgZoomIn, 0, false},
+      {"actZoomOut", U("縮小"), {}, U("縮小"), edit, QKeySequence(Qt::CTRL | Qt::Key_PageUp), 2000205, imgZoomOut, 0, false},
+      // Ctrl+A belongs to the batch command, which comes first; the size command has no key of its own.
+      {"actSetSize", U("画像サイズ設定(&S)"), {}, U("画像サイズ設定"), edit, {}, 2000207, imgSize, 0, false},
+      {"actSetRange", U("範囲・透過部設定(&R)..."), {}, U("範囲・透過部設定"), edit, QKeySequence(Qt::CTRL | Qt::Key_R), 2000206, imgRange, 0, false},
+  };
+  for (int t = 1; t <= 9; ++t) {
+    s.push_back({t == 9 ? "actCol16M" : nullptr, U(kColourMenu[t - 1]), U(kColourButton[t - 1]), U(kColourHint[t - 1]),
+                 colours, QKeySequence(Qt::CTRL | (Qt::Key_0 + t)), 2000301, imgNone, t, true});
+  }
+  s.push_back({"actDither", U("拡散"), U("拡散"), U("誤差拡散"), colours, {}, 2000302, imgNone, 0, true});
+  s.push_back({"actGentleDither", U("拡散を弱める"), {}, U("拡散する誤差を近い色の間隔までに抑える"), colours, {}, 2000302,
+               imgNone, 0, true});
+  s.push_back({"actRefinePalette", U("高画質パレット"), {}, U("パレットを繰り返し調整して画質を上げる"), colours, {},
+               2000301, imgNone, 0, true});
+  s.push_back({"actCalcPNGSize", U("PNGサイズ計算"), U("PNGサイズ"), U("PNGサイズ計算"), colours, {}, 2000303, imgNone, 0, true});
+  s.push_back({"actInterlace", U("インターレース"), U("インターレース"), U("インターレース"), colours, {}, 2000304, imgInterlace, 0, true});
+  for (int t = 20; t <= 38; ++t) {
+    int q = 5 * t - 90;
+    QChar letter('A' + (t - 20));
+    s.push_back({nullptr, U("JPEG %1%(&%2)").arg(q).arg(letter), QString::number(q), U("JPEG %1%").arg(q), jpeg, {},
+                 2000401, imgNone, t, true});
+  }
+  s.push_back({"actProgressive", U("プログレッシブJPEG"), U("P-JPG"), U("プログレッシブJPEG"), jpeg, {}, 2000402, imgNone, 0, true});
+  s.push_back({"actBackgroundPngSize", U("PNGサイズを裏で計算"), {}, U("変換後に PNG サイズを裏で計算し、分かったものから表示"),
+               settings, {}, 2000601, imgNone, 0, true});
+  s.push_back({"actShowPsnr", U("画質 (PSNR) を表示"), {}, U("サイズの後に画質 (PSNR) を表示"), settings, {}, 2000601,
+               imgNone, 0, true});
+  s.push_back({"actOption", U("環境設定(&O)..."), {}, U("環境設定"), settings, {}, 2000601, imgNone, 0, false});
+  s.push_back({"actHelpContents", U("目次(&C)"), {}, U("目次"), help, {}, 2000701, imgNone, 0, false});
+  s.push_back({"actH1", U("Pikraのホームページ(&H)"), {}, U("Pikraのホームページ"), help, {}, 2000702, imgNone, 0, false});
+  s.push_back({"actAbout", U("バージョン情報(&A)..."), {}, U("バージョン情報"), help, {}, 2000703, imgNone, 0, false});
+  return s;
+}
+
+QString ActionName(const TActionSpec& spec) {
+  if (spec.name) return QString::fromUtf8(spec.name);
+  if (spec.tag >= 20) return QStringLiteral("actJPEG%1").arg(5 * spec.tag - 90);
+  return QStringLiteral("actCol%1").arg(spec.tag);
+}
+
+// Draws one 16 × 16 picture of the image list.
+void DrawImage(QPainter& p, TMenuImage image) {
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen dark(QColor(40, 40, 40), 1.2);
+  switch (image) {
+    case imgOpen:
+      p.setPen(dark);
+      p.setBrush(QColor(240, 200, 90));
+      p.drawPolygon(QPolygonF({QPointF(1.5, 4.5), QPointF(6, 4.5), QPointF(7.5, 6), QPointF(14.5, 6),
+                               QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
+      break;
+    case imgPaste:
+      p.setPen(dark);
+      p.setBrush(QColor(190, 150, 100));
+      p.drawRect(QRectF(2.5, 2.5, 10, 12));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(6.5, 5.5, 7, 9));
+      break;
+    case imgZoomIn:
+    case imgZoomOut:
+      p.setPen(QPen(QColor(40, 40, 40), 1.6));
+      p.setBrush(QColor(210, 235, 255));
+      p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+      p.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
+      p.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
+      if (image == imgZoomIn) p.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
+      break;
+    case imgSize:
+      p.setPen(dark);
+      p.setBrush(QColor(200, 230, 200));
+      p.drawRect(QRectF(1.5, 5.5, 8, 8));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(1.5, 1.5, 13, 12));
+      break;
+    case imgRange:
+      p.setPen(QPen(QColor(40, 40, 40), 1, Qt::DotLine));
+      p.drawRect(QRectF(2.5, 2.5, 11, 11));
+      p.fillRect(QRectF(5, 5, 6, 6), QColor(80, 140, 220));
+      break;
+    case imgInterlace:
+      for (int y = 2; y < 15; y += 3) p.fillRect(QRectF(2, y, 12, 1.5), y % 2 ? QColor(60, 60, 60) : QColor(150, 150, 150));
+      break;
+    case imgNone:
+      break;
+  }
+}
+
+}  // namespace
+
+const std::vector<TActionSpec>& MainActionSpecs() {
+  static const std::vector<TActionSpec> specs = BuildSpecs();
+  return specs;
+}
+
+QIcon MenuIcon(TMenuImage image) {
+  if (image == imgNone) return {};
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  DrawImage(painter, image);
+  return QIcon(pixmap);
+}
+
+QHash<QString, QAction*> CreateMainActions(QObject* owner) {
+  QHash<QString, QAction*> actions;
+  for (const TActionSpec& spec : MainActionSpecs()) {
+    auto* action = new QAction(spec.caption, owner);
+    QString name = ActionName(spec);
+    action->setObjectName(name);
+    action->setIconText(spec.buttonText.isEmpty() ? QString(spec.caption).remove(QStringLiteral("&")) : spec.buttonText);
+    action->setToolTip(spec.hint);
+    action->setStatusTip(spec.hint);
+    action->setShortcut(spec.shortcut);
+    action->setCheckable(spec.checkable);
+    action->setIcon(MenuIcon(spec.image));
+    action->setData(spec.tag);
+    action->setProperty("category", spec.category);
+    action->setProperty("helpContext", spec.helpContext);
+    actions.insert(name, action);
+  }
+  return actions;
+}
