@@ -1,7 +1,9 @@
 // The GIF plug-in (giflib): the first image of a GIF file as an 8-bit palette picture of the
 // logical screen's size, with the image's colour table (its local one, else the global one, else a
 // grey ramp). Screen pixels the image does not cover hold the background index; interlaced images
-// are put back in row order; an image whose data ends early keeps the rows decoded before.
+// are put back in row order; an image whose data ends early keeps the rows decoded before. A
+// screen or image larger than the file's data could ever fill is refused before anything of its
+// size is allocated.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -100,15 +102,20 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 }
 
 // An LZW code of at least 3 bits stands for at most 4096 pixels, so a file gives at most this many
-// pixels per byte; an image that names more than its bytes could ever fill is refused before its
-// pixels are allocated.
+// pixels per byte.
 constexpr uint64_t kMaxPixelsPerByte = 4096 * 8 / 3;
+
+// Whether the file's data could fill that many pixels. All images of a file together cover at most
+// this, so a logical screen beyond it is mostly background that only costs memory: a bomb.
+bool DataCanFill(const TSpiBytes& bytes, int width, int height) {
+  return width > 0 && height > 0 && uint64_t(width) * uint64_t(height) <= bytes.size() * kMaxPixelsPerByte;
+}
 
 }  // namespace
 
 bool SpiReadInfo(const TSpiBytes& bytes, PictureInfo& info) {
   TFirstImage first(bytes);
-  if (!first.Found() || first.Width() <= 0 || first.Height() <= 0) return false;
+  if (!first.Found() || !DataCanFill(bytes, first.Width(), first.Height())) return false;
   info.width = first.Width();
   info.height = first.Height();
   info.colorDepth = 8;
@@ -121,8 +128,7 @@ int SpiReadPicture(const TSpiBytes& bytes, TSpiDib& dib, const TSpiProgress& pro
   const GifImageDesc& image = first.Image();
   const ColorMapObject* map = image.ColorMap ? image.ColorMap : first.Gif().SColorMap;
   int colors = map ? std::min(map->ColorCount, 256) : 256;
-  if (image.Width <= 0 || image.Height <= 0 ||
-      uint64_t(image.Width) * uint64_t(image.Height) > bytes.size() * kMaxPixelsPerByte ||
+  if (!DataCanFill(bytes, image.Width, image.Height) || !DataCanFill(bytes, first.Width(), first.Height()) ||
       !dib.Create(first.Width(), first.Height(), 8, colors)) {
     return SPI_BROKEN_DATA;
   }

@@ -14,6 +14,7 @@
 #include "common/temp_folder.h"
 #include "formats/picture_loader.h"
 #include "formats/png_file.h"
+#include "formats/spi_module.h"
 #include "formats/bmp_decode.h"
 #include "picture/picture_limit.h"
 #include "platform/global_memory.h"
@@ -63,16 +64,21 @@ TEST(BadInput, EveryCrasherIsRefusedWithinBoundedMemory) {
   const std::map<std::string, int> expected = {
       {"bmp-rle8-30000x30000.bmp", kBmpInvalidHeader},
       {"gif-128-bytes.gif", kLoadRefusedByPlugin},
-      {"gif-image-31376x32001.gif", kLoadTooLarge},
-      {"gif-image-larger-than-its-data-a.gif", kLoadNoReader},
-      {"gif-image-larger-than-its-data-b.gif", kLoadNoReader},
-      {"gif-screen-32767x32767.gif", kLoadTooLarge},
+      {"gif-image-31376x32001.gif", kLoadRefusedByPlugin},
+      {"gif-image-larger-than-its-data-a.gif", kLoadRefusedByPlugin},
+      {"gif-image-larger-than-its-data-b.gif", kLoadRefusedByPlugin},
+      {"gif-screen-20000x20000-image-1x1.gif", kLoadRefusedByPlugin},
+      {"gif-screen-24832x14704-interlaced-local-table.gif", kLoadRefusedByPlugin},
+      {"gif-screen-32767x32767.gif", kLoadRefusedByPlugin},
       {"jpeg-50000x50000-header-only.jpg", kLoadTooLarge},
       {"png-30000x30000.png", kLoadTooLarge},
       {"png-text-chunk-2gib.png", kLoadNoReader},
       {"tiff-27182x5690-one-strip.tif", kLoadNoReader},
       {"tiff-compression-256-a.tif", kLoadNoReader},
       {"tiff-compression-256-b.tif", kLoadNoReader},
+      {"tiff-jpeg-16000x16000-491-bytes.tif", kLoadNoReader},
+      {"tiff-lzma-16000x16000-186-bytes.tif", kLoadNoReader},
+      {"tiff-zstd-16000x16000-140-bytes.tif", kLoadNoReader},
   };
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(kCorpora + "crashers")) {
@@ -88,6 +94,37 @@ TEST(BadInput, EveryCrasherIsRefusedWithinBoundedMemory) {
     EXPECT_EQ(code, -expected.at(name));
   }
   EXPECT_GE(seen, int(expected.size()));
+}
+
+// A plug-in refuses a file whose header promises far more pixels than its data can fill for what
+// it is, before allocating them: the answer is not the want of memory that allocating them would
+// give under the bounded address space.
+TEST(BadInput, PluginsRefuseBombsForTheirData) {
+  const struct {
+    const char* file;
+    const char* plugin;
+  } cases[] = {
+      {"gif-screen-20000x20000-image-1x1.gif", "gif"},
+      {"gif-screen-24832x14704-interlaced-local-table.gif", "gif"},
+      {"tiff-jpeg-16000x16000-491-bytes.tif", "tiff"},
+      {"tiff-lzma-16000x16000-186-bytes.tif", "tiff"},
+      {"tiff-zstd-16000x16000-140-bytes.tif", "tiff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TSpiModule module(std::string(PIKRA_BIN_DIR) + "/" + c.plugin + ".spi");
+    ASSERT_TRUE(module.CanLoadPictures());
+    const std::string file = kCorpora + "crashers/" + c.file;
+    const int code = WithBoundedMemory([&] {
+      void* header = nullptr;
+      void* pixels = nullptr;
+      const int result = module.GetPicture(file.c_str(), 0, SPI_INPUT_FILE, &header, &pixels, nullptr, 0);
+      std::free(header);
+      std::free(pixels);
+      return result;
+    });
+    EXPECT_EQ(code, SPI_BROKEN_DATA);
+  }
 }
 
 // The ancillary chunk whose length says 2 GiB is skipped unread: the read fails on the missing
