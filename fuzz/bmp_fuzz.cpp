@@ -1,4 +1,4 @@
-// ReadBmpFile on arbitrary bytes (through a file in memory-backed storage).
+// ReadBmpFile on arbitrary bytes (through a file in the target's scratch folder).
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,9 +7,11 @@
 
 #include "fuzz_util.h"
 #include "formats/bmp_file.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/dev/shm/pikra-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
+  static const TScratchFolder folder("bmp");
+  static const std::string path = folder.Path() + "/input.bmp";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

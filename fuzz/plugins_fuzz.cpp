@@ -12,6 +12,7 @@
 #include "formats/spi_host.h"
 #include "formats/spi_registry.h"
 #include "fuzz_util.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -46,11 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/pikra-fuzz-plugins-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  const std::string file = folder + "/input" + ExtensionFor(data, size);
+  static const TScratchFolder folder("plugins");
+  const std::string file = folder.Path() + "/input" + ExtensionFor(data, size);
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

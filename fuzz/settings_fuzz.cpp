@@ -11,6 +11,7 @@
 
 #include "formats/spi_settings_file.h"
 #include "platform/settings_store.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -24,12 +25,11 @@ void Put(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const TScratchFolder folder("settings");
   static const std::string home = [] {
-    char pattern[] = "/tmp/pikra-fuzz-settings-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    std::filesystem::create_directories(folder + "/QUILLO");
-    return folder;
+    setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+    std::filesystem::create_directories(folder.Path() + "/QUILLO");
+    return folder.Path();
   }();
   const std::string store = home + "/QUILLO/registry.ini";
   Put(store, data, size);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/, clang, build-fuzz/) and runs each of them for FUZZ_SECONDS
-# seconds (default 60), all at once, seeded from tests/corpora and tests/data. Crashing inputs
-# are kept in build-fuzz/crashes/<target>/; the script fails when any target found one.
+# seconds (default 60), all at once, seeded from tests/corpora and tests/data; FUZZ_TARGETS names
+# the targets to run (default: all). Crashing inputs are kept in build-fuzz/crashes/<target>/; the
+# script fails when any target found one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
@@ -38,7 +39,7 @@ done
 # Input length limits keep the largest picture a few bytes can name within the memory limit.
 declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536 [plugins]=65536 [settings]=16384)
 pids=()
-targets="png jpeg bmp clipboard plugins settings"
+targets="${FUZZ_TARGETS:-png jpeg bmp clipboard plugins settings}"
 for target in $targets; do
   mkdir -p "$out/corpus/$target" "$out/crashes/$target"
   "$out/fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" \
