@@ -1,9 +1,9 @@
 // pikra-cli convert IN OUT: writes IN in the format OUT's extension names, through a temporary
 // file in OUT's folder renamed over it only when complete. --size resamples the picture first, as
 // the main window's output size does. --colors 2 .. 256 reduces it as the main window makes its
-// palette variant (its own colours when it has no more than N, otherwise the box-split palette;
-// --dither, --criterion and --nearest choose the reduction, --refine and --dither-mode its quality);
-// "16M", the default, keeps full colour.
+// palette variant (its own colours when it has no more than N, otherwise the box-split palette of
+// exactly N entries; --dither, --criterion and --nearest choose the reduction, --refine and
+// --dither-mode its quality); "16M", the default, keeps full colour.
 // It is saved as the save command does, by extension:
 //   .bmp          2 to 16 colours packed to 4 bits per pixel, more colours 8 bits, full colour 24;
 //   .png          palette (packed to the smallest depth of the colour count) or truecolour,
@@ -11,9 +11,9 @@
 //   .gif          palette only (full colour is refused), --interlace;
 //   .jpg, .jpeg   the full-colour picture at --quality 1 … 100 (default 80), --progressive.
 // --max-bytes N (K and M suffixes) writes the best file that fits in N bytes: for .jpg the highest
-// quality of 10, 15 … 100, for .png the most colours of 2, 4 … 256 (with the reduction options
-// given), each found by bisection, and prints "quality=Q size=S" or "colors=N size=S"; when even
-// the smallest does not fit nothing is written.
+// quality of 10, 15 … 100, for .png the most colours of 2, 4 … 256 (with --every-count of 2, 3 … 256;
+// with the reduction options given), each found by bisection, and prints "quality=Q size=S" or
+// "colors=N size=S"; when even the smallest does not fit nothing is written.
 // --mask FILE, --range L,T,R,B and --trans-color #RRGGBB mark transparent parts and trim the picture
 // as the range dialog does; PNG and GIF files keep them transparent.
 // --progress draws a bar on stderr. Ctrl-C cancels: no file, exit code 130.
@@ -36,15 +36,23 @@ namespace {
 
 constexpr const char* kSynopsis =
     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
-    "[--colors 2|4|8|16|32|64|128|256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
-    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--max-bytes N[K|M]] "
+    "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
+    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--max-bytes N[K|M] [--every-count]] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB]";
 constexpr int kFullColour = 0;
 constexpr int kCancelled = 130;
 constexpr int kDefaultQuality = 80;
 
-const std::map<std::string, int> kColours = {{"2", 2},   {"4", 4},     {"8", 8},     {"16", 16},         {"32", 32},
-                                             {"64", 64}, {"128", 128}, {"256", 256}, {"16M", kFullColour}};
+// A colour count 2 .. 256 in decimal, or 16M (full colour): false for anything else.
+bool ReadColours(const std::string& text, int& colours) {
+  if (text == "16M") {
+    colours = kFullColour;
+    return true;
+  }
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
+  colours = std::stoi(text);
+  return colours >= 2 && colours <= 256;
+}
 const std::map<std::string, uint8_t> kCriteria = {{"range", kCutRange}, {"variance", kCutVariance}};
 
 int Cancelled() {
@@ -70,7 +78,8 @@ int RunConvert(const TCliArgList& args) {
   std::vector<TCliOption> options = {{"size", true},     {"reduce-quality", true}, {"expand-quality", true},
                                      {"colors", true},   {"dither", false},        {"criterion", true},
                                      {"nearest", false}, {"progress", false},      {"interlace", false},
-                                     {"quality", true},  {"progressive", false},   {"max-bytes", true}};
+                                     {"quality", true},  {"progressive", false},   {"max-bytes", true},
+                                     {"every-count", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   TReductionQuality reductionQuality;
@@ -80,10 +89,9 @@ int RunConvert(const TCliArgList& args) {
     return CliUsageError(error, kSynopsis);
   const std::string colours = parsed.Has("colors") ? parsed.options["colors"] : "16M";
   const std::string criterion = parsed.Has("criterion") ? parsed.options["criterion"] : "range";
-  if (!kColours.count(colours))
-    return CliUsageError("--colors must be 2, 4, 8, 16, 32, 64, 128, 256 or 16M", kSynopsis);
+  int n = kFullColour;
+  if (!ReadColours(colours, n)) return CliUsageError("--colors must be a number from 2 to 256 or 16M", kSynopsis);
   if (!kCriteria.count(criterion)) return CliUsageError("--criterion must be range or variance", kSynopsis);
-  int n = kColours.at(colours);
   const std::string& in = parsed.positional[0];
   const std::string& out = parsed.positional[1];
   const std::optional<TFileFormat> format = FileFormatOf(out);
@@ -97,6 +105,8 @@ int RunConvert(const TCliArgList& args) {
       return CliUsageError("--max-bytes needs OUT to be .jpg, .jpeg or .png", kSynopsis);
     if (parsed.Has("quality") || parsed.Has("colors"))
       return CliUsageError("--max-bytes chooses the quality or the colours itself", kSynopsis);
+  } else if (parsed.Has("every-count")) {
+    return CliUsageError("--every-count needs --max-bytes", kSynopsis);
   }
   if (*format == TFileFormat::Png && maxBytes) n = 256;
   if (*format == TFileFormat::Jpeg) n = kFullColour;
@@ -117,6 +127,7 @@ int RunConvert(const TCliArgList& args) {
     settings.reduce.cpType = kCriteria.at(criterion);
     settings.reduce.nearest = parsed.Has("nearest");
     settings.reduce.dither = parsed.Has("dither");
+    settings.reduce.quality.exactCount = true;  // a power of two makes the same palette either way
   }
   settings.jpegQuality = quality;
   settings.progressive = parsed.Has("progressive");
@@ -125,7 +136,8 @@ int RunConvert(const TCliArgList& args) {
     if (maxBytes) {
       const bool jpeg = *format == TFileFormat::Jpeg;
       const TFitResult fit = jpeg ? engine.FitJpegQuality(settings, int64_t(maxBytes), progress.Callback(), cancel)
-                                  : engine.FitPaletteColours(settings, int64_t(maxBytes), progress.Callback(), cancel);
+                                  : engine.FitPaletteColours(settings, int64_t(maxBytes), progress.Callback(), cancel,
+                                                             parsed.Has("every-count"));
       if (cancel || fit.cancelled || TCliProgress::Interrupted()) return Cancelled();
       if (fit.index < 0)
         return CliFailure(out, std::string("even ") + (jpeg ? "quality 10" : "2 colours") + " takes " +

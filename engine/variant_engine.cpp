@@ -750,25 +750,29 @@ TFitResult TVariantEngine::FitJpegQuality(TVariantSettings& settings, int64_t ma
 }
 
 TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
-                                             bool& cancel) const {
+                                             bool& cancel, bool everyCount) const {
   if (!HasPicture()) throw EUserError("FitPaletteColours: (pbData = nil)");
+  // Candidate i: the power 2^(i+1), or with everyCount the count i + 2.
+  auto coloursOf = [everyCount](int i) { return everyCount ? i + 2 : kFitColourCounts[i]; };
   auto withColours = [&](int colours) {
     TVariantSettings s = PaletteSettings(colours);
     s.reduce.cpType = settings.reduce.cpType;
     s.reduce.nearest = settings.reduce.nearest;
     s.reduce.dither = settings.reduce.dither;
+    s.reduce.quality.exactCount = everyCount;
     return s;
   };
   const int transCol = SizeTransCol();
   TPaletteSplitCache splits;  // the bisection's reductions share the splits
-  const TFitResult fit = HighestThatFits(std::size(kFitColourCounts), maxBytes, [&](int i) -> int64_t {
-    TVariantSettings tried = withColours(kFitColourCounts[i]);
+  const int candidates = everyCount ? 255 : int(std::size(kFitColourCounts));
+  const TFitResult fit = HighestThatFits(candidates, maxBytes, [&](int i) -> int64_t {
+    TVariantSettings tried = withColours(coloursOf(i));
     tried.reduce.splits = &splits;
     TrecPicture variant = MakeVariant(range_.TrimmedPicture, tried, 0, progress, cancel).picture;
     TPictureGuard guard(variant);
     if (cancel || !variant.pBits) return -1;
     return PngByteSize(variant, transCol, interlace_, 0, progress, cancel);
   });
-  if (fit.index >= 0) settings = withColours(kFitColourCounts[fit.index]);
+  if (fit.index >= 0) settings = withColours(coloursOf(fit.index));
   return fit;
 }

@@ -217,14 +217,14 @@ class TVariantEngine {
   // progress callback reports before the file is put in place leaves the earlier file as it was.
   std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
                              TProgressCallback progress, bool& cancel) const;
-  // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2 … 256, the
-  // settings' other reduction choices kept), whose file of the trimmed picture fits in maxBytes,
-  // found by bisection; settings takes the choice when one fits. The sizes are those the files
-  // written by WriteVariantAs take.
+  // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2, 4 … 256, with
+  // everyCount 2, 3 … 256 with palettes of exactly that many entries; the settings' other reduction
+  // choices kept), whose file of the trimmed picture fits in maxBytes, found by bisection; settings
+  // takes the choice when one fits. The sizes are those the files written by WriteVariantAs take.
   TFitResult FitJpegQuality(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
                             bool& cancel) const;
   TFitResult FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
-                               bool& cancel) const;
+                               bool& cancel, bool everyCount = false) const;
 
  private:
   std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,

@@ -132,16 +132,21 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
     bNearest = true;
   } else {
     bool cancel = false;
-    if (splits)
-      splits->Splits(pBInfoSrc, pBitsSrc, bTrans ? pMask : nullptr, iMaskStride, cpType)
-          .Palette(depth, pictureColors, palette, tree, OnProgress, bTrans, colTrans, iProgressIndex, cancel);
+    const uint8_t* mask = bTrans ? pMask : nullptr;
+    const bool refine = quality.refineIterations > 0;
+    std::unique_ptr<TPaletteSplits> own;
+    if (!splits) own = std::make_unique<TPaletteSplits>(pBInfoSrc, pBitsSrc, mask, iMaskStride, cpType, refine);
+    TPaletteSplits& levels = splits ? splits->Splits(pBInfoSrc, pBitsSrc, mask, iMaskStride, cpType, refine) : *own;
+    if (quality.exactCount && (nColors & (nColors - 1)) != 0)
+      levels.ExactPalette(allowance, pictureColors, palette, tree, OnProgress, bTrans, colTrans, iProgressIndex,
+                          cancel);
     else
-      GetReducedColorsHigh(pBInfoSrc, pBitsSrc, pictureColors, palette, tree, depth, OnProgress, cpType, bTrans,
-                           pMask, iMaskStride, colTrans, iProgressIndex, cancel);
+      levels.Palette(depth, pictureColors, palette, tree, OnProgress, bTrans, colTrans, iProgressIndex, cancel);
     if (cancel) return;
-    if (quality.refineIterations > 0 && pictureColors > 0) {
-      if (!RefinePalette(pBInfoSrc, pBitsSrc, bTrans ? pMask : nullptr, iMaskStride, palette, pictureColors,
-                         quality.refineIterations, iProgressIndex, OnProgress))
+    if (refine && pictureColors > 0) {
+      const auto colours = levels.Colours();
+      if (!RefinePalette(colours->data(), colours->size(), palette, pictureColors, quality.refineIterations,
+                         iProgressIndex, OnProgress))
         return;
       bNearest = true;  // the tree no longer matches the moved entries
     }

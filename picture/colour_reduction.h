@@ -9,13 +9,16 @@
 #include "platform/bitmap_types.h"
 
 // Beyond the plain reduction: Lloyd iterations on the box-split palette (0 keeps it as it is; the
-// refined palette is then mapped to the nearest colour), and the kind of error diffusion.
+// refined palette is then mapped to the nearest colour), the kind of error diffusion, and whether a
+// colour count between two powers of two makes a palette of that many entries (the boxes of the
+// largest spread split once more) rather than one of the power of two above.
 enum class TDitherMode : uint8_t { Classic, Clamped };
 constexpr int kDefaultRefineIterations = 5;  // when refinement is asked for without a number
 constexpr int kMostRefineIterations = 100;
 struct TReductionQuality {
   int refineIterations = 0;
   TDitherMode ditherMode = TDitherMode::Classic;
+  bool exactCount = false;
   bool operator==(const TReductionQuality&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "picture/palette_construction.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,7 @@ namespace {
 const std::string kPalettePhase = "パレット作成中";
 
 using TBox = TPaletteSplits::TBox;
+constexpr size_t kSplitBoxes = size_t(2) << kMostPaletteDepth;  // heap slots of the levels
 
 // A pixel as gathered: blue, green, red; weight 1.
 struct TItem {
@@ -140,8 +143,12 @@ bool UseColourSet(size_t pixels) { return pixels >= kColourSetMinPixels; }
 bool UseColourList(size_t pixels, size_t distinct) { return distinct <= pixels / 2; }
 
 // The walk that turns the levels into a palette and a tree, in the order of the recursive split.
+// The leaves are the boxes at maxDepth; with `expand`, a box one level above is a leaf too unless
+// its bit (by box index) is set.
 struct TPaletteWalk {
   const TBox* boxes;
+  const std::bitset<kSplitBoxes>* expand;
+  int leafSlots;  // the leaves the walk reports, empty ones included
   RGBQUAD* palette;
   int nColors;
   TPaletteTree* tree;
@@ -155,7 +162,11 @@ struct TPaletteWalk {
 
 void ReportLeaf(TPaletteWalk& s) {
   ++s.nLeaves;
-  if (s.callback) s.callback(s.iProgressIndex, s.nLeaves * 100 / (1 << s.maxDepth), kPalettePhase, *s.bCancel);
+  if (s.callback) s.callback(s.iProgressIndex, s.nLeaves * 100 / s.leafSlots, kPalettePhase, *s.bCancel);
+}
+
+bool IsLeaf(const TPaletteWalk& s, size_t at, int iDepth) {
+  return iDepth == s.maxDepth || (s.expand && iDepth == s.maxDepth - 1 && !s.expand->test(at));
 }
 
 // Box `at` of the levels at iDepth becomes node iNode of the tree (or its leaf entry); dKey is the
@@ -164,7 +175,7 @@ void WalkBox(TPaletteWalk& s, size_t at, int iDepth, int iNode, double dKey) {
   if (*s.bCancel) return;
   const TBox& box = s.boxes[at];
   if (box.start == box.end) {
-    if (iDepth == s.maxDepth) {
+    if (IsLeaf(s, at, iDepth)) {
       ReportLeaf(s);
     } else {
       WalkBox(s, 2 * at, iDepth + 1, 0, 0.0);
@@ -173,7 +184,7 @@ void WalkBox(TPaletteWalk& s, size_t at, int iDepth, int iNode, double dKey) {
     return;
   }
   TPaletteNode& node = s.tree->Nodes[iNode];
-  if (iDepth == s.maxDepth) {
+  if (IsLeaf(s, at, iDepth)) {
     RGBQUAD& entry = s.palette[s.nColors];
     entry.rgbRed = uint8_t(box.sum[0] / box.count);
     entry.rgbGreen = uint8_t(box.sum[1] / box.count);
@@ -224,6 +235,21 @@ void MakeTransparentSlot(TPaletteWalk& s, int slots, TColorRef colTrans) {
       node.PaletteIndex = g;
   }
   s.nColors = slots - 1;
+}
+
+TPaletteWalk StartWalk(const TBox* boxes, int iDepth, RGBQUAD* palette, TPaletteTree& tree,
+                       TProgressCallback callback, int iProgressIndex, bool& bCancel) {
+  TPaletteWalk s{};
+  s.boxes = boxes;
+  s.leafSlots = 1 << iDepth;
+  s.palette = palette;
+  s.tree = &tree;
+  s.callback = callback;
+  s.maxDepth = iDepth;
+  s.iProgressIndex = iProgressIndex;
+  s.bCancel = &bCancel;
+  tree.Count = 1;
+  return s;
 }
 
 }  // namespace
@@ -277,13 +303,14 @@ std::unique_ptr<TPaletteSplits::TItems> MakeItems(uint8_t cpType, std::unique_pt
 }  // namespace
 
 TPaletteSplits::TPaletteSplits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                               ptrdiff_t iMaskStride, uint8_t cpType)
+                               ptrdiff_t iMaskStride, uint8_t cpType, bool keepColours)
     : header_(header),
       bits_(bits),
       mask_(pMask),
       maskStride_(iMaskStride),
       cpType_(cpType),
-      boxes_(new TBox[size_t(2) << kMostPaletteDepth]) {}
+      keepColours_(keepColours),
+      boxes_(new TBox[kSplitBoxes]) {}
 
 TPaletteSplits::~TPaletteSplits() = default;
 
@@ -294,7 +321,12 @@ void TPaletteSplits::Gather() {
     const size_t distinct = set.Mark(header_, bits_, mask_, maskStride_);
     if (UseColourList(pixels, distinct)) {
       auto list = std::make_unique<TGlobalBlock>(distinct * sizeof(TWeightedColour) + 4);
-      set.List(header_, bits_, mask_, maskStride_, list->as<TWeightedColour>());
+      TWeightedColour* colours = list->as<TWeightedColour>();
+      set.List(header_, bits_, mask_, maskStride_, colours);
+      if (keepColours_) {
+        std::lock_guard<std::mutex> lock(coloursMutex_);
+        colours_ = std::make_shared<const TColourList>(colours, colours + distinct);
+      }
       items_ = MakeItems<TWeightedColour>(cpType_, std::move(list), distinct, boxes_[1]);
       return;
     }
@@ -345,29 +377,62 @@ void TPaletteSplits::Palette(int iDepth, int& nColors, RGBQUAD* palette, TPalett
   if (iDepth < 0 || iDepth > kMostPaletteDepth) throw EUserError("GetReducedColorsHigh: Invalid Index");
   std::memset(palette, 0, 256 * sizeof(RGBQUAD));
   BuildTo(iDepth);
-  TPaletteWalk s{};
-  s.boxes = boxes_.get();
-  s.palette = palette;
-  s.tree = &tree;
-  s.callback = callback;
-  s.maxDepth = iDepth;
-  s.iProgressIndex = iProgressIndex;
-  s.bCancel = &bCancel;
-  tree.Count = 1;
+  TPaletteWalk s = StartWalk(boxes_.get(), iDepth, palette, tree, callback, iProgressIndex, bCancel);
   WalkBox(s, 1, 0, 0, 0.0);
   if (!bCancel && bTrans) MakeTransparentSlot(s, 1 << iDepth, colTrans);
   nColors = s.nColors;
 }
 
+void TPaletteSplits::ExactPalette(int count, int& nColors, RGBQUAD* palette, TPaletteTree& tree,
+                                  TProgressCallback callback, bool bTrans, TColorRef colTrans, int iProgressIndex,
+                                  bool& bCancel) {
+  if (count < 1 || count > (1 << kMostPaletteDepth)) throw EUserError("GetReducedColorsHigh: Invalid Index");
+  int depth = 0;
+  while ((1 << depth) < count) ++depth;
+  std::memset(palette, 0, 256 * sizeof(RGBQUAD));
+  BuildTo(depth);
+  TPaletteWalk s = StartWalk(boxes_.get(), depth, palette, tree, callback, iProgressIndex, bCancel);
+  std::bitset<kSplitBoxes> expand;
+  if (count < (1 << depth)) {
+    // The boxes one level above the deepest, largest key first (the earlier box on equal keys); a
+    // box of one colour (key 0) or none is not split.
+    std::vector<size_t> order;
+    for (size_t at = size_t(1) << (depth - 1); at < size_t(1) << depth; ++at)
+      if (boxes_[at].start != boxes_[at].end && boxes_[at].key > 0) order.push_back(at);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return boxes_[a].key > boxes_[b].key; });
+    const size_t splits = std::min(order.size(), size_t(count - (1 << (depth - 1))));
+    for (size_t k = 0; k < splits; ++k) expand.set(order[k]);
+    s.expand = &expand;
+    s.leafSlots = (1 << (depth - 1)) + int(splits);
+  }
+  WalkBox(s, 1, 0, 0, 0.0);
+  if (!bCancel && bTrans)
+    palette[s.nColors] = RGBQUAD{uint8_t(colTrans >> 16), uint8_t(colTrans >> 8), uint8_t(colTrans), 0};
+  nColors = s.nColors;
+}
+
+std::shared_ptr<const TPaletteSplits::TColourList> TPaletteSplits::Colours() {
+  if (keepColours_) BuildTo(0);  // the split's gathering makes the list when it makes one
+  std::lock_guard<std::mutex> lock(coloursMutex_);
+  if (!colours_) {
+    TColourSet set;
+    auto list = std::make_shared<TColourList>(set.Mark(header_, bits_, mask_, maskStride_));
+    set.List(header_, bits_, mask_, maskStride_, list->data());
+    colours_ = std::move(list);
+  }
+  return colours_;
+}
+
 TPaletteSplits& TPaletteSplitCache::Splits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                                           ptrdiff_t iMaskStride, uint8_t cpType) {
+                                           ptrdiff_t iMaskStride, uint8_t cpType, bool keepColours) {
   if (!pMask) iMaskStride = 0;
   std::lock_guard<std::mutex> lock(mutex_);
   for (TEntry& e : entries_)
     if (e.header == header && e.bits == bits && e.mask == pMask && e.maskStride == iMaskStride && e.cpType == cpType)
       return *e.splits;
   entries_.push_back({header, bits, pMask, iMaskStride, cpType,
-                      std::make_unique<TPaletteSplits>(header, bits, pMask, iMaskStride, cpType)});
+                      std::make_unique<TPaletteSplits>(header, bits, pMask, iMaskStride, cpType, keepColours)});
   return *entries_.back().splits;
 }
 

@@ -7,6 +7,8 @@
 // a 2^k-entry palette are the upper levels of those of every deeper one. TPaletteSplits keeps the
 // levels of one picture and deepens them only as far as a palette asks, so the palettes of several
 // colour counts of the same picture share them (TPaletteSplitCache, for reductions made side by side).
+// A palette of a count between two powers of two takes the boxes of the level above and splits
+// those of the largest spread once more, until the count is reached.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "picture/colour_set.h"
 #include "picture/palette_tree.h"
 #include "picture/progress.h"
 #include "platform/bitmap_types.h"
@@ -41,11 +44,12 @@ void GetReducedColorsHigh(const BITMAPINFOHEADER* header, const uint8_t* bits, i
 // Nothing is read until the first palette is asked for; the picture and the mask must stay as they
 // are while the object lives. Palette may be called from several threads at once: one of them
 // deepens the levels while those that need more wait, and each leaves as soon as its depth is there.
-// The pixels (or their distinct colours) are held until the deepest level is built.
+// The pixels (or their distinct colours) are held until the deepest level is built. With
+// keepColours the list of distinct colours the split made (if it made one) is kept for Colours.
 class TPaletteSplits {
  public:
   TPaletteSplits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
-                 uint8_t cpType);
+                 uint8_t cpType, bool keepColours = false);
   ~TPaletteSplits();
   TPaletteSplits(const TPaletteSplits&) = delete;
   TPaletteSplits& operator=(const TPaletteSplits&) = delete;
@@ -54,6 +58,19 @@ class TPaletteSplits {
   // there; the mask is the one given to the constructor). The reports follow the building.
   void Palette(int iDepth, int& nColors, RGBQUAD* palette, TPaletteTree& tree, TProgressCallback callback,
                bool bTrans, TColorRef colTrans, int iProgressIndex, bool& bCancel);
+
+  // A palette of `count` (1..256) picture colours, fewer only when the picture has fewer: with d the
+  // smallest depth of 2^d >= count, the boxes of depth d - 1, of which the count - 2^(d-1) with the
+  // largest split keys (the earlier on equal keys; never a box of one colour) are split into their
+  // two children. A power of two gives the fixed-depth palette and tree. With bTrans colTrans takes
+  // entry nColors (no entries are merged). Reports as Palette does, against the leaves walked.
+  void ExactPalette(int count, int& nColors, RGBQUAD* palette, TPaletteTree& tree, TProgressCallback callback,
+                    bool bTrans, TColorRef colTrans, int iProgressIndex, bool& bCancel);
+
+  // The distinct colours of the opaque pixels with their counts (in no particular order): the
+  // split's own list when it was kept, otherwise counted on first call. Thread-safe.
+  using TColourList = std::vector<TWeightedColour>;
+  std::shared_ptr<const TColourList> Colours();
 
   // A box: items [start, end) of the split list, their statistics, and once split, how.
   struct TBox {
@@ -77,7 +94,10 @@ class TPaletteSplits {
   const uint8_t* mask_;
   ptrdiff_t maskStride_;
   uint8_t cpType_;
+  bool keepColours_;
 
+  std::mutex coloursMutex_;
+  std::shared_ptr<const TColourList> colours_;  // set once, under coloursMutex_ or by Gather
   std::mutex mutex_;
   std::condition_variable levelReady_;
   bool building_ = false;
@@ -93,8 +113,9 @@ class TPaletteSplits {
 // asked for must stay as they are while the cache lives (they are told apart by their addresses).
 class TPaletteSplitCache {
  public:
+  // keepColours as for TPaletteSplits, when the entry is made.
   TPaletteSplits& Splits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                         ptrdiff_t iMaskStride, uint8_t cpType);
+                         ptrdiff_t iMaskStride, uint8_t cpType, bool keepColours = false);
 
  private:
   struct TEntry {

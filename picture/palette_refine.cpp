@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,27 +10,17 @@
 #include <vector>
 
 #include "picture/colour_set.h"
-#include "picture/rec_picture.h"
-#include "platform/global_memory.h"
 
 // The iterations work on the picture's distinct colours with their pixel counts (a photograph has
-// several times fewer colours than pixels), found through a bitmap of the 2^24 colours, in the
-// order of their value.
+// several times fewer colours than pixels); the result does not depend on their order.
 
 namespace {
 
 const std::string kRefinePhase = "パレット調整中";
-// Fewer colours (pixels) than this per thread are refined (gathered) on fewer threads.
+// Fewer colours than this per thread are refined on fewer threads.
 constexpr size_t kColoursPerThread = size_t(1) << 14;
-constexpr size_t kPixelsPerThread = size_t(1) << 18;
 
-// A distinct colour, its number of pixels and the entry it was last mapped to.
-struct TColour {
-  uint8_t b, g, r, entry;
-  uint32_t count;
-};
-
-inline uint32_t ColourKey(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+using TColour = TWeightedColour;
 
 // Runs work(part, begin, end) for `parts` equal parts of [0, n), one thread each (the calling
 // thread takes the first); an exception of any part is raised again once all have finished.
@@ -52,48 +40,6 @@ void ForParts(size_t n, size_t parts, Work&& work) {
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
-}
-
-// The distinct opaque colours of a picture with their counts, in ascending order of red, green,
-// blue, gathered by `parts` threads over bands of rows (bits are set and counts added atomically,
-// so the list does not depend on the bands). Memory: the 2 MiB bitmap, a 1 MiB rank table and
-// 8 bytes per colour.
-std::vector<TColour> DistinctColours(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
-                                     ptrdiff_t iMaskStride, size_t parts) {
-  constexpr size_t kWords = (size_t(1) << 24) / 64;
-  TGlobalBlock wordBlock(kWords * sizeof(uint64_t), GPTR), rankBlock(kWords * sizeof(uint32_t));
-  uint64_t* words = wordBlock.as<uint64_t>();
-  uint32_t* ranks = rankBlock.as<uint32_t>();
-  const size_t height = size_t(header->biHeight);
-  ForParts(height, parts, [&](size_t, size_t y0, size_t y1) {
-    ForOpaquePixels(header, bits, pMask, iMaskStride, y0, y1, [&](const uint8_t* p) {
-      const uint32_t k = ColourKey(p);
-      const uint64_t bit = uint64_t(1) << (k & 63);
-      std::atomic_ref<uint64_t> word(words[k >> 6]);
-      if (!(word.load(std::memory_order_relaxed) & bit)) word.fetch_or(bit, std::memory_order_relaxed);
-    });
-  });
-  uint32_t n = 0;
-  for (size_t w = 0; w < kWords; ++w) {
-    ranks[w] = n;
-    n += uint32_t(std::popcount(words[w]));
-  }
-  std::vector<TColour> colours;
-  colours.reserve(n);
-  for (size_t w = 0; w < kWords; ++w)
-    for (uint64_t left = words[w]; left; left &= left - 1) {
-      const uint32_t k = uint32_t(w * 64 + size_t(std::countr_zero(left)));
-      colours.push_back(TColour{uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), 0, 0});
-    }
-  ForParts(height, parts, [&](size_t, size_t y0, size_t y1) {
-    ForOpaquePixels(header, bits, pMask, iMaskStride, y0, y1, [&](const uint8_t* p) {
-      const uint32_t k = ColourKey(p);
-      const uint64_t below = words[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
-      TColour& c = colours[ranks[k >> 6] + uint32_t(std::popcount(below))];
-      std::atomic_ref<uint32_t>(c.count).fetch_add(1, std::memory_order_relaxed);
-    });
-  });
-  return colours;
 }
 
 inline int32_t DistanceSq(const TColour& c, const RGBQUAD& q) {
@@ -197,8 +143,8 @@ struct TTotals {
 // search starts from the entry of the colour before it.
 class TRefiner {
  public:
-  TRefiner(std::vector<TColour>& colours, RGBQUAD* palette, int count, size_t parts)
-      : colours_(colours), palette_(palette), count_(count), parts_(parts) {}
+  TRefiner(const TColour* colours, size_t n, RGBQUAD* palette, int count, size_t parts)
+      : colours_(colours), entries_(n), n_(n), palette_(palette), count_(count), parts_(parts) {}
 
   // One iteration; false when it changed nothing. The plain step moves every entry to the mean of
   // its pixels; the step tried first moves it 9/5 of the way there, which converges in fewer
@@ -255,13 +201,13 @@ class TRefiner {
     const auto search = std::make_unique<TNeighbourSearch>(palette_, count_);
     const bool known = mapped_;
     std::vector<TTotals> parts(parts_);
-    ForParts(colours_.size(), parts_, [&](size_t part, size_t begin, size_t end) {
+    ForParts(n_, parts_, [&](size_t part, size_t begin, size_t end) {
       TTotals& t = parts[part];
       int previous = 0;
       for (size_t k = begin; k < end; ++k) {
-        TColour& c = colours_[k];
-        const int i = search->Nearest(c, known ? c.entry : previous);
-        c.entry = uint8_t(i);
+        const TColour& c = colours_[k];
+        const int i = search->Nearest(c, known ? entries_[k] : previous);
+        entries_[k] = uint8_t(i);
         previous = i;
         t.sum[i][0] += uint64_t(c.r) * c.count;
         t.sum[i][1] += uint64_t(c.g) * c.count;
@@ -284,8 +230,9 @@ class TRefiner {
       bool operator<(const TFar& o) const { return distance != o.distance ? distance > o.distance : key < o.key; }
     };
     std::vector<TFar> far;
-    for (const TColour& c : colours_) {
-      const int32_t d = DistanceSq(c, palette_[c.entry]);
+    for (size_t k = 0; k < n_; ++k) {
+      const TColour& c = colours_[k];
+      const int32_t d = DistanceSq(c, palette_[entries_[k]]);
       if (d > 0) far.push_back({d, uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b});
     }
     const size_t seeds = std::min(far.size(), empty.size());
@@ -295,7 +242,9 @@ class TRefiner {
     return seeds > 0;
   }
 
-  std::vector<TColour>& colours_;
+  const TColour* colours_;
+  std::vector<uint8_t> entries_;  // per colour: the entry it was last mapped to
+  size_t n_;
   RGBQUAD* palette_;
   int count_;
   size_t parts_;
@@ -306,16 +255,12 @@ class TRefiner {
 
 }  // namespace
 
-bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
-                   RGBQUAD* palette, int count, int iterations, int iProgressIndex, TProgressCallback callback,
-                   unsigned threads) {
+bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
+                   int iProgressIndex, TProgressCallback callback, unsigned threads) {
   if (count < 1 || count > 256 || iterations < 1) return true;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  const size_t pixels = size_t(header->biWidth) * size_t(header->biHeight);
-  const size_t bands = std::clamp<size_t>(pixels / kPixelsPerThread, 1, std::min<size_t>(threads, header->biHeight));
-  std::vector<TColour> colours = DistinctColours(header, bits, pMask, iMaskStride, bands);
-  const size_t parts = std::clamp<size_t>(colours.size() / kColoursPerThread, 1, threads);
-  TRefiner refiner(colours, palette, count, parts);
+  const size_t parts = std::clamp<size_t>(n / kColoursPerThread, 1, threads);
+  TRefiner refiner(colours, n, palette, count, parts);
   bool cancel = false;
   for (int it = 0; it < iterations; ++it) {
     // A palette that an iteration left unchanged is final: the remaining ones are done at once.
@@ -325,4 +270,14 @@ bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const ui
     if (!changed) break;
   }
   return true;
+}
+
+bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
+                   RGBQUAD* palette, int count, int iterations, int iProgressIndex, TProgressCallback callback,
+                   unsigned threads) {
+  if (count < 1 || count > 256 || iterations < 1) return true;
+  TColourSet set;
+  std::vector<TWeightedColour> colours(set.Mark(header, bits, pMask, iMaskStride));
+  set.List(header, bits, pMask, iMaskStride, colours.data());
+  return RefinePalette(colours.data(), colours.size(), palette, count, iterations, iProgressIndex, callback, threads);
 }

@@ -6,11 +6,13 @@
 // larger than the plain step's error with the old mapping. An entry that no pixel chose is
 // re-seeded with the colour of the worst-served pixels (farthest from their entry), so the number
 // of entries stays as it was. The work is split over parts of the picture on several threads; the
-// sums are integers, so the result is the same for any number of threads.
+// sums are integers, so the result is the same for any number of threads and any order of the
+// colours.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "picture/colour_set.h"
 #include "picture/progress.h"
 #include "platform/bitmap_types.h"
 
@@ -23,3 +25,8 @@
 bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
                    RGBQUAD* palette, int count, int iterations, int iProgressIndex, TProgressCallback callback,
                    unsigned threads = 0);
+
+// The same on the distinct opaque colours of the picture with their pixel counts (n of them, in any
+// order), as TPaletteSplits::Colours gives them, so that the colours are counted only once.
+bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
+                   int iProgressIndex, TProgressCallback callback, unsigned threads = 0);

@@ -305,7 +305,7 @@ TEST(PikraCliConvert, ReducesAndPacksAsTheSaveCommand) {
 
 TEST(PikraCliConvert, WrongReductionOptionsAreUsageErrors) {
   for (std::vector<std::string> options :
-       {std::vector<std::string>{"--colors", "3"}, {"--colors", "512"}, {"--colors", "1"}, {"--criterion", "median"},
+       {std::vector<std::string>{"--colors", "257"}, {"--colors", "512"}, {"--colors", "1"}, {"--colors", "0x10"}, {"--criterion", "median"},
         {"--colors"}, {"--refine", "x"}, {"--refine=101"}, {"--refine=-1"}, {"--dither-mode", "soft"}}) {
     std::vector<std::string> args = {"convert", kSuite + "g/rgb24.bmp", "/nonexistent/x.bmp"};
     args.insert(args.end(), options.begin(), options.end());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,45 @@ TEST_F(CliEngine, ConvertMaxBytesPicksTheBestThatFits) {
   EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.gif", "--max-bytes", "2K"}).code, 2);
   EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.jpg", "--max-bytes", "2G"}).code, 2);
   EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.jpg", "--max-bytes", "1K", "--quality", "50"}).code, 2);
+}
+
+// The number of distinct colours of a PNG or GIF file as netpbm decodes it; -1 without netpbm.
+int DecodedColours(const std::string& path) {
+  const std::string decoder = path.ends_with(".gif") ? "giftopnm" : "pngtopnm";
+  if (std::system(("command -v " + decoder + " ppmhist >/dev/null").c_str()) != 0) return -1;
+  FILE* pipe = popen((decoder + " " + ShellQuote(path) + " | ppmhist -noheader | wc -l").c_str(), "r");
+  if (!pipe) return -1;
+  const std::string count = ReadAll(pipe);
+  pclose(pipe);
+  return std::stoi(count);
+}
+
+// Any colour count 2 … 256 makes a file of exactly that many colours (PNG and GIF), and
+// --max-bytes --every-count bisects over every count, writing the file of the count it names.
+TEST_F(CliEngine, ConvertMakesAnyColourCount) {
+  const std::string in = PutGradientBmp(dir_, "photo.bmp", 64, 48);
+  for (const char* n : {"3", "7", "100", "255"}) {
+    for (const char* ext : {".png", ".gif"}) {
+      const std::string out = dir_.Path() + "/c" + n + ext;
+      TCliResult r = Run({"convert", in, out, "--colors", n, "--dither"});
+      ASSERT_EQ(r.code, 0) << r.err;
+      const int decoded = DecodedColours(out);
+      if (decoded < 0) GTEST_SKIP() << "netpbm missing: colour counts not checked by an independent decoder";
+      EXPECT_EQ(decoded, std::stoi(n)) << out;
+    }
+  }
+  const int64_t c100 = int64_t(fs::file_size(dir_.Path() + "/c100.png"));
+  TCliResult r = Run({"convert", in, dir_.Path() + "/fit.png", "--max-bytes", std::to_string(c100), "--every-count",
+                      "--dither"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.out.rfind("colors=", 0), 0u) << r.out;
+  const std::string chosen = r.out.substr(7, r.out.find(' ') - 7);
+  EXPECT_GE(std::stoi(chosen), 100) << r.out;
+  EXPECT_NE(std::stoi(chosen) & (std::stoi(chosen) - 1), 0) << "a power of two: " << r.out;
+  ASSERT_EQ(Run({"convert", in, dir_.Path() + "/again.png", "--colors", chosen, "--dither"}).code, 0);
+  EXPECT_EQ(Bytes(dir_.Path() + "/fit.png"), Bytes(dir_.Path() + "/again.png"));
+  EXPECT_LE(int64_t(fs::file_size(dir_.Path() + "/fit.png")), c100);
+  EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.png", "--every-count"}).code, 2);
 }
 
 // variants --max-bytes answers the variant of the selection with the highest quality figure that

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "picture/colour_reduction.h"
+#include "picture/colour_set.h"
+#include "picture/palette_construction.h"
 #include "picture/diffusion_limit.h"
 #include "picture/error_diffusion.h"
 #include "picture/nearest_colour.h"
@@ -166,6 +168,42 @@ TEST(RefinePalette, SameResultOnAnyNumberOfThreads) {
   EXPECT_EQ(std::memcmp(one.data(), many.data(), 1024), 0);
   EXPECT_EQ(std::memcmp(one.data(), three.data(), 1024), 0);
   EXPECT_NE(std::memcmp(one.data(), start.data(), 1024), 0);
+}
+
+// The refined reduction of a picture large enough for the split to work on its colour list (kept
+// for the iterations) gives the palette that the iterations give from the pixels themselves, with
+// or without shared split levels; the order of the colours does not matter.
+TEST(RefinedReduction, TheSplitsColourListGivesThePixelsPalette) {
+  const TRefPicture pic = PhotoLikePicture(700, 600, 23);
+  TEnginePicture e(pic);
+  TRefOptions opt;
+  opt.nColors = 64;
+  TReductionQuality quality;
+  quality.refineIterations = 3;
+  TRefResult alone, shared;
+  TPaletteSplitCache cache;
+  ASSERT_TRUE(EngineReduce(e, pic, opt, alone, {}, quality));
+  ASSERT_TRUE(EngineReduce(e, pic, opt, shared, {}, quality, &cache));
+  EXPECT_TRUE(Same(alone, shared));
+
+  RGBQUAD fromPixels[256];
+  TPaletteTree tree;
+  int n = 0;
+  bool cancel = false;
+  GetReducedColorsHigh(e.picture.pBIHeader, e.picture.pBits, n, fromPixels, tree, 6, TProgressCallback{}, kCutRange,
+                       false, nullptr, 0, 0, 0, cancel);
+  RGBQUAD fromReversed[256];
+  std::memcpy(fromReversed, fromPixels, sizeof fromPixels);
+  ASSERT_TRUE(RefinePalette(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, fromPixels, n, 3, 0, {}));
+  EXPECT_EQ(std::memcmp(fromPixels, alone.palette.data(), size_t(n) * sizeof(RGBQUAD)), 0);
+
+  TColourSet set;
+  std::vector<TWeightedColour> colours(set.Mark(e.picture.pBIHeader, e.picture.pBits, nullptr, 0));
+  ASSERT_LE(colours.size(), 700u * 600u / 2);  // the split works on the list
+  set.List(e.picture.pBIHeader, e.picture.pBits, nullptr, 0, colours.data());
+  std::reverse(colours.begin(), colours.end());
+  ASSERT_TRUE(RefinePalette(colours.data(), colours.size(), fromReversed, n, 3, 0, {}));
+  EXPECT_EQ(std::memcmp(fromReversed, fromPixels, size_t(n) * sizeof(RGBQUAD)), 0);
 }
 
 struct TProgressLog {
