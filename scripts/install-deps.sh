@@ -16,7 +16,7 @@ set -euo pipefail
 run=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev qt6-translations-l10n fonts-noto-cjk
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavif-dev
   libsane-dev libsane1
 )
 # The test suite: GoogleTest, an X server with a clipboard tool, independent decoders and encoders,
@@ -25,12 +25,12 @@ run=(
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip
-  netpbm giflib-tools libjpeg-turbo-progs sane-utils
+  netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils
   desktop-file-utils man-db
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
 bench=(
-  libbenchmark-dev netpbm libjpeg-turbo-progs imagemagick pngquant bc time
+  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time
 )
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 fuzz=(
