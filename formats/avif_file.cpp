@@ -130,13 +130,22 @@ void AvifLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
   CheckPictureSize(info->width, info->height);
   if (info->width > INT32_MAX / 4 || info->height > INT32_MAX / 4) RaiseOutOfMemory();
   Check(avifDecoderNextImage(d), "AvifLoadFromStream: avifDecoderNextImage");
-  TDecodedPicture picture(static_cast<int>(d->image->width), static_cast<int>(d->image->height));
+  const int width = static_cast<int>(d->image->width), height = static_cast<int>(d->image->height);
+  TDecodedPicture picture(width, height);
+  // Converted with alpha and the alpha then dropped: into a format without alpha libavif would
+  // multiply the colours by it, and the colours are kept as the file holds them.
+  std::vector<uint8_t> bgra(size_t(4) * d->image->width * d->image->height);
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, d->image);
-  rgb.format = AVIF_RGB_FORMAT_BGR;
+  rgb.format = AVIF_RGB_FORMAT_BGRA;
   rgb.depth = 8;
-  rgb.pixels = picture.Bits();
-  rgb.rowBytes = static_cast<uint32_t>(picture.Stride());
+  rgb.pixels = bgra.data();
+  rgb.rowBytes = 4 * d->image->width;
   Check(avifImageYUVToRGB(d->image, &rgb), "AvifLoadFromStream: avifImageYUVToRGB");
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = bgra.data() + size_t(4) * width * y;
+    uint8_t* to = picture.Bits() + picture.Stride() * y;
+    for (int x = 0; x < width; ++x, from += 4, to += 3) std::copy_n(from, 3, to);
+  }
   picture.Finish(header, bits);
 }

@@ -1,5 +1,5 @@
 // The plug-in answer path on arbitrary bytes: the file goes through the host to the shipped GIF,
-// TIFF and WebP plug-ins (built beside this program; the name's extension follows the bytes'
+// TIFF, WebP and AVIF plug-ins (built beside this program; the name's extension follows the bytes'
 // signature, else the first byte) and the host's checks of their answers. A clean refusal or a
 // picture whose blocks hold what its header says, never a crash.
 #include <dlfcn.h>
@@ -28,12 +28,13 @@ const TSpiRegistry& ShippedPlugins() {
 }
 
 const char* ExtensionFor(const uint8_t* data, size_t size) {
-  static const char* const kExtensions[] = {".gif", ".tif", ".webp"};
+  static const char* const kExtensions[] = {".gif", ".tif", ".webp", ".avif"};
   auto starts = [&](const char* magic, size_t n) { return size >= n && std::equal(magic, magic + n, data); };
   if (starts("GIF8", 4)) return ".gif";
   if (starts("II*\0", 4) || starts("MM\0*", 4)) return ".tif";
   if (starts("RIFF", 4)) return ".webp";
-  return kExtensions[size ? data[0] % 3 : 0];
+  if (size >= 8 && std::equal(data + 4, data + 8, "ftyp")) return ".avif";
+  return kExtensions[size ? data[0] % 4 : 0];
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ TEST(ProgramRegistries, FindTheShippedPluginsBesideTheProgram) {
   TTempFolder home;
   TScopedEnv config("XDG_CONFIG_HOME", home.Path() + "/config");
   TScopedEnv data("XDG_DATA_HOME", home.Path() + "/data");
-  EXPECT_EQ(GetSpiMasks().rfind("*.bmp;*.png;*.jpeg;*.jpg;*.gif;*.tif;*.tiff;*.webp", 0), 0u) << GetSpiMasks();
-  EXPECT_NE(GetSpiFilter().find("|GIF(*.gif)|*.gif|TIFF(*.tif)|*.tif|TIFF(*.tif)(*.tiff)|*.tiff|WebP(*.webp)|*.webp"),
+  EXPECT_EQ(GetSpiMasks().rfind("*.bmp;*.png;*.jpeg;*.jpg;*.avif;*.gif;*.tif;*.tiff;*.webp", 0), 0u) << GetSpiMasks();
+  EXPECT_NE(GetSpiFilter().find("|AVIF(*.avif)|*.avif|GIF(*.gif)|*.gif|TIFF(*.tif)|*.tif|TIFF(*.tif)(*.tiff)|*.tiff|WebP(*.webp)|*.webp"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(home.Path() + "/data/Quillo/CommSet.ini"));
   TLoaded gif;

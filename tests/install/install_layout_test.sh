@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 status=0
 expect() { [ -e "$prefix/$1" ] || { echo "missing: $1"; status=1; }; }
-for f in bin/pikra bin/pikra-cli lib/pikra/spi/gif.spi lib/pikra/spi/tiff.spi lib/pikra/spi/webp.spi \
+for f in bin/pikra bin/pikra-cli lib/pikra/spi/gif.spi lib/pikra/spi/tiff.spi lib/pikra/spi/webp.spi lib/pikra/spi/avif.spi \
          share/applications/pikra.desktop share/icons/hicolor/scalable/apps/pikra.svg \
          share/man/man1/pikra-cli.1 share/pikra/help/menu.html share/pikra/help/f0001.html; do
   expect "$f"
@@ -23,7 +23,7 @@ entry="$prefix/share/applications/pikra.desktop"
 desktop-file-validate "$entry" || status=1
 grep -qx 'Exec=pikra %f' "$entry" || { echo "entry does not pass the file to open"; status=1; }
 grep -qx 'Icon=pikra' "$entry" || { echo "entry does not name the icon"; status=1; }
-for type in image/bmp image/png image/jpeg image/gif image/tiff image/webp; do
+for type in image/bmp image/png image/jpeg image/gif image/tiff image/webp image/avif; do
   grep -q "^MimeType=.*$type;" "$entry" || { echo "entry lacks $type"; status=1; }
 done
 man -l "$prefix/share/man/man1/pikra-cli.1" >/dev/null 2>&1 || { echo "manual page does not format"; status=1; }
