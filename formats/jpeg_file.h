@@ -20,11 +20,15 @@ class EJPEG : public EUserError {
   using EUserError::EUserError;
 };
 
+// OptimizeCoding makes Huffman tables fitted to the picture (a second pass over its coefficients):
+// fewer bytes, the same decoded pixels.
 void JpegSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, uint8_t Quality,
-                      bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel);
+                      bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel,
+                      bool OptimizeCoding = false);
 // Writes through a temporary file that replaces `name` only when the write completed.
 void WriteJpegFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, uint8_t Quality,
-                   bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel);
+                   bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel,
+                   bool OptimizeCoding = false);
 
 void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
                         TProgressCallback OnProgress, bool& Cancel);

@@ -10,6 +10,7 @@ struct TCompressJob {
   const uint8_t* bits;
   int quality;
   bool progressive;
+  bool optimizeCoding;
   const bool* cancel;
 };
 
@@ -23,6 +24,7 @@ void StepStart(void* context) {
   jpeg_set_defaults(c);
   jpeg_set_quality(c, job.quality, TRUE);
   if (job.progressive) jpeg_simple_progression(c);
+  c->optimize_coding = job.optimizeCoding ? TRUE : FALSE;
   jpeg_start_compress(c, TRUE);
 }
 
@@ -42,7 +44,7 @@ void StepFinish(void* context) { jpeg_finish_compress(static_cast<TCompressJob*>
 }  // namespace
 
 void JpegSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, uint8_t Quality,
-                      bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel) {
+                      bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel, bool OptimizeCoding) {
   Cancel = false;
   if (!header || header->biBitCount != 24) throw EUserError("JpegSaveToStream: biBitCount <> 24");
   TJpegCompressor codec;
@@ -50,7 +52,7 @@ void JpegSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uin
   codec.AttachDestination(stream);
   if (header->biWidth <= 0 || header->biHeight <= 0)
     throw EUserError("JpegSaveToStream: (Width = 0) or (Height = 0)");
-  TCompressJob job{&codec.info, header, bits, Quality, Progressive, codec.CancelFlag()};
+  TCompressJob job{&codec.info, header, bits, Quality, Progressive, OptimizeCoding, codec.CancelFlag()};
   codec.Run(StepStart, &job);
   codec.Run(StepRows, &job);
   Cancel = *job.cancel;
@@ -58,8 +60,8 @@ void JpegSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uin
 }
 
 void WriteJpegFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, uint8_t Quality,
-                   bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel) {
+                   bool Progressive, int Index, TProgressCallback OnProgress, bool& Cancel, bool OptimizeCoding) {
   TAtomicFileStream stream(name);
-  JpegSaveToStream(stream, header, bits, Quality, Progressive, Index, OnProgress, Cancel);
+  JpegSaveToStream(stream, header, bits, Quality, Progressive, Index, OnProgress, Cancel, OptimizeCoding);
   if (!Cancel) stream.Commit();
 }

@@ -40,10 +40,10 @@ std::string Decode(const std::vector<uint8_t>& bytes, TBlocks& b, int shift = 0,
   return error;
 }
 
-std::vector<uint8_t> Encode(const TrecPicture& pic, int quality, bool progressive = false) {
+std::vector<uint8_t> Encode(const TrecPicture& pic, int quality, bool progressive = false, bool optimize = false) {
   TMemoryStream s;
   bool cancel = true;
-  JpegSaveToStream(s, pic.pBIHeader, pic.pBits, static_cast<uint8_t>(quality), progressive, 0, {}, cancel);
+  JpegSaveToStream(s, pic.pBIHeader, pic.pBits, static_cast<uint8_t>(quality), progressive, 0, {}, cancel, optimize);
   EXPECT_FALSE(cancel);
   return s.Data();
 }
@@ -252,7 +252,8 @@ TEST(JpegRead, TruncatedDecodesAndBadInputFails) {
   EXPECT_EQ(Decode(std::vector<uint8_t>(huge.begin(), huge.begin() + 2000), b), ErrorText(JERR_IMAGE_TOO_BIG));
 }
 
-// The bytes equal cjpeg's for the same pixels and quality (baseline forced), progressive too.
+// The bytes equal cjpeg's for the same pixels and quality (baseline forced), progressive and with
+// optimised Huffman tables too.
 TEST(JpegWrite, SameBytesAsCjpeg) {
   if (!HaveTool("cjpeg")) {
     std::printf("cjpeg missing: not compared\n");
@@ -264,14 +265,39 @@ TEST(JpegWrite, SameBytesAsCjpeg) {
   WriteFileBytes(ppm, Ppm(pic));
   for (int quality : {10, 80, 100}) {
     for (bool progressive : {false, true}) {
-      SCOPED_TRACE(std::to_string(quality) + (progressive ? " progressive" : ""));
-      std::vector<std::string> args = {"cjpeg", "-quality", std::to_string(quality), "-baseline"};
-      if (progressive) args.push_back("-progressive");
-      args.push_back(ppm);
-      auto expected = RunTool(args);
-      ASSERT_TRUE(expected);
-      EXPECT_EQ(Encode(pic, quality, progressive), *expected);
+      for (bool optimize : {false, true}) {
+        SCOPED_TRACE(std::to_string(quality) + (progressive ? " progressive" : "") + (optimize ? " optimised" : ""));
+        std::vector<std::string> args = {"cjpeg", "-quality", std::to_string(quality), "-baseline"};
+        if (progressive) args.push_back("-progressive");
+        if (optimize) args.push_back("-optimize");
+        args.push_back(ppm);
+        auto expected = RunTool(args);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(Encode(pic, quality, progressive, optimize), *expected);
+      }
     }
+  }
+}
+
+// Optimised tables: no more bytes than jpegtran's optimisation of the plain file, and the pixels
+// djpeg decodes are those of the plain file.
+TEST(JpegWrite, OptimisedCodingIsSmallerWithTheSamePixels) {
+  if (!HaveTool("jpegtran") || !HaveTool("djpeg")) {
+    std::printf("jpegtran or djpeg missing: not compared\n");
+    return;
+  }
+  TrecPicture pic = MakePicture(150, 97, 24, 0);
+  TPictureGuard guard(pic);
+  for (int quality : {30, 95}) {
+    SCOPED_TRACE(quality);
+    const std::string plain = TempFile("plain.jpg"), optimised = TempFile("optimised.jpg");
+    WriteFileBytes(plain, Encode(pic, quality));
+    WriteFileBytes(optimised, Encode(pic, quality, false, true));
+    auto jpegtran = RunTool({"jpegtran", "-optimize", "-copy", "none", plain});
+    ASSERT_TRUE(jpegtran);
+    EXPECT_LE(ReadFileBytes(optimised).size(), jpegtran->size());
+    EXPECT_LT(ReadFileBytes(optimised).size(), ReadFileBytes(plain).size());
+    EXPECT_EQ(RunTool({"djpeg", optimised}), RunTool({"djpeg", plain}));
   }
 }
 
