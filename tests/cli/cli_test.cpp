@@ -194,9 +194,9 @@ class PikraCliPlugins : public testing::Test {
 TEST_F(PikraCliPlugins, FormatsListsTheShippedPluginsAndTheMasks) {
   TRun run = Cli({"formats"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out.rfind("GIF(*.gif)\t*.gif\nTIFF(*.tif)\t*.tif\nTIFF(*.tif)(*.tiff)\t*.tiff\nWebP(*.webp)\t*.webp\n", 0), 0u)
+  EXPECT_EQ(run.out.rfind("AVIF(*.avif)\t*.avif\nGIF(*.gif)\t*.gif\nTIFF(*.tif)\t*.tif\nTIFF(*.tif)(*.tiff)\t*.tiff\nWebP(*.webp)\t*.webp\n", 0), 0u)
       << run.out;
-  EXPECT_NE(run.out.find("masks=*.bmp;*.png;*.jpeg;*.jpg;*.gif;*.tif;*.tiff;*.webp"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("masks=*.bmp;*.png;*.jpeg;*.jpg;*.avif;*.gif;*.tif;*.tiff;*.webp"), std::string::npos) << run.out;
   EXPECT_EQ(Cli({"formats", "x"}).code, 2);
 }
 
