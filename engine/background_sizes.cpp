@@ -17,7 +17,7 @@ TBackgroundSizes::~TBackgroundSizes() { CancelAll(); }
 bool TBackgroundSizes::Known(int tag) const {
   const auto sameTag = [tag](const auto& job) { return job->job.tag == tag; };
   return std::any_of(jobs_.begin(), jobs_.end(), sameTag) ||
-         std::any_of(finished_.begin(), finished_.end(), [tag](const auto& f) { return f.first == tag; });
+         std::any_of(finished_.begin(), finished_.end(), [tag](const auto& f) { return f.tag == tag; });
 }
 
 void TBackgroundSizes::Start(const std::vector<TBackgroundSizeJob>& jobs, unsigned threads) {
@@ -63,19 +63,19 @@ void TBackgroundSizes::Work(TWorker* self) {
       job->running = true;
     }
     bool cancel = false;
-    int32_t size = -1;
+    TFileBytes bytes;
     try {
-      size = PngByteSize(*job->job.picture, job->job.transCol, job->job.interlace, 0,
-                         TProgressCallback{&job->cancel, CancelWhenAsked}, cancel);
+      bytes = PngBytes(*job->job.picture, job->job.transCol, job->job.interlace, 0,
+                       TProgressCallback{&job->cancel, CancelWhenAsked}, cancel);
     } catch (...) {
-      size = -1;  // the label stays "not computed"
+      bytes = nullptr;  // the label stays "not computed"
     }
     bool delivered = false;
     {
       std::lock_guard<std::mutex> guard(lock_);
       jobs_.erase(std::find(jobs_.begin(), jobs_.end(), job));
-      delivered = !job->cancel && size >= 0;
-      if (delivered) finished_.emplace_back(job->job.tag, size);
+      delivered = !job->cancel && bytes;
+      if (delivered) finished_.push_back({job->job.tag, std::move(bytes)});
       changed_.notify_all();
     }
     if (delivered && Ready) Ready();
@@ -112,7 +112,7 @@ void TBackgroundSizes::Cancel(int tag) {
       it = jobs_.begin();
     }
   }
-  std::erase_if(finished_, [tag](const auto& f) { return f.first == tag; });
+  std::erase_if(finished_, [tag](const auto& f) { return f.tag == tag; });
 }
 
 void TBackgroundSizes::CancelAll() {
@@ -130,7 +130,7 @@ void TBackgroundSizes::Wait() {
   JoinEnded(guard);
 }
 
-std::vector<std::pair<int, int32_t>> TBackgroundSizes::TakeFinished() {
+std::vector<TBackgroundSizes::TMeasured> TBackgroundSizes::TakeFinished() {
   std::lock_guard<std::mutex> guard(lock_);
   return std::exchange(finished_, {});
 }

@@ -1,8 +1,8 @@
 // PNG byte sizes measured on worker threads while the interface thread goes on. The measured
 // pictures stay owned by the caller, who must not change or free one before Cancel of its tag (or
 // CancelAll) has returned: from then on no worker reads it. Results are collected by the caller with
-// TakeFinished; a cancelled job leaves no result. The sizes are those PngByteSize gives, so each
-// equals the file the save command writes.
+// TakeFinished; a cancelled job leaves no result. Each result carries the PNG file's bytes, so the
+// size is that of the file the save command writes, and the save can write those very bytes.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/variant_maker.h"
 #include "picture/rec_picture.h"
 
 struct TBackgroundSizeJob {
@@ -44,8 +45,13 @@ class TBackgroundSizes {
   void CancelAll();
   // Blocks until every queued job has ended (tests and shut-down use it).
   void Wait();
-  // The sizes measured since the last call, as (tag, bytes) in the order they finished.
-  std::vector<std::pair<int, int32_t>> TakeFinished();
+  // The files measured since the last call, in the order they finished.
+  struct TMeasured {
+    int tag = 0;
+    TFileBytes bytes;
+    int32_t Size() const { return static_cast<int32_t>(bytes->size()); }
+  };
+  std::vector<TMeasured> TakeFinished();
   // Whether a job is queued or running.
   bool Busy() const;
 
@@ -68,7 +74,7 @@ class TBackgroundSizes {
   mutable std::mutex lock_;  // guards everything below
   std::condition_variable changed_;
   std::vector<std::shared_ptr<TJob>> jobs_;  // queued and running, in order of starting
-  std::vector<std::pair<int, int32_t>> finished_;
+  std::vector<TMeasured> finished_;
   std::vector<std::unique_ptr<TWorker>> workers_;
   unsigned live_ = 0;  // workers that have not ended
 };

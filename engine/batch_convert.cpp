@@ -1,18 +1,15 @@
 #include "engine/batch_convert.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "engine/parallel_tasks.h"
+#include "engine/picture_document.h"
 #include "engine/variant_catalog.h"
-#include "engine/variant_maker.h"
 #include "engine/variant_save.h"
-#include "engine/work_picture.h"
+#include "engine/variant_settings.h"
 #include "platform/user_error.h"
 #include "range/mask_picture.h"
 
@@ -35,129 +32,42 @@ std::string MisfitText(const std::string& source, TMaskPictureFit fit, const TBa
          "," + std::to_string(r.Bottom) + ") が画像 (" + picture + ") からはみ出しています。";
 }
 
-// The loaded picture at 24 bits and the condition's size.
-TrecPicture LoadResized(const std::string& source, const TBatchCondition& condition, const TPictureLoader& loader,
-                        bool& loaded) {
-  TrecPicture full{};
-  TPictureGuard guardFull(full);
-  std::string reason;
-  loaded = LoadPicture24(source, full, reason, loader);
-  if (!loaded) return TrecPicture{};
-  if (KeepsOwnSize(full, condition.Size)) {
-    guardFull.Release();
-    return full;
-  }
-  TrecPicture resized{};
-  MakeWorkPicture(resized, full, condition.Size);
-  return resized;
-}
-
-// The condition's variant without progress, transparency, fixed colours or patterns.
-TVariantSettings ConditionSettings(const TBatchCondition& condition) {
-  TVariantSettings settings;
-  switch (VariantKind(condition.Tag)) {
-    case TVariantKind::Jpeg:
-      settings.form = TVariantForm::Jpeg;
-      settings.jpegQuality = JpegQuality(condition.Tag);
-      settings.progressive = condition.Progressive;
-      break;
-    case TVariantKind::FullColour:
-      settings.form = TVariantForm::FullColour;
-      break;
-    case TVariantKind::Palette:
-      settings.form = TVariantForm::Palette;
-      settings.reduce.colours = PaletteColours(condition.Tag);
-      settings.reduce.dither = condition.Dither;
-      settings.reduce.quality = condition.Quality;
-      break;
-    default:
-      throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iCompIndex");
-  }
-  return settings;
-}
-
-// The byte size of the file that writing `file` would give, found by writing it to a scratch file
-// of its own (the same writer, so the same bytes) that is removed again; −1 when that fails.
-int64_t WrittenSize(const std::string& destination, bool jpeg, const TVariantFile& file) {
-  namespace fs = std::filesystem;
-  static std::atomic<unsigned> serial{0};
-  std::error_code ec;
-  const fs::path scratch = fs::temp_directory_path(ec) / ("pikra-size-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(serial++) +
-                                                          fs::path(destination).extension().string());
-  if (ec) return -1;
-  int64_t size = -1;
-  try {
-    if (SaveVariantFile(scratch.string(), jpeg, file).empty()) {
-      const uintmax_t bytes = fs::file_size(scratch, ec);
-      if (!ec) size = static_cast<int64_t>(bytes);
-    }
-  } catch (...) {
-  }
-  fs::remove(scratch, ec);
-  return size;
-}
-
-// Whether the file would be at least as large as the source's own file.
-bool NotSmaller(const std::string& source, const std::string& destination, bool jpeg, const TVariantFile& file) {
+// Whether the prepared file would be at least as large as the source's own file.
+bool NotSmaller(const std::string& source, const TPreparedFile& file) {
   std::error_code ec;
   const uintmax_t sourceBytes = std::filesystem::file_size(source, ec);
-  if (ec) return false;
-  const int64_t size = WrittenSize(destination, jpeg, file);
-  return size >= 0 && static_cast<uintmax_t>(size) >= sourceBytes;
+  return !ec && file.Size() >= 0 && static_cast<uintmax_t>(file.Size()) >= sourceBytes;
 }
 
-// The working picture in a range model, with the condition's mask and range applied as the
-// engine applies them; false with the error line when they do not fit.
-bool ApplyCondition(const std::string& source, const TBatchCondition& condition, TrecPicture& work,
-                    TRangeModel& model, std::vector<std::string>& errors) {
-  RangeSetWorkPicture(model, work, false);
-  if (!condition.MaskPicture && !condition.Range) return true;
-  const TRect range = condition.Range.value_or(TrimRange(model));
-  const TMaskPictureFit fit = ApplyMaskPicture(model, condition.MaskPicture, condition.TransColor, range);
-  if (fit != TMaskPictureFit::Fits) {
-    errors.push_back(MisfitText(source, fit, condition, model.WorkPicture));
-    return false;
-  }
-  CutTrimmedPicture(model, range);
-  return true;
-}
-
+// The file loaded into a document at the condition's size, with the condition's mask and range
+// applied as the engine applies them, prepared and put in place (or skipped).
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
                                        const TBatchCondition& condition, const TPictureLoader& loader,
                                        bool& skipped) {
-  TVariantSettings settings = ConditionSettings(condition);
-  bool loaded = false;
-  TrecPicture resized = LoadResized(source, condition, loader, loaded);
-  if (!loaded) return {source + " の読み込みに失敗しました。"};
-  TRangeModel model;
-  std::vector<std::string> errors;
-  if (!ApplyCondition(source, condition, resized, model, errors)) return errors;
-  const TrecPicture& trimmed = model.TrimmedPicture;
-  settings.reduce.transparency = TrimmedTransparency(model);
-  TVariantFile file;
-  file.fullColour = settings.form == TVariantForm::FullColour;
-  file.interlace = condition.Interlace;
-  file.progressive = condition.Progressive;
-  file.jpegQuality = settings.jpegQuality;
-  TrecPicture variant{};
-  TPictureGuard guardVariant(variant);
-  // JPEG and full colour write the trimmed picture itself.
-  if (settings.form == TVariantForm::Palette) {
-    bool cancel = false;
-    variant = MakeVariant(trimmed, settings, 0, TProgressCallback{}, cancel).picture;
-    file.picture = &variant;
-    file.hasTrans = settings.reduce.transparency.enabled;
-  } else {
-    file.picture = &trimmed;
+  TPictureDocument document;
+  document.SetDefaultSize(condition.Size);
+  std::string reason;
+  if (!document.Load(source, reason, loader)) return {source + " の読み込みに失敗しました。"};
+  if (condition.MaskPicture || condition.Range) {
+    const TRect range = condition.Range.value_or(TrimRange(document.Range()));
+    const TMaskPictureFit fit = document.ApplyMaskPicture(condition.MaskPicture, condition.TransColor, range);
+    if (fit != TMaskPictureFit::Fits) return {MisfitText(source, fit, condition, document.Range().WorkPicture)};
   }
-  const bool jpeg = settings.form == TVariantForm::Jpeg;
-  if (condition.SkipIfLarger && NotSmaller(source, destination, jpeg, file)) {
+  // The batch keeps the reduction of every file alike: never the source's own colours.
+  const TVariantOptions options{condition.Dither, condition.Progressive, condition.Quality, 0, false};
+  const TVariantSettings settings = VariantSettingsOf(condition.Tag, options, document);
+  const std::optional<TFileFormat> format = SaveFormat(destination, settings.form == TVariantForm::Jpeg);
+  if (!format) return {kExtensionText};
+  TPreparedFile prepared;
+  bool cancel = false;
+  const std::string refused =
+      PrepareVariant(*format, document.Trimmed(), settings, condition.Interlace, prepared, 0, {}, cancel);
+  if (!refused.empty()) return {refused};
+  if (condition.SkipIfLarger && NotSmaller(source, prepared)) {
     skipped = true;
     return {};
   }
-  std::string refused = SaveVariantFile(destination, jpeg, file);
-  if (!refused.empty()) return {refused};
+  CommitFile(destination, *prepared.bytes);
   return {};
 }
 

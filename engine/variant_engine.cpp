@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/parallel_tasks.h"
+#include "engine/variant_settings.h"
 #include "engine/picture_file.h"
 #include "engine/work_picture.h"
 #include "formats/rec_picture_clipboard.h"
@@ -21,13 +22,9 @@
 namespace {
 
 constexpr int kLastColourSlot = 19;
-
-struct TPatternRule {
-  uint8_t cpType;
-  bool nearest;
-};
-// Patterns 1..4: range or variance split, through the palette tree or to the nearest colour.
-constexpr TPatternRule kPatternRules[4] = {{1, false}, {1, true}, {0, false}, {0, true}};
+// The encoded files kept for saving take at most this much memory; a file beyond it is encoded
+// again when it is saved.
+constexpr size_t kKeptFileBudget = size_t{256} << 20;
 
 void ReplacePicture(TrecPicture& slot, TrecPicture& with) {
   RecPictureFree(slot);
@@ -67,11 +64,7 @@ TVariantEngine::TVariantEngine() {
 TVariantEngine::~TVariantEngine() {
   background_.CancelAll();
   for (TrecPicture& p : variants_) RecPictureFree(p);
-  RangeModelFree(range_);
-  FreeLoaded();
 }
-
-void TVariantEngine::FreeLoaded() { RecPictureFree(loaded_); }
 
 // --- Read access ---------------------------------------------------------------------------------
 
@@ -134,14 +127,15 @@ int TVariantEngine::BestPanelWithin(int64_t maxBytes) const {
 }
 
 bool TVariantEngine::VariantLarger(int tag) const {
-  return sourceFileBytes_ > 0 && VariantSize(tag) >= 0 && VariantSize(tag) >= sourceFileBytes_;
+  const int64_t source = doc_.SourceFileBytes();
+  return source > 0 && VariantSize(tag) >= 0 && VariantSize(tag) >= source;
 }
 
 std::string TVariantEngine::PanelToolTip(int panel) const {
   std::string tip = QualityText(panel);
   if (VariantLarger(PanelTag(panel))) {
     if (!tip.empty()) tip += "\n";
-    tip += "元のファイル (" + GroupThousands(sourceFileBytes_) + "Byte) 以上の大きさです";
+    tip += "元のファイル (" + GroupThousands(doc_.SourceFileBytes()) + "Byte) 以上の大きさです";
   }
   return tip;
 }
@@ -201,75 +195,44 @@ void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) { TakeIn(picture, f
 
 void TVariantEngine::TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes) {
   if (resume) stopFlag_ = false;
-  sourceFileBytes_ = sourceFileBytes;
   TrecPicture full = TakeAs24Bits(picture);
-  // Nothing of the old picture outlives it, even when the new one cannot be resampled; the working
-  // picture may be the old loaded picture itself, so the model lets go of it first.
+  // Nothing of the old picture outlives it, even when the new one cannot be resampled.
   DiscardVariants(0, kVariantSlots - 1);
-  RangeModelFree(range_);
-  FreeLoaded();
-  loaded_ = full;
-  ResetSizeToDefault();
-  ApplySize();
+  doc_.Take(full, sourceFileBytes);
+  ResetVariants(true);
 }
 
 bool TVariantEngine::ApplySize(const TSizeSetting& size) {
   const TSizeSetting s = ClampSizeSetting(size);
-  if (s == currentSize_) return false;
-  currentSize_ = s;
+  if (s == doc_.CurrentSize()) return false;
+  doc_.SetCurrentSize(s);
   ApplySize();
   return true;
 }
 
 void TVariantEngine::ApplySize() {
-  if (!loaded_.pBits) return;
-  const bool ownSize = KeepsOwnSize(loaded_, currentSize_);
-  TrecPicture work{};
-  if (ownSize) {
-    work = loaded_;
-  } else {
-    TPictureGuard guard(work);
-    MakeWorkPicture(work, loaded_, currentSize_);
-    guard.Release();
-  }
-  RangeSetWorkPicture(range_, work, ownSize);
+  if (!doc_.LoadedPicture().pBits) return;
+  DiscardVariants(0, kVariantSlots - 1);
+  doc_.ApplySize();
   ResetVariants(true);
 }
 
 void TVariantEngine::ResetVariants(bool resetRangeView) {
   DiscardVariants(0, kVariantSlots - 1);
   NotifyAll();
-  CountSourceColors();
   GenerateVariants();
   if (resetRangeView) rangeView_ = TRangeViewState{};
 }
 
-void TVariantEngine::TrimToRange(const TRect& range) {
-  if (!RangeLiesWithin(range, RecPictureWidth(range_.View), RecPictureHeight(range_.View)))
-    throw EUserError("TrimToRange: Invalid Range");
-  CutTrimmedPicture(range_, range);
-  CountSourceColors();
-}
-
 void TVariantEngine::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor,
                                  const TRect& range) {
-  if (RecPictureWidth(mask) != RecPictureWidth(view) || RecPictureHeight(mask) != RecPictureHeight(view) ||
-      RecPictureWidth(view) != RecPictureWidth(range_.WorkPicture) ||
-      RecPictureHeight(view) != RecPictureHeight(range_.WorkPicture) || RecPictureBitCount(mask) != 8 ||
-      RecPictureBitCount(view) != 24)
-    throw EUserError("AcceptRange: Mask and View do not match");
-  if (!RangeLiesWithin(range, RecPictureWidth(view), RecPictureHeight(view)))
-    throw EUserError("TrimToRange: Invalid Range");
-  RangeTakePicture(range_.Mask, mask);
-  RangeTakeView(range_, view);
-  range_.HasTrans = hasTrans;
-  range_.TransColor = transColor;
-  RangeAccepted(range);
+  DiscardVariants(0, kVariantSlots - 1);
+  doc_.AcceptRange(mask, view, hasTrans, transColor, range);
+  RangeAccepted();
 }
 
-void TVariantEngine::RangeAccepted(const TRect& range) {
+void TVariantEngine::RangeAccepted() {
   stopFlag_ = false;
-  TrimToRange(range);
   DiscardVariants(0, kVariantSlots - 1);
   NotifyAll();
   GenerateVariants();
@@ -277,31 +240,15 @@ void TVariantEngine::RangeAccepted(const TRect& range) {
 
 bool TVariantEngine::AcceptMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range,
                                        std::string& reason) {
-  const int w = RecPictureWidth(range_.WorkPicture), h = RecPictureHeight(range_.WorkPicture);
-  const auto size = [](int width, int height) { return std::to_string(width) + " x " + std::to_string(height); };
-  switch (ApplyMaskPicture(range_, maskPicture, transColor, range)) {
-    case TMaskPictureFit::MaskSize:
-      reason = "the mask is " + size(RecPictureWidth(*maskPicture), RecPictureHeight(*maskPicture)) +
-               ", the picture " + size(w, h);
-      return false;
-    case TMaskPictureFit::RangeOutside:
-      reason = "the range lies outside the " + size(w, h) + " picture";
-      return false;
-    case TMaskPictureFit::Fits:
-      break;
+  const TMaskPictureFit fit = MaskPictureFit(doc_.Range(), maskPicture, range);
+  if (fit != TMaskPictureFit::Fits) {
+    reason = doc_.MisfitReason(fit, maskPicture);
+    return false;
   }
-  RangeAccepted(range);
+  DiscardVariants(0, kVariantSlots - 1);
+  doc_.ApplyMaskPicture(maskPicture, transColor, range);
+  RangeAccepted();
   return true;
-}
-
-void TVariantEngine::CountSourceColors() {
-  const TrecPicture& trimmed = range_.TrimmedPicture;
-  if (!trimmed.pBits) return;
-  sourceColorCount_ = BmpGetUsedColorNum(trimmed.pBIHeader, trimmed.pBits, TrimMaskTopLeft(range_),
-                                         static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)), &sourceColors_);
-  std::string count = sourceColorCount_ < kUsedColorLimit ? std::to_string(sourceColorCount_) + "色" : "4096色以上";
-  conditionLine_ = "選択部分の色数 = " + count + ", サイズ = (" + std::to_string(RecPictureWidth(trimmed)) + ", " +
-                   std::to_string(RecPictureHeight(trimmed)) + ")";
 }
 
 // --- Settings and commands -------------------------------------------------------------------------
@@ -325,6 +272,7 @@ void TVariantEngine::DiscardVariants(int first, int last) {
     background_.Cancel(tag);
     RecPictureFree(variants_[tag]);
     sizes_[tag] = -1;
+    DropFile(tag);
     quality_[tag].reset();
   }
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
@@ -335,6 +283,7 @@ void TVariantEngine::InvalidateColorSizes() {
   for (int tag = 0; tag <= kLastColourSlot; ++tag) {
     background_.Cancel(tag);
     sizes_[tag] = -1;
+    DropFile(tag);
   }
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
     if (panels_.tags[panel] <= kLastColourSlot) Notify(static_cast<int>(panel));
@@ -374,14 +323,17 @@ void TVariantEngine::StartBackgroundSizes() {
   if (!HasPicture()) return;
   std::vector<TBackgroundSizeJob> jobs;
   for (int tag : panels_.tags)
-    if (sizes_[tag] < 0 && variants_[tag].pBits) jobs.push_back({tag, &variants_[tag], SizeTransCol(), interlace_});
+    if (sizes_[tag] < 0 && variants_[tag].pBits)
+      jobs.push_back({tag, &variants_[tag], PngTransIndex(VariantFile(tag)), interlace_});
   background_.Start(jobs, workerThreads_);
 }
 
 void TVariantEngine::CollectBackgroundSizes() {
-  for (const auto& [tag, size] : background_.TakeFinished()) {
+  for (const TBackgroundSizes::TMeasured& measured : background_.TakeFinished()) {
+    const int tag = measured.tag;
     if (sizes_[tag] >= 0 || !variants_[tag].pBits) continue;
-    sizes_[tag] = size;
+    sizes_[tag] = measured.Size();
+    KeepFile(tag, TFileFormat::Png, measured.bytes);
     for (size_t panel = 0; panel < panels_.tags.size(); ++panel)
       if (panels_.tags[panel] == tag) Notify(static_cast<int>(panel));
   }
@@ -424,18 +376,11 @@ void TVariantEngine::GenerateOneByOne() {
         return;
       }
       ++made;
-      quality_[tag] = QualityOf(variants_[tag]);
+      quality_[tag] = doc_.QualityOf(variants_[tag]);
     }
     buttonsEnabled_[panel] = true;
     Notify(panel);
   }
-}
-
-TPsnr TVariantEngine::QualityOf(const TrecPicture& made) const {
-  const TrecPicture& source = range_.TrimmedPicture;
-  const uint8_t* mask = range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr;
-  return PicturePsnr(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, mask,
-                     static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
 }
 
 namespace {
@@ -481,7 +426,7 @@ void TVariantEngine::GenerateSideBySide() {
     jobs.push_back(job);
   }
   if (jobs.empty()) return;
-  const TrecPicture& source = range_.TrimmedPicture;
+  const TrecPicture& source = doc_.Trimmed();
   // The palette variants of the run share the splits of the trimmed picture.
   TPaletteSplitCache splits;
   for (TVariantJob& job : jobs) job.settings.reduce.splits = &splits;
@@ -501,13 +446,16 @@ void TVariantEngine::GenerateSideBySide() {
       job.jpegFailed = job.settings.form == TVariantForm::Jpeg;
       return;
     }
-    if (job.made.picture.pBits) job.quality = QualityOf(job.made.picture);
+    if (job.made.picture.pBits) job.quality = doc_.QualityOf(job.made.picture);
   };
   tasks.done = [&](int i) {
     TVariantJob& job = jobs[static_cast<size_t>(i)];
     if (job.jpegFailed) Show(kJpegFailedText);
     const bool made = job.made.picture.pBits != nullptr;
-    if (made && job.settings.form == TVariantForm::Jpeg) sizes_[job.tag] = job.made.size;
+    if (made && job.settings.form == TVariantForm::Jpeg) {
+      sizes_[job.tag] = job.made.size;
+      KeepFile(job.tag, TFileFormat::Jpeg, job.made.bytes);
+    }
     if (made) quality_[job.tag] = job.quality;
     ReplacePicture(variants_[job.tag], job.made.picture);
     buttonsEnabled_[job.panel] = made;
@@ -532,37 +480,11 @@ void TVariantEngine::GenerateSideBySide() {
 }
 
 TVariantSettings TVariantEngine::SettingsForTag(int tag) const {
-  TVariantSettings settings;
-  const TVariantKind kind = VariantKind(tag);
-  if (kind == TVariantKind::Jpeg) {
-    settings.form = TVariantForm::Jpeg;
-    settings.jpegQuality = JpegQuality(tag);
-    settings.progressive = selection_.progressive;
-    return settings;
-  }
-  if (kind == TVariantKind::FullColour) return settings;
-  if (kind != TVariantKind::Palette && kind != TVariantKind::Pattern)
-    throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex");
-  if (kind == TVariantKind::Palette) return PaletteSettings(PaletteColours(tag));
-  if (patternBits_ < 1 || patternBits_ > 8) throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex");
-  settings = PaletteSettings(PaletteColours(patternBits_));
-  TReduceOptions& options = settings.reduce;
-  options.cpType = kPatternRules[tag - kFirstPatternTag].cpType;
-  options.nearest = kPatternRules[tag - kFirstPatternTag].nearest;
-  options.fixedColours = &sourceColors_;
-  return settings;
+  return VariantSettingsOf(tag, {selection_.dither, selection_.progressive, reductionQuality_, patternBits_, true}, doc_);
 }
 
 TVariantSettings TVariantEngine::PaletteSettings(int colours) const {
-  TVariantSettings settings;
-  settings.form = TVariantForm::Palette;
-  TReduceOptions& options = settings.reduce;
-  options.colours = colours;
-  options.dither = selection_.dither;
-  options.quality = reductionQuality_;
-  options.transparency = TrimmedTransparency(range_);
-  if (sourceColorCount_ > 0 && sourceColorCount_ <= colours) options.fixedColours = &sourceColors_;
-  return settings;
+  return doc_.PaletteSettings(colours, selection_.dither, reductionQuality_);
 }
 
 TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits) {
@@ -572,8 +494,11 @@ TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgre
                                                   : TProgressRunMode::ColourGeneration);
   const TProgressCallback progress = settings.form == TVariantForm::FullColour ? TProgressCallback{} : run.Callback();
   try {
-    TVariantResult made = MakeVariant(range_.TrimmedPicture, settings, progressIndex, progress, stopFlag_);
-    if (settings.form == TVariantForm::Jpeg && made.picture.pBits) sizes_[tag] = made.size;
+    TVariantResult made = MakeVariant(doc_.Trimmed(), settings, progressIndex, progress, stopFlag_);
+    if (settings.form == TVariantForm::Jpeg && made.picture.pBits) {
+      sizes_[tag] = made.size;
+      KeepFile(tag, TFileFormat::Jpeg, made.bytes);
+    }
     return made.picture;
   } catch (...) {
     if (settings.form != TVariantForm::Jpeg) throw;
@@ -591,16 +516,16 @@ void TVariantEngine::CalcPNGSizes() {
   CollectBackgroundSizes();
   background_.CancelAll();
   struct TSizeJob {
-    int panel, tag;
-    int32_t size = -1;
+    int panel, tag, transCol;
+    TFileBytes bytes;
   };
   std::vector<TSizeJob> jobs;
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel) {
     const int tag = panels_.tags[panel];
-    if (sizes_[tag] < 0 && variants_[tag].pBits) jobs.push_back({static_cast<int>(panel), tag});
+    if (sizes_[tag] < 0 && variants_[tag].pBits)
+      jobs.push_back({static_cast<int>(panel), tag, PngTransIndex(VariantFile(tag)), nullptr});
   }
   if (jobs.empty()) return;
-  const int transCol = SizeTransCol();
   TProgressRun run(Progress);
   run.Begin(TProgressRunMode::PngSizes, static_cast<int>(jobs.size()), true);
   TParallelTasks tasks;
@@ -609,12 +534,13 @@ void TVariantEngine::CalcPNGSizes() {
   tasks.work = [&](int i, TProgressCallback progress) {
     TSizeJob& job = jobs[static_cast<size_t>(i)];
     bool cancel = false;
-    job.size = PngByteSize(variants_[job.tag], transCol, interlace_, 0, progress, cancel);
+    job.bytes = PngBytes(variants_[job.tag], job.transCol, interlace_, 0, progress, cancel);
   };
   tasks.done = [&](int i) {
     const TSizeJob& job = jobs[static_cast<size_t>(i)];
-    if (job.size < 0) return;
-    sizes_[job.tag] = job.size;
+    if (!job.bytes) return;
+    sizes_[job.tag] = static_cast<int32_t>(job.bytes->size());
+    KeepFile(job.tag, TFileFormat::Png, job.bytes);
     Notify(job.panel);
   };
   if (workerThreads_ == 1) {
@@ -622,7 +548,7 @@ void TVariantEngine::CalcPNGSizes() {
     bool cancel = false;
     for (int i = 0; i < tasks.count && !cancel; ++i) {
       TSizeJob& job = jobs[static_cast<size_t>(i)];
-      job.size = PngByteSize(variants_[job.tag], transCol, interlace_, i, run.Callback(), cancel);
+      job.bytes = PngBytes(variants_[job.tag], job.transCol, interlace_, i, run.Callback(), cancel);
       if (!cancel) tasks.done(i);
     }
     return;
@@ -669,18 +595,32 @@ void TVariantEngine::SetCalcPNGSize(bool on) {
 
 // --- Variants out --------------------------------------------------------------------------------
 
+TVariantFile TVariantEngine::VariantFile(int tag) const {
+  return DescribeVariantFile(SettingsForTag(tag), doc_.Trimmed(), Variant(tag), interlace_);
+}
+
+void TVariantEngine::KeepFile(int tag, TFileFormat format, const TFileBytes& bytes) {
+  DropFile(tag);
+  if (!bytes || keptBytes_ + bytes->size() > kKeptFileBudget) return;
+  files_[tag] = TPreparedFile{format, bytes};
+  keptBytes_ += bytes->size();
+}
+
+void TVariantEngine::DropFile(int tag) {
+  if (files_[tag].bytes) keptBytes_ -= files_[tag].bytes->size();
+  files_[tag] = TPreparedFile{};
+}
+
 std::string TVariantEngine::SaveVariant(int tag, const std::string& fileName) const {
-  const TrecPicture* variant = Variant(tag);
-  if (!variant) throw EUserError("SaveVariant: the variant is not made");
-  const bool jpeg = VariantKind(tag) == TVariantKind::Jpeg;
-  TVariantFile file;
-  file.picture = jpeg ? &range_.TrimmedPicture : variant;
-  file.fullColour = tag == kFullColourTag;
-  file.interlace = interlace_;
-  file.progressive = selection_.progressive;
-  file.hasTrans = range_.HasTrans;
-  if (jpeg) file.jpegQuality = JpegQuality(tag);
-  return SaveVariantFile(fileName, jpeg, file);
+  if (!Variant(tag)) throw EUserError("SaveVariant: the variant is not made");
+  const std::optional<TFileFormat> format = SaveFormat(fileName, VariantKind(tag) == TVariantKind::Jpeg);
+  if (!format) return kExtensionText;
+  // The bytes measured for the panel's size are the file.
+  if (files_[tag].bytes && files_[tag].format == *format) {
+    CommitFile(fileName, *files_[tag].bytes);
+    return {};
+  }
+  return WriteVariantFile(fileName, *format, VariantFile(tag));
 }
 
 void* TVariantEngine::VariantClipboardBlock(int tag) const {
@@ -705,42 +645,23 @@ std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TV
     return !cancel;
   });
   try {
-    return WriteCancellable(fileName, *format, settings, progressIndex, progress, cancel);
+    TPreparedFile prepared;
+    const std::string refused =
+        PrepareVariant(*format, doc_.Trimmed(), settings, interlace_, prepared, progressIndex, progress, cancel);
+    if (!refused.empty() || cancel) return refused;
+    CommitFile(fileName, *prepared.bytes);
+    return {};
   } catch (...) {
     if (cancel) return {};
     throw;
   }
 }
 
-std::string TVariantEngine::WriteCancellable(const std::string& fileName, TFileFormat format,
-                                             const TVariantSettings& settings, int progressIndex,
-                                             TProgressCallback progress, bool& cancel) const {
-  TVariantFile file;
-  file.interlace = interlace_;
-  file.progressive = settings.progressive;
-  file.jpegQuality = settings.jpegQuality;
-  file.hasTrans = settings.reduce.transparency.enabled;
-  // JPEG files and full-colour pictures are written from the trimmed picture itself.
-  if (format == TFileFormat::Jpeg || settings.form != TVariantForm::Palette) {
-    file.picture = &range_.TrimmedPicture;
-    file.fullColour = true;
-    return WriteVariantFile(fileName, format, file);
-  }
-  TrecPicture variant = MakeVariant(range_.TrimmedPicture, settings, progressIndex, progress, cancel).picture;
-  TPictureGuard guard(variant);
-  if (cancel || !variant.pBits) {
-    cancel = true;
-    return {};
-  }
-  file.picture = &variant;
-  return WriteVariantFile(fileName, format, file);
-}
-
 TFitResult TVariantEngine::FitJpegQuality(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
                                           bool& cancel) const {
   if (!HasPicture()) throw EUserError("FitJpegQuality: (pbData = nil)");
   const TFitResult fit = HighestThatFits(std::size(kFitJpegQualities), maxBytes, [&](int i) -> int64_t {
-    return JpegByteSize(range_.TrimmedPicture, kFitJpegQualities[i], settings.progressive, 0, progress, cancel);
+    return JpegByteSize(doc_.Trimmed(), kFitJpegQualities[i], settings.progressive, 0, progress, cancel);
   });
   if (fit.index >= 0) {
     settings.form = TVariantForm::Jpeg;
@@ -762,13 +683,13 @@ TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t
     s.reduce.quality.exactCount = everyCount;
     return s;
   };
-  const int transCol = SizeTransCol();
+  const int transCol = doc_.SizeTransCol();
   TPaletteSplitCache splits;  // the bisection's reductions share the splits
   const int candidates = everyCount ? 255 : int(std::size(kFitColourCounts));
   const TFitResult fit = HighestThatFits(candidates, maxBytes, [&](int i) -> int64_t {
     TVariantSettings tried = withColours(coloursOf(i));
     tried.reduce.splits = &splits;
-    TrecPicture variant = MakeVariant(range_.TrimmedPicture, tried, 0, progress, cancel).picture;
+    TrecPicture variant = MakeVariant(doc_.Trimmed(), tried, 0, progress, cancel).picture;
     TPictureGuard guard(variant);
     if (cancel || !variant.pBits) return -1;
     return PngByteSize(variant, transCol, interlace_, 0, progress, cancel);

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "engine/background_sizes.h"
+#include "engine/picture_document.h"
 #include "engine/progress_host.h"
 #include "engine/size_fit.h"
 #include "engine/size_setting.h"
@@ -69,24 +70,25 @@ class TVariantEngine {
   std::function<void()> BackgroundSizeReady;
 
   // --- Read access -------------------------------------------------------------------------------
-  bool HasPicture() const { return range_.TrimmedPicture.pBits != nullptr; }
-  const TrecPicture& LoadedPicture() const { return loaded_; }
-  const TrecPicture& WorkPicture() const { return range_.WorkPicture; }
-  const TrecPicture& Mask() const { return range_.Mask; }
-  const TrecPicture& View() const { return range_.View; }
-  const TrecPicture& TrimmedPicture() const { return range_.TrimmedPicture; }
-  const TRangeModel& Range() const { return range_; }
-  TRect TrimRect() const { return TrimRange(range_); }
-  bool HasTrans() const { return range_.HasTrans; }
-  TColorRef TransColor() const { return range_.TransColor; }
+  bool HasPicture() const { return doc_.HasPicture(); }
+  const TPictureDocument& Document() const { return doc_; }
+  const TrecPicture& LoadedPicture() const { return doc_.LoadedPicture(); }
+  const TrecPicture& WorkPicture() const { return doc_.Range().WorkPicture; }
+  const TrecPicture& Mask() const { return doc_.Range().Mask; }
+  const TrecPicture& View() const { return doc_.Range().View; }
+  const TrecPicture& TrimmedPicture() const { return doc_.Trimmed(); }
+  const TRangeModel& Range() const { return doc_.Range(); }
+  TRect TrimRect() const { return TrimRange(doc_.Range()); }
+  bool HasTrans() const { return doc_.Range().HasTrans; }
+  TColorRef TransColor() const { return doc_.Range().TransColor; }
   const TVariantSelection& Selection() const { return selection_; }
   bool Interlace() const { return interlace_; }
   bool CalcPNGSize() const { return calcPngSize_; }
   const TReductionQuality& ReductionQuality() const { return reductionQuality_; }
-  const TSizeSetting& CurrentSize() const { return currentSize_; }
-  const TSizeSetting& DefaultSize() const { return defaultSize_; }
-  int32_t SourceColorCount() const { return sourceColorCount_; }
-  const TListPtrVex& SourceColors() const { return sourceColors_; }
+  const TSizeSetting& CurrentSize() const { return doc_.CurrentSize(); }
+  const TSizeSetting& DefaultSize() const { return doc_.DefaultSize(); }
+  int32_t SourceColorCount() const { return doc_.SourceColorCount(); }
+  const TListPtrVex& SourceColors() const { return doc_.SourceColors(); }
   int32_t PatternBits() const { return patternBits_; }
   // The made variant of a tag, or nullptr (also for a tag outside 0..39).
   const TrecPicture* Variant(int tag) const;
@@ -119,7 +121,7 @@ class TVariantEngine {
   // "PSNR 38.52 dB", "PSNR ∞ (劣化なし)" for the panel's variant; empty while it is not made.
   std::string QualityText(int panel) const;
   // The byte size of the file the picture was opened from; 0 for a pasted or scanned picture.
-  int64_t SourceFileBytes() const { return sourceFileBytes_; }
+  int64_t SourceFileBytes() const { return doc_.SourceFileBytes(); }
   // Whether the variant's file is known to be at least as large as the picture's own file (its size
   // label then starts with "▲").
   bool VariantLarger(int tag) const;
@@ -129,7 +131,7 @@ class TVariantEngine {
   // most maxBytes (the smaller file on equal figures, the earlier panel on equal sizes); −1 if none.
   int BestPanelWithin(int64_t maxBytes) const;
   // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
-  const std::string& ConditionLine() const { return conditionLine_; }
+  const std::string& ConditionLine() const { return doc_.ConditionLine(); }
 
   // --- Pictures in ---------------------------------------------------------------------------------
   // Opens a picture file (built-in readers by extension, plug-ins otherwise) and takes it in. False
@@ -147,7 +149,7 @@ class TVariantEngine {
   // --- Settings and commands -----------------------------------------------------------------------
   // Start-up settings (no work is done; LayoutVariants or a picture follows).
   void SetSelection(const TVariantSelection& selection) { selection_ = selection; }
-  void SetDefaultSize(const TSizeSetting& size) { defaultSize_ = size; }
+  void SetDefaultSize(const TSizeSetting& size) { doc_.SetDefaultSize(size); }
   // The refined palette and the kind of diffusion of the palette variants.
   void SetReductionQuality(const TReductionQuality& quality);
   // A new output size for the current picture (the size dialog), held within the limits of its
@@ -155,7 +157,7 @@ class TVariantEngine {
   // variant made again (the stop state is kept); false when nothing changed.
   bool ApplySize(const TSizeSetting& size);
   void ApplySize();
-  void ResetSizeToDefault() { currentSize_ = defaultSize_; }
+  void ResetSizeToDefault() { doc_.ResetSizeToDefault(); }
   // The range dialog ended with OK: mask and view move in (the caller's records are zeroed), the
   // picture is trimmed to the inclusive range, every variant discarded and the visible ones made.
   void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor, const TRect& range);
@@ -227,50 +229,44 @@ class TVariantEngine {
                                bool& cancel, bool everyCount = false) const;
 
  private:
-  std::string WriteCancellable(const std::string& fileName, TFileFormat format, const TVariantSettings& settings,
-                               int progressIndex, TProgressCallback progress, bool& cancel) const;
   TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits);
   void GenerateOneByOne();
   void GenerateSideBySide();
-  // The quality figure of a made picture against the trimmed one (read-only: workers call it).
-  TPsnr QualityOf(const TrecPicture& made) const;
   void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
-  void TrimToRange(const TRect& range);
-  // After a new mask and view: resumed, trimmed, every variant discarded and the visible ones made.
-  void RangeAccepted(const TRect& range);
+  // After a new mask and view: resumed, every variant discarded and the visible ones made.
+  void RangeAccepted();
   void ResetVariants(bool resetRangeView);
-  void CountSourceColors();
   void DiscardVariants(int first, int last);
   void InvalidateColorSizes();
   // After variants appear or sizes were discarded: measured in the background, or with the
   // progress run while the PNG size option is on.
   void MeasureSizes();
   void StartBackgroundSizes();
-  int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
+  // The file a made variant's save command writes (its PNG or JPEG form).
+  TVariantFile VariantFile(int tag) const;
+  // Keeps the encoded file of a measured size, for the save to write as it is, while the kept files
+  // stay within their memory budget; drops it again.
+  void KeepFile(int tag, TFileFormat format, const TFileBytes& bytes);
+  void DropFile(int tag);
   void NotifyAll() const;
   void Notify(int panel) const;
   void Show(const std::string& message) const;
-  void FreeLoaded();
 
-  TrecPicture loaded_{};  // at its own size also the range model's (borrowed) working picture
-  TRangeModel range_;
+  TPictureDocument doc_;
   TVariantSelection selection_;
   bool interlace_ = false;
   bool calcPngSize_ = false;
   TReductionQuality reductionQuality_;
-  TSizeSetting currentSize_, defaultSize_;
-  int32_t sourceColorCount_ = 0;
-  TListPtrVex sourceColors_;
   int32_t patternBits_ = 0;
   std::array<TrecPicture, kVariantSlots> variants_{};
   std::array<int32_t, kVariantSlots> sizes_;
   std::array<std::optional<TPsnr>, kVariantSlots> quality_;
+  std::array<TPreparedFile, kVariantSlots> files_;  // the encoded files behind the known sizes
+  size_t keptBytes_ = 0;
   unsigned workerThreads_ = 0;
-  int64_t sourceFileBytes_ = 0;
   bool qualityInLabel_ = false;
   bool sizesInBackground_ = false;
   bool stopFlag_ = false;
-  std::string conditionLine_;
   TRangeViewState rangeView_;
   TPanelAssignment panels_;
   std::array<bool, kPanelCount> buttonsEnabled_{};

@@ -46,14 +46,14 @@ TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& se
       break;
     case TVariantForm::Jpeg:
       JpegRoundTrip(source, settings.jpegQuality, settings.progressive, index, progress, cancel, result.picture,
-                    result.size);
+                    result.size, &result.bytes);
       break;
   }
   return result;
 }
 
 bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                   bool& cancel, TrecPicture& decoded, int32_t& size) {
+                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes) {
   TMemoryStream stream;
   JpegSaveToStream(stream, source.pBIHeader, source.pBits, static_cast<uint8_t>(quality), progressive, index, progress,
                    cancel);
@@ -68,6 +68,7 @@ bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int
   picture.ptOrigin = source.ptOrigin;
   decoded = picture;
   size = length;
+  if (bytes) *bytes = std::make_shared<const std::vector<uint8_t>>(stream.Take());
   return true;
 }
 
@@ -81,7 +82,14 @@ int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, i
 
 int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
                     bool& cancel) {
+  const TFileBytes bytes = PngBytes(picture, transCol, interlace, index, progress, cancel);
+  return bytes ? static_cast<int32_t>(bytes->size()) : -1;
+}
+
+TFileBytes PngBytes(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
+                    bool& cancel) {
   TMemoryStream stream;
   PNGSaveToStream(stream, picture.pBIHeader, picture.pBits, transCol, interlace, index, progress, cancel);
-  return cancel ? -1 : static_cast<int32_t>(stream.Size());
+  if (cancel) return nullptr;
+  return std::make_shared<const std::vector<uint8_t>>(stream.Take());
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "picture/colour_reduction.h"
 #include "picture/palette_construction.h"
@@ -48,11 +50,15 @@ struct TVariantSettings {
   bool progressive = false;
 };
 
+// The bytes of an encoded file, shared by whoever keeps them (the made variant, its panel, a save).
+using TFileBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 // A made variant: the picture (palette, full colour, or the decoded JPEG) and, for JPEG, the byte
-// length of the file; −1 otherwise. The caller owns the picture.
+// length of the file and its bytes; −1 and none otherwise. The caller owns the picture.
 struct TVariantResult {
   TrecPicture picture{};
   int32_t size = -1;
+  TFileBytes bytes;
 };
 
 // Makes the variant; no picture when cancelled (cancel is the run's flag, also set by the callback's
@@ -68,7 +74,7 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
 // JPEG file shows it and `size` the file's byte length. cancel is the run's cancel flag; false when
 // cancelled (nothing is left in decoded). Codec errors raise.
 bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                   bool& cancel, TrecPicture& decoded, int32_t& size);
+                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes = nullptr);
 
 // The byte length of the source compressed as JPEG (what a JPEG file of it takes), or −1 when
 // cancelled.
@@ -77,4 +83,7 @@ int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, i
 
 // The byte length of the picture written as PNG, or −1 when cancelled.
 int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
+                    bool& cancel);
+// The bytes of the picture written as PNG; none when cancelled.
+TFileBytes PngBytes(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
                     bool& cancel);

@@ -7,11 +7,8 @@
 #include <filesystem>
 
 #include "engine/variant_catalog.h"
-#include "formats/bmp_file.h"
-#include "formats/gif_file.h"
-#include "formats/jpeg_file.h"
-#include "formats/png_file.h"
-#include "picture/conversion.h"
+#include "platform/atomic_file.h"
+#include "platform/stream.h"
 #include "platform/user_error.h"
 
 namespace {
@@ -20,86 +17,81 @@ constexpr const char* kPaletteFilter =
     "Portable Network Graphics  (*.png)|*.png|ビットマップ               (*.bmp)|*.bmp";
 constexpr const char* kGifFilter = "|Graphics Interchange Format(*.gif)|*.gif";
 
-// The BMP writer reports a file it cannot create by its result (errno says why).
-void WriteBmp(const std::string& fileName, const BITMAPINFOHEADER* header, const uint8_t* bits) {
-  errno = 0;
-  if (!SaveBmpFile(fileName, header, bits, false))
-    throw EUserError("ファイルを保存できませんでした: " + fileName + (errno ? std::string(": ") + std::strerror(errno) : ""));
-}
-
-std::string SavePng(const std::string& fileName, const TVariantFile& f) {
-  bool cancel = false;
-  const int trans = (f.fullColour || !f.hasTrans) ? -1 : 0;
-  WritePngFile(fileName, f.picture->pBIHeader, f.picture->pBits, trans, f.interlace, 0, {}, cancel);
-  return {};
-}
-
-std::string SaveGif(const std::string& fileName, const TVariantFile& f) {
-  if (f.fullColour) return kGifFullColourText;
-  WriteGifFile(fileName, f.picture->pBIHeader, f.picture->pBits, f.hasTrans ? 0 : -1, f.interlace);
-  return {};
-}
-
-// 2- to 16-colour pictures are packed to 4 bits in a copy; others are written as they are.
-std::string SaveBmp(const std::string& fileName, const TVariantFile& f) {
-  const TrecPicture& v = *f.picture;
-  if (f.fullColour || v.pBIHeader->biBitCount != 8 || v.pBIHeader->biClrUsed > 16) {
-    WriteBmp(fileName, v.pBIHeader, v.pBits);
-    return {};
-  }
-  TrecPicture copy;
-  TPictureGuard guard(copy);
-  RecPictureCopy(copy, v, false);
-  ConvBmpTo4(copy.pBIHeader, copy.pBits);
-  WriteBmp(fileName, copy.pBIHeader, copy.pBits);
-  return {};
-}
-
-std::string SaveJpeg(const std::string& fileName, const TVariantFile& f) {
-  bool cancel = false;
-  WriteJpegFile(fileName, f.picture->pBIHeader, f.picture->pBits, static_cast<uint8_t>(f.jpegQuality), f.progressive,
-                0, {}, cancel);
-  return {};
-}
-
-struct TWriter {
-  const char* extension;
-  TFileFormat format;
-  std::string (*save)(const std::string& fileName, const TVariantFile& file);
-};
-
-constexpr TWriter kWriters[] = {{".png", TFileFormat::Png, SavePng},   {".gif", TFileFormat::Gif, SaveGif},
-                                {".bmp", TFileFormat::Bmp, SaveBmp},   {".jpg", TFileFormat::Jpeg, SaveJpeg},
-                                {".jpeg", TFileFormat::Jpeg, SaveJpeg}};
-
-const TWriter& WriterOf(TFileFormat format) {
-  for (const TWriter& w : kWriters)
-    if (w.format == format) return w;
-  throw EUserError("WriteVariantFile: Invalid Format");
-}
-
 }  // namespace
 
-std::optional<TFileFormat> FileFormatOf(const std::string& fileName) {
-  std::string ext = std::filesystem::path(fileName).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const TWriter& w : kWriters)
-    if (ext == w.extension) return w.format;
-  return std::nullopt;
+TVariantFile DescribeVariantFile(const TVariantSettings& settings, const TrecPicture& trimmed,
+                                 const TrecPicture* made, bool interlace) {
+  TVariantFile file;
+  file.interlace = interlace;
+  file.progressive = settings.progressive;
+  file.jpegQuality = settings.jpegQuality;
+  if (settings.form == TVariantForm::Palette && made) {
+    file.picture = made;
+    file.hasTrans = settings.reduce.transparency.enabled;
+  } else {
+    file.picture = &trimmed;
+    file.fullColour = true;
+  }
+  return file;
 }
 
-const char* FileFormatExtension(TFileFormat format) { return WriterOf(format).extension; }
+std::string PrepareFile(TFileFormat format, const TVariantFile& file, TPreparedFile& out, int index,
+                        TProgressCallback progress, bool* cancel) {
+  if (!file.picture || !file.picture->pBIHeader) throw EUserError("WriteVariantFile: no picture");
+  out = TPreparedFile{format, nullptr};
+  std::string refused = FormatRefusal(format, file.fullColour);
+  if (!refused.empty()) return refused;
+  bool stop = false;
+  TMemoryStream stream;
+  OutputFormatOf(format).encode(stream, file, index, progress, cancel ? *cancel : stop);
+  if (cancel && *cancel) return {};
+  out.bytes = std::make_shared<const std::vector<uint8_t>>(stream.Take());
+  return {};
+}
+
+std::string PrepareVariant(TFileFormat format, const TrecPicture& trimmed, const TVariantSettings& settings,
+                           bool interlace, TPreparedFile& out, int index, TProgressCallback progress, bool& cancel) {
+  out = TPreparedFile{format, nullptr};
+  // Lossy formats and full colour write the trimmed picture itself.
+  if (OutputFormatOf(format).lossy || settings.form != TVariantForm::Palette)
+    return PrepareFile(format, DescribeVariantFile(settings, trimmed, nullptr, interlace), out, index, progress,
+                       &cancel);
+  TrecPicture variant = MakeVariant(trimmed, settings, index, progress, cancel).picture;
+  TPictureGuard guard(variant);
+  if (cancel || !variant.pBits) {
+    cancel = true;
+    return {};
+  }
+  return PrepareFile(format, DescribeVariantFile(settings, trimmed, &variant, interlace), out, index, progress,
+                     &cancel);
+}
+
+void CommitFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  TAtomicFile file;
+  errno = 0;
+  if (file.Open(fileName) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return;
+  const int error = file.Error() ? file.Error() : errno;
+  throw EUserError("ファイルを保存できませんでした: " + fileName + (error ? std::string(": ") + std::strerror(error) : ""));
+}
 
 std::string WriteVariantFile(const std::string& fileName, TFileFormat format, const TVariantFile& file) {
-  if (!file.picture || !file.picture->pBIHeader) throw EUserError("WriteVariantFile: no picture");
-  return WriterOf(format).save(fileName, file);
+  TPreparedFile prepared;
+  std::string refused = PrepareFile(format, file, prepared);
+  if (!refused.empty()) return refused;
+  CommitFile(fileName, *prepared.bytes);
+  return {};
+}
+
+std::optional<TFileFormat> SaveFormat(const std::string& fileName, bool jpeg) {
+  if (jpeg) return TFileFormat::Jpeg;
+  const std::optional<TFileFormat> format = FileFormatOf(fileName);
+  if (!format || OutputFormatOf(*format).lossy) return std::nullopt;
+  return format;
 }
 
 std::string SaveVariantFile(const std::string& fileName, bool jpeg, const TVariantFile& file) {
-  if (jpeg) return WriteVariantFile(fileName, TFileFormat::Jpeg, file);
-  const std::optional<TFileFormat> format = FileFormatOf(fileName);
-  if (!format || *format == TFileFormat::Jpeg) return kExtensionText;
-  return WriteVariantFile(fileName, *format, file);
+  const std::optional<TFileFormat> format = SaveFormat(fileName, jpeg);
+  return format ? WriteVariantFile(fileName, *format, file) : kExtensionText;
 }
 
 std::string SaveDialogTitle(int tag, int patternBits) {

@@ -59,24 +59,42 @@ void BmpCopyRowClean(uint8_t* dst, const uint8_t* src, int width, int depth, siz
   if (unsigned rest = bits % 8) dst[full] = static_cast<uint8_t>(src[full] & (0xFF00u >> rest));
 }
 
-bool SaveBmpFile(const std::string& fileName, const BITMAPINFOHEADER* header, const uint8_t* bits,
-                 bool bFullTable) {
-  TAtomicFile file;
-  if (!file.Open(fileName)) return false;
+namespace {
+
+// Writes the file header, the info header with its table and the clean rows through put, which
+// answers false when a write failed.
+template <typename TPut>
+bool WriteBmp(const BITMAPINFOHEADER* header, const uint8_t* bits, bool bFullTable, TPut put) {
   const size_t tableBytes = BmpOutputTableBytes(*header, bFullTable);
   const size_t stride = BmpRowStride(header->biWidth, header->biBitCount);
   const size_t rows = static_cast<size_t>(std::abs(int64_t{header->biHeight}));
   const uint32_t offset = static_cast<uint32_t>(kFileHeaderSize + header->biSize + tableBytes);
   BITMAPFILEHEADER fh{kBmpSignature, static_cast<uint32_t>(offset + stride * rows), 0, 0, offset};
-  if (!file.Write(&fh, sizeof fh) || !file.Write(header, sizeof(BITMAPINFOHEADER) + tableBytes))
-    RaiseWriteError(fileName);
+  if (!put(&fh, sizeof fh) || !put(header, sizeof(BITMAPINFOHEADER) + tableBytes)) return false;
   std::vector<uint8_t> row(stride);
   for (size_t y = 0; y < rows; ++y) {
     BmpCopyRowClean(row.data(), bits + y * stride, header->biWidth, header->biBitCount, stride);
-    if (!file.Write(row.data(), stride)) RaiseWriteError(fileName);
+    if (!put(row.data(), stride)) return false;
   }
-  if (!file.Commit()) RaiseWriteError(fileName);
   return true;
+}
+
+}  // namespace
+
+bool SaveBmpFile(const std::string& fileName, const BITMAPINFOHEADER* header, const uint8_t* bits,
+                 bool bFullTable) {
+  TAtomicFile file;
+  if (!file.Open(fileName)) return false;
+  const auto put = [&](const void* data, size_t size) { return file.Write(data, size); };
+  if (!WriteBmp(header, bits, bFullTable, put) || !file.Commit()) RaiseWriteError(fileName);
+  return true;
+}
+
+void BmpSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, bool bFullTable) {
+  WriteBmp(header, bits, bFullTable, [&](const void* data, size_t size) {
+    stream.WriteBuffer(data, size);
+    return true;
+  });
 }
 
 int ReadBmpFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits, TBmpLayout* source) {

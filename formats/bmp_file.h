@@ -8,6 +8,7 @@
 
 #include "formats/bmp_decode.h"
 #include "platform/bitmap_types.h"
+#include "platform/stream.h"
 
 // Writes header and pixels as a BMP file through a temporary file beside it, renamed over the
 // destination only when complete, so a failed write leaves an earlier file as it was. The colour
@@ -18,6 +19,8 @@
 // error raises EUserError naming the file.
 bool SaveBmpFile(const std::string& fileName, const BITMAPINFOHEADER* header, const uint8_t* bits,
                  bool bFullTable);
+// The same file into a stream (a failed write raises the stream's error).
+void BmpSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, bool bFullTable);
 
 // Reads a BMP file into new global blocks (header block and pixel block) owned by the caller;
 // they are set only on success. Result code as in bmp_decode.h: 0, or -1 cannot be opened, -2

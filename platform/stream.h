@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -55,6 +56,11 @@ class TMemoryStream : public TStream {
   void SetSize(int64_t size) override;
 
   const std::vector<uint8_t>& Data() const { return data_; }
+  // Moves the bytes out; the stream is empty afterwards.
+  std::vector<uint8_t> Take() {
+    position_ = 0;
+    return std::move(data_);
+  }
 
  private:
   std::vector<uint8_t> data_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/variant_maker.h"
@@ -25,6 +26,14 @@ int32_t SizeOf(const TrecPicture& p, bool interlace) {
   return PngByteSize(p, -1, interlace, 0, {}, cancel);
 }
 
+// The (tag, size) pairs of the measured files, in tag order.
+std::vector<std::pair<int, int32_t>> TagsAndSizes(const std::vector<TBackgroundSizes::TMeasured>& measured) {
+  std::vector<std::pair<int, int32_t>> pairs;
+  for (const auto& m : measured) pairs.emplace_back(m.tag, m.Size());
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 }  // namespace
 
 // Each size is the one measured in the foreground; a tag queued twice is measured once.
@@ -35,9 +44,8 @@ TEST(BackgroundSizes, MeasuresEachTagOnce) {
   sizes.Start({{1, &a, -1, false}, {2, &b, -1, true}}, 2);
   sizes.Start({{1, &a, -1, false}}, 2);
   sizes.Wait();
-  auto finished = sizes.TakeFinished();
-  std::sort(finished.begin(), finished.end());
-  EXPECT_EQ(finished, (std::vector<std::pair<int, int32_t>>{{1, SizeOf(a, false)}, {2, SizeOf(b, true)}}));
+  EXPECT_EQ(TagsAndSizes(sizes.TakeFinished()),
+            (std::vector<std::pair<int, int32_t>>{{1, SizeOf(a, false)}, {2, SizeOf(b, true)}}));
   EXPECT_TRUE(sizes.TakeFinished().empty());
   EXPECT_FALSE(sizes.Busy());
 }
@@ -55,7 +63,7 @@ TEST(BackgroundSizes, CancelledJobsLeaveNoSizeAndReadNoMore) {
     sizes.Cancel(5);
     RecPictureFree(big);
     sizes.Wait();
-    EXPECT_EQ(sizes.TakeFinished(), (std::vector<std::pair<int, int32_t>>{{7, SizeOf(kept, interlace)}}));
+    EXPECT_EQ(TagsAndSizes(sizes.TakeFinished()), (std::vector<std::pair<int, int32_t>>{{7, SizeOf(kept, interlace)}}));
   }
 }
 

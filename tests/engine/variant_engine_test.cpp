@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
+#include "common/temp_folder.h"
 #include "engine/variant_maker.h"
 #include "formats/bmp_file.h"
 #include "platform/global_memory.h"
@@ -699,4 +702,59 @@ TEST(VariantEngineBackground, ProgressRunAndOptionTakeOver) {
   engine.CalcPNGSizes();
   EXPECT_FALSE(engine.BackgroundSizesBusy());
   EXPECT_EQ(PanelSizes(engine), ForegroundSizes(selection, false, false, Gradient(600, 400)));
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+// Every size a label shows is the byte length of the file the panel's save command writes, with
+// and without transparency (the full-colour PNG too, which carries no transparent colour), sizes
+// measured with the progress run or in the background; and those bytes are what encoding the
+// panel's picture anew gives.
+TEST(VariantEngineSaving, EverySizeIsTheSavedFile) {
+  for (bool background : {false, true})
+    for (bool marked : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "background " << background << " marked " << marked);
+      TTempFolder folder;
+      TVariantEngine e;
+      e.SetSelection(TVariantSelection::FromString("000011111000000000000000000011"));
+      e.SetInterlace(true);
+      e.SetCalcPNGSize(!background);
+      e.SetSizesInBackground(background);
+      e.LayoutVariants();
+      TrecPicture picture = Gradient(90, 60);
+      e.TakeLoadedPicture(picture);
+      if (marked) {
+        TrecPicture mask = MakePicture(90, 60, [](int x, int y) { return x < 20 && y < 10 ? 0xFFFFFFu : 0u; });
+        std::string reason;
+        ASSERT_TRUE(e.AcceptMaskPicture(&mask, 0xFF00FF, e.TrimRect(), reason)) << reason;
+        RecPictureFree(mask);
+      }
+      if (background) e.WaitForBackgroundSizes();
+      for (int panel = 0; panel < static_cast<int>(e.Panels().tags.size()); ++panel) {
+        const int tag = e.PanelTag(panel);
+        const bool jpeg = VariantKind(tag) == TVariantKind::Jpeg;
+        const std::string name = folder.Path() + "/p" + std::to_string(tag) + (jpeg ? ".jpg" : ".png");
+        ASSERT_GE(e.VariantSize(tag), 0) << tag;
+        ASSERT_EQ(e.SaveVariant(tag, name), "") << tag;
+        const std::string bytes = FileBytes(name);
+        EXPECT_EQ(static_cast<int64_t>(bytes.size()), e.VariantSize(tag)) << tag;
+        // Encoded again from the panel's picture, the file is the same.
+        const std::string again = folder.Path() + "/again" + (jpeg ? ".jpg" : ".png");
+        TVariantFile file;
+        file.picture = jpeg ? &e.TrimmedPicture() : e.Variant(tag);
+        file.fullColour = tag == kFullColourTag;
+        file.interlace = true;
+        file.hasTrans = marked;
+        file.jpegQuality = JpegQuality(tag);
+        ASSERT_EQ(SaveVariantFile(again, jpeg, file), "");
+        EXPECT_EQ(FileBytes(again), bytes) << tag;
+      }
+    }
 }

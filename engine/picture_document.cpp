@@ -1,0 +1,129 @@
+#include "engine/picture_document.h"
+
+#include <filesystem>
+
+#include "engine/work_picture.h"
+#include "picture/colour_count.h"
+#include "platform/user_error.h"
+#include "range/range_rect.h"
+
+namespace {
+
+std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+}  // namespace
+
+TPictureDocument::~TPictureDocument() { Clear(); }
+
+void TPictureDocument::Clear() {
+  RangeModelFree(range_);
+  RecPictureFree(loaded_);
+}
+
+bool TPictureDocument::Load(const std::string& fileName, std::string& reason, const TPictureLoader& loader) {
+  TrecPicture picture{};
+  if (!LoadPicture24(fileName, picture, reason, loader)) return false;
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(fileName, error);
+  Take(picture, error ? 0 : static_cast<int64_t>(bytes));
+  return true;
+}
+
+void TPictureDocument::Take(TrecPicture& picture, int64_t sourceFileBytes) {
+  TrecPicture full = TakeAs24Bits(picture);
+  // The working picture may be the old loaded picture itself, so the model lets go of it first.
+  Clear();
+  loaded_ = full;
+  sourceFileBytes_ = sourceFileBytes;
+  ResetSizeToDefault();
+  ApplySize();
+}
+
+void TPictureDocument::ApplySize() {
+  if (!loaded_.pBits) return;
+  const bool ownSize = KeepsOwnSize(loaded_, currentSize_);
+  TrecPicture work{};
+  if (ownSize) {
+    work = loaded_;
+  } else {
+    TPictureGuard guard(work);
+    MakeWorkPicture(work, loaded_, currentSize_);
+    guard.Release();
+  }
+  RangeSetWorkPicture(range_, work, ownSize);
+  CountSourceColors();
+}
+
+void TPictureDocument::TrimToRange(const TRect& range) {
+  if (!RangeLiesWithin(range, RecPictureWidth(range_.View), RecPictureHeight(range_.View)))
+    throw EUserError("TrimToRange: Invalid Range");
+  CutTrimmedPicture(range_, range);
+  CountSourceColors();
+}
+
+void TPictureDocument::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor,
+                                   const TRect& range) {
+  if (RecPictureWidth(mask) != RecPictureWidth(view) || RecPictureHeight(mask) != RecPictureHeight(view) ||
+      RecPictureWidth(view) != RecPictureWidth(range_.WorkPicture) ||
+      RecPictureHeight(view) != RecPictureHeight(range_.WorkPicture) || RecPictureBitCount(mask) != 8 ||
+      RecPictureBitCount(view) != 24)
+    throw EUserError("AcceptRange: Mask and View do not match");
+  if (!RangeLiesWithin(range, RecPictureWidth(view), RecPictureHeight(view)))
+    throw EUserError("TrimToRange: Invalid Range");
+  RangeTakePicture(range_.Mask, mask);
+  RangeTakeView(range_, view);
+  range_.HasTrans = hasTrans;
+  range_.TransColor = transColor;
+  TrimToRange(range);
+}
+
+TMaskPictureFit TPictureDocument::ApplyMaskPicture(const TrecPicture* maskPicture, TColorRef transColor,
+                                                   const TRect& range) {
+  const TMaskPictureFit fit = ::ApplyMaskPicture(range_, maskPicture, transColor, range);
+  if (fit == TMaskPictureFit::Fits) TrimToRange(range);
+  return fit;
+}
+
+std::string TPictureDocument::MisfitReason(TMaskPictureFit fit, const TrecPicture* maskPicture) const {
+  const std::string picture = SizeText(RecPictureWidth(range_.WorkPicture), RecPictureHeight(range_.WorkPicture));
+  switch (fit) {
+    case TMaskPictureFit::MaskSize:
+      return "the mask is " + SizeText(RecPictureWidth(*maskPicture), RecPictureHeight(*maskPicture)) +
+             ", the picture " + picture;
+    case TMaskPictureFit::RangeOutside:
+      return "the range lies outside the " + picture + " picture";
+    case TMaskPictureFit::Fits:
+      break;
+  }
+  return {};
+}
+
+void TPictureDocument::CountSourceColors() {
+  const TrecPicture& trimmed = range_.TrimmedPicture;
+  if (!trimmed.pBits) return;
+  sourceColorCount_ = BmpGetUsedColorNum(trimmed.pBIHeader, trimmed.pBits, TrimMaskTopLeft(range_),
+                                         static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)), &sourceColors_);
+  std::string count = sourceColorCount_ < kUsedColorLimit ? std::to_string(sourceColorCount_) + "色" : "4096色以上";
+  conditionLine_ = "選択部分の色数 = " + count + ", サイズ = (" + std::to_string(RecPictureWidth(trimmed)) + ", " +
+                   std::to_string(RecPictureHeight(trimmed)) + ")";
+}
+
+TVariantSettings TPictureDocument::PaletteSettings(int colours, bool dither, const TReductionQuality& quality,
+                                                   bool ownColours) const {
+  TVariantSettings settings;
+  settings.form = TVariantForm::Palette;
+  TReduceOptions& options = settings.reduce;
+  options.colours = colours;
+  options.dither = dither;
+  options.quality = quality;
+  options.transparency = TrimmedTransparency(range_);
+  if (ownColours && sourceColorCount_ > 0 && sourceColorCount_ <= colours) options.fixedColours = &sourceColors_;
+  return settings;
+}
+
+TPsnr TPictureDocument::QualityOf(const TrecPicture& made) const {
+  const TrecPicture& source = range_.TrimmedPicture;
+  const uint8_t* mask = range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr;
+  return PicturePsnr(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, mask,
+                     static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
+}

@@ -1,0 +1,86 @@
+// The document every front end works on, one picture and what a variant of it depends on: the
+// loaded picture (24 bits), the output size, the range model (working picture, mask, composite view,
+// trimmed picture) and the colours of the trimmed picture. The main window's engine holds one; the
+// batch conversion makes one per file; both go the same way from a file to the trimmed picture:
+// Load (or Take), then the size, then the mask and range.
+// A picture stands for the working, view and trimmed pictures until they differ, and the loaded
+// picture is the working picture at its own size: none of them is copied before it must be.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/picture_file.h"
+#include "engine/size_setting.h"
+#include "engine/variant_maker.h"
+#include "picture/psnr.h"
+#include "picture/rec_picture.h"
+#include "range/mask_picture.h"
+#include "range/range_model.h"
+#include "support/list_vex.h"
+
+class TPictureDocument {
+ public:
+  TPictureDocument() = default;
+  ~TPictureDocument();
+  TPictureDocument(const TPictureDocument&) = delete;
+  TPictureDocument& operator=(const TPictureDocument&) = delete;
+
+  bool HasPicture() const { return range_.TrimmedPicture.pBits != nullptr; }
+  const TrecPicture& LoadedPicture() const { return loaded_; }
+  const TRangeModel& Range() const { return range_; }
+  const TrecPicture& Trimmed() const { return range_.TrimmedPicture; }
+  const TSizeSetting& CurrentSize() const { return currentSize_; }
+  const TSizeSetting& DefaultSize() const { return defaultSize_; }
+  void SetDefaultSize(const TSizeSetting& size) { defaultSize_ = size; }
+  void ResetSizeToDefault() { currentSize_ = defaultSize_; }
+  // Sets the size without resampling (ApplySize follows).
+  void SetCurrentSize(const TSizeSetting& size) { currentSize_ = size; }
+  int32_t SourceColorCount() const { return sourceColorCount_; }
+  const TListPtrVex& SourceColors() const { return sourceColors_; }
+  // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
+  const std::string& ConditionLine() const { return conditionLine_; }
+  // The byte size of the file the picture was opened from; 0 for a pasted or scanned picture.
+  int64_t SourceFileBytes() const { return sourceFileBytes_; }
+
+  // Reads the file at 24 bits; false with the reason when it cannot be read (the document then
+  // stays as it was). Otherwise as Take with the file's byte size.
+  bool Load(const std::string& fileName, std::string& reason, const TPictureLoader& loader = PictureFileLoader());
+  // A new picture (other depths converted to 24 bits, origin 0, 0), taken over and zeroed: the size
+  // becomes the default size and the working picture is made (ApplySize).
+  void Take(TrecPicture& picture, int64_t sourceFileBytes = 0);
+  // Frees every picture (before the working picture changes under whoever reads it).
+  void Clear();
+  // The loaded picture resampled into the working picture at the current size; range and mask
+  // reset, the colours counted.
+  void ApplySize();
+  // Mask and view move in (the caller's records are zeroed), then the picture is trimmed to the
+  // inclusive range. Raises when they do not match the working picture or the range leaves it.
+  void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor, const TRect& range);
+  // A mask picture (nullptr: none) whose light pixels become transparent in transColor, and the
+  // inclusive trim range; the document is unchanged when they do not fit. Gives the fit.
+  TMaskPictureFit ApplyMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range);
+  // The mask picture's misfit in words ("the mask is 24 x 4, the picture 5 x 5").
+  std::string MisfitReason(TMaskPictureFit fit, const TrecPicture* maskPicture) const;
+
+  // A reduction of the trimmed picture to a number of colours (2 … 256): the source's own colours
+  // when they fit (ownColours), the mask's transparency, the diffusion and the reduction quality.
+  TVariantSettings PaletteSettings(int colours, bool dither, const TReductionQuality& quality,
+                                   bool ownColours = true) const;
+  // The quality figure of a made picture against the trimmed one (marked pixels left out when
+  // transparency is on). Read-only: workers call it.
+  TPsnr QualityOf(const TrecPicture& made) const;
+  // Palette entry 0 transparent in a palette PNG while transparency is on; −1 otherwise.
+  int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
+
+ private:
+  void TrimToRange(const TRect& range);
+  void CountSourceColors();
+
+  TrecPicture loaded_{};  // at its own size also the range model's (borrowed) working picture
+  TRangeModel range_;
+  TSizeSetting currentSize_, defaultSize_;
+  int32_t sourceColorCount_ = 0;
+  TListPtrVex sourceColors_;
+  std::string conditionLine_;
+  int64_t sourceFileBytes_ = 0;
+};

@@ -1,0 +1,44 @@
+#include "engine/variant_settings.h"
+
+#include "engine/variant_catalog.h"
+#include "platform/user_error.h"
+
+namespace {
+
+struct TPatternRule {
+  uint8_t cpType;
+  bool nearest;
+};
+// Patterns 1..4: range or variance split, through the palette tree or to the nearest colour.
+constexpr TPatternRule kPatternRules[4] = {{1, false}, {1, true}, {0, false}, {0, true}};
+
+[[noreturn]] void RaiseInvalidTag() { throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex"); }
+
+}  // namespace
+
+TVariantSettings VariantSettingsOf(int tag, const TVariantOptions& options, const TPictureDocument& document) {
+  TVariantSettings settings;
+  switch (VariantKind(tag)) {
+    case TVariantKind::Jpeg:
+      settings.form = TVariantForm::Jpeg;
+      settings.jpegQuality = JpegQuality(tag);
+      settings.progressive = options.progressive;
+      return settings;
+    case TVariantKind::FullColour:
+      return settings;
+    case TVariantKind::Palette:
+      return document.PaletteSettings(PaletteColours(tag), options.dither, options.quality, options.ownColours);
+    case TVariantKind::Pattern: {
+      if (options.patternBits < 1 || options.patternBits > 8) RaiseInvalidTag();
+      settings = document.PaletteSettings(PaletteColours(options.patternBits), options.dither, options.quality);
+      const TPatternRule& rule = kPatternRules[tag - kFirstPatternTag];
+      settings.reduce.cpType = rule.cpType;
+      settings.reduce.nearest = rule.nearest;
+      settings.reduce.fixedColours = &document.SourceColors();
+      return settings;
+    }
+    case TVariantKind::Unused:
+      break;
+  }
+  RaiseInvalidTag();
+}
