@@ -108,11 +108,14 @@ std::string SaveName(const std::string& input, int tag) {
   return std::filesystem::path(input).stem().string() + "_" + label + (jpeg ? ".jpg" : ".png");
 }
 
-// Palette and full-colour variants as PNG, JPEG variants as JPEG, as the save command writes them.
+// Palette and full-colour variants as PNG, JPEG variants as JPEG, as the save command writes them,
+// side by side.
 void SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder) {
   std::filesystem::create_directories(folder);
+  std::vector<std::pair<int, std::string>> files;
   for (int tag : engine.Panels().tags)
-    engine.SaveVariant(tag, (std::filesystem::path(folder) / SaveName(input, tag)).string());
+    files.emplace_back(tag, (std::filesystem::path(folder) / SaveName(input, tag)).string());
+  engine.SaveVariants(files);
 }
 
 }  // namespace

@@ -623,6 +623,19 @@ std::string TVariantEngine::SaveVariant(int tag, const std::string& fileName) co
   return WriteVariantFile(fileName, *format, VariantFile(tag));
 }
 
+std::vector<std::string> TVariantEngine::SaveVariants(const std::vector<std::pair<int, std::string>>& files) const {
+  std::vector<std::string> answers(files.size());
+  TParallelTasks tasks;
+  tasks.count = static_cast<int>(files.size());
+  tasks.threads = workerThreads_;
+  tasks.work = [&](int i, TProgressCallback) {
+    const auto& [tag, name] = files[static_cast<size_t>(i)];
+    answers[static_cast<size_t>(i)] = SaveVariant(tag, name);
+  };
+  RunParallelTasks(tasks, {});
+  return answers;
+}
+
 void* TVariantEngine::VariantClipboardBlock(int tag) const {
   const TrecPicture* variant = Variant(tag);
   if (!variant) return nullptr;

@@ -24,6 +24,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/background_sizes.h"
 #include "engine/picture_document.h"
@@ -210,6 +212,8 @@ class TVariantEngine {
   // Writes the made variant of a tag as the save command does ("" when written, else the message
   // why nothing was written; writer errors raise).
   std::string SaveVariant(int tag, const std::string& fileName) const;
+  // Several saves at once, side by side on the worker threads; the answers in the files' order.
+  std::vector<std::string> SaveVariants(const std::vector<std::pair<int, std::string>>& files) const;
   // A packed-DIB block of the made variant of a tag for the clipboard (nullptr when not made); the
   // caller owns the block.
   void* VariantClipboardBlock(int tag) const;
