@@ -11,6 +11,7 @@
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
+#include "formats/png_optimise.h"
 #include "picture/fast_reduce.h"
 #include "platform/global_memory.h"
 
@@ -44,6 +45,19 @@ void PngSize(benchmark::State& state, const TrecPicture& pic) {
 }
 
 void BM_PngSize256(benchmark::State& state) { PngSize(state, Photos().palette); }
+
+// The optimiser on the same 256-colour picture, against the plain write above (its bytes and time).
+void BM_PngOptimised256(benchmark::State& state) {
+  const TrecPicture& pic = Photos().palette;
+  int64_t size = 0;
+  for (auto _ : state) {
+    TMemoryStream s;
+    bool cancel;
+    PNGSaveOptimised(s, pic.pBIHeader, pic.pBits, -1, false, 0, {}, cancel);
+    size = s.Size();
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+}
 void BM_PngSizeFullColour(benchmark::State& state) { PngSize(state, Photos().full); }
 
 std::vector<uint8_t> JpegQ80() {
@@ -118,6 +132,7 @@ void BM_GiflibEncode256(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PngSize256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngOptimised256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngSizeFullColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegCompressQ80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecompressQ80)->Unit(benchmark::kMillisecond);

@@ -22,8 +22,20 @@ class ELongJump : public EPikraException {
   using EPikraException::EPikraException;
 };
 
+// How the image data is filtered and compressed; -1 leaves a field to libpng's default (level 6,
+// memory level 8, no filter for palette pictures, the adaptive choice of all five filters with the
+// filtered strategy for truecolour ones).
+struct TPngCoding {
+  int filters = -1;   // a mask of PNG_FILTER_NONE … PNG_FILTER_PAETH (PNG_ALL_FILTERS: adaptive)
+  int level = -1;     // zlib level 0 … 9
+  int memLevel = -1;  // zlib memory level 1 … 9
+  int strategy = -1;  // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE
+  friend bool operator==(const TPngCoding&, const TPngCoding&) = default;
+};
+
 void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
-                     bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel);
+                     bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel,
+                     const TPngCoding& coding = {});
 // Writes through a temporary file that replaces `name` only when the write completed.
 void WritePngFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
                   bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel);

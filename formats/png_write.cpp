@@ -22,6 +22,7 @@ struct THeaderJob {
   bool transparentEntry0;
   bool transparentColour;
   png_color_16 colour;
+  TPngCoding coding;
 };
 
 struct TRowsJob {
@@ -38,6 +39,10 @@ void StepHeader(png_structp png, png_infop info, void* context) {
   if (job.transparentEntry0) png_set_tRNS(png, info, opaqueAfterEntry0, 1, nullptr);
   if (job.transparentColour) png_set_tRNS(png, info, nullptr, 0, &job.colour);
   if (job.colourType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
+  if (job.coding.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, job.coding.filters);
+  if (job.coding.level >= 0) png_set_compression_level(png, job.coding.level);
+  if (job.coding.memLevel >= 0) png_set_compression_mem_level(png, job.coding.memLevel);
+  if (job.coding.strategy >= 0) png_set_compression_strategy(png, job.coding.strategy);
   png_write_info(png, info);
 }
 
@@ -76,8 +81,9 @@ void PreparePalette(TrecPicture& copy, const BITMAPINFOHEADER*& header, const ui
   bits = copy.pBits;
 }
 
-THeaderJob HeaderJob(const BITMAPINFOHEADER& h, int iTransCol, bool bInterlace) {
+THeaderJob HeaderJob(const BITMAPINFOHEADER& h, int iTransCol, bool bInterlace, const TPngCoding& coding) {
   THeaderJob job{};
+  job.coding = coding;
   job.width = static_cast<png_uint_32>(h.biWidth);
   job.height = static_cast<png_uint_32>(h.biHeight);
   job.interlace = bInterlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
@@ -128,7 +134,8 @@ void WriteRows(TPngSession& session, png_bytepp rows, png_uint_32 height, bool i
 }  // namespace
 
 void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
-                     bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel) {
+                     bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel,
+                     const TPngCoding& coding) {
   Cancel = false;
   if (!header || header->biWidth <= 0 || header->biHeight <= 0)
     throw EUserError("PNGSaveToStream: biWidth or biHeight = 0");
@@ -141,7 +148,7 @@ void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint
   }
 
   TPngSession session(stream, TPngSession::Writing);
-  THeaderJob job = HeaderJob(*header, iTransCol, bInterlace);
+  THeaderJob job = HeaderJob(*header, iTransCol, bInterlace, coding);
   session.Run(StepHeader, &job);
 
   size_t stride = BmpRowStride(header->biWidth, header->biBitCount);
