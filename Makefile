@@ -11,9 +11,8 @@ bench: PURPOSE = bench
 fuzz: PURPOSE = fuzz
 WITH_TESTS = $(if $(filter test,$(PURPOSE)),ON,OFF)
 WITH_BENCH = $(if $(filter run,$(PURPOSE)),OFF,ON)
-# A test that fails is run once more (its failure stays in the log): the scanner tests drive SANE's
-# virtual device, whose reader thread hangs now and then under heavy load.
-CTEST_FLAGS ?= --repeat until-pass:2
+# Further ctest options, e.g. CTEST_FLAGS='-R Scan'.
+CTEST_FLAGS ?=
 
 .PHONY: deps build run test build-sanitize test-sanitize bench fuzz clean
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/global_memory.h"
-#include "platform/scan_dib.h"
+#include "scanner/scan_dib.h"
 
 namespace {
 

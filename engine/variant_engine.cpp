@@ -175,6 +175,12 @@ bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason) 
 
 bool TVariantEngine::PastePackedDib(const void* block) {
   stopFlag_ = false;
+  return TakePackedDib(block, true);
+}
+
+bool TVariantEngine::TakeScannedPicture(const void* block) { return TakePackedDib(block, false); }
+
+bool TVariantEngine::TakePackedDib(const void* block, bool resume) {
   if (!block) return false;
   TrecPicture picture{};
   TPictureGuard guard(picture);
@@ -185,11 +191,9 @@ bool TVariantEngine::PastePackedDib(const void* block) {
   }
   if (!picture.pBIHeader) return false;
   guard.Release();
-  TakeIn(picture, true);
+  TakeIn(picture, resume);
   return true;
 }
-
-void TVariantEngine::TakeScannedPicture(TrecPicture& picture) { TakeIn(picture, false); }
 
 void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) { TakeIn(picture, false); }
 

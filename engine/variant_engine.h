@@ -142,8 +142,9 @@ class TVariantEngine {
   // A packed-DIB global block as the clipboard layer delivers it (any BMP info-header form); false
   // when it cannot be read (the current picture stays). The caller keeps the block.
   bool PastePackedDib(const void* block);
-  // A picture from the scanner: taken over (the record is zeroed), stop state kept.
-  void TakeScannedPicture(TrecPicture& picture);
+  // A packed DIB from the scanner, read as a pasted one but with the stop state kept; false when it
+  // cannot be read (the current picture stays). The caller keeps the block.
+  bool TakeScannedPicture(const void* block);
   // A new picture (origin 0, 0; other depths are converted to 24 bits), taken over and zeroed:
   // CurrentSize becomes DefaultSize, then ApplySize.
   void TakeLoadedPicture(TrecPicture& picture);
@@ -239,6 +240,8 @@ class TVariantEngine {
   void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
   // After a new mask and view: resumed, every variant discarded and the visible ones made.
   void RangeAccepted();
+  // A packed DIB read and taken in; false when it cannot be read.
+  bool TakePackedDib(const void* block, bool resume);
   void ResetVariants(bool resetRangeView);
   void DiscardVariants(int first, int last);
   void InvalidateColorSizes();

@@ -29,7 +29,6 @@
 #include "controls/save_dialog_vex.h"
 #include "controls/window_services.h"
 #include "picture/rec_picture.h"
-#include "platform/device_context.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/user_error.h"
@@ -37,7 +36,7 @@
 #include "transfer/clip_detector.h"
 #include "transfer/drop_target.h"
 #include "transfer/picture_clipboard.h"
-#include "transfer/twain.h"
+#include "scanner/ui/twain.h"
 
 namespace {
 
@@ -418,17 +417,8 @@ void TPikraController::mitemInputTwainClick() {
   void* dib = TwainAcquireDib(&window_);
   if (!dib) return;
   std::unique_ptr<void*, void (*)(void**)> release(&dib, [](void** block) { TwainFreeDib(*block); });
-  const auto* header = static_cast<const BITMAPINFOHEADER*>(dib);
-  const int width = header->biWidth, height = header->biHeight;
-  // The scan is drawn into a new 24-bit picture, which converts any depth it came in.
-  TrecPicture picture{};
-  TPictureGuard guard(picture);
-  RecPictureCreate(picture, {0, 0}, width, height, 24, true);
-  const auto stride = static_cast<int>(RecPictureStride(picture));
-  TMemoryDC dc(picture.pBits + static_cast<size_t>(height - 1) * stride, width, height, -stride);
-  TwainDrawDib(dc, 0, 0, width, height, dib, 0, 0);
   // The title and the stop state stay as they were.
-  engine_.TakeScannedPicture(picture);
+  if (!engine_.TakeScannedPicture(dib)) return;
   PictureTaken();
 }
 

@@ -378,6 +378,44 @@ TEST_F(VariantEngine, OpenAndPasteKeepThePictureWhenTheyCannotRead) {
   EXPECT_TRUE(engine.PanelButtonsEnabled(0));
 }
 
+// Scans arrive as packed DIBs of 1, 8 or 24 bits (grey tables below 24) and become the 24-bit
+// loaded picture pixel for pixel.
+TEST_F(VariantEngine, ScannedDibsOfEveryDepthBecomeTheLoadedPicture) {
+  struct TCase {
+    uint16_t bits;
+    std::vector<uint8_t> rows;      // bottom-up, padded to 4 bytes
+    std::vector<uint8_t> expected;  // blue, green, red of the 3 x 2 pixels, top-down
+  };
+  const TCase cases[] = {
+      {1, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}, {0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255}},
+      {8, {10, 20, 30, 0, 0, 128, 255, 0}, {0, 0, 0, 128, 128, 128, 255, 255, 255, 10, 10, 10, 20, 20, 20, 30, 30, 30}},
+      {24, {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0},
+       {0, 0, 255, 0, 255, 0, 255, 0, 0, 3, 2, 1, 6, 5, 4, 9, 8, 7}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.bits);
+    const size_t table = c.bits < 24 ? sizeof(RGBQUAD) << c.bits : 0;
+    void* block = GlobalAllocV(GPTR, sizeof(BITMAPINFOHEADER) + table + c.rows.size());
+    auto* h = static_cast<BITMAPINFOHEADER*>(block);
+    *h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, c.bits, BI_RGB, 0, 1969, 1969, 0, 0};
+    auto* colours = reinterpret_cast<RGBQUAD*>(h + 1);
+    for (int i = 0; c.bits < 24 && i < (1 << c.bits); ++i) {
+      const auto v = static_cast<uint8_t>(i * 255 / ((1 << c.bits) - 1));
+      colours[i] = RGBQUAD{v, v, v, 0};
+    }
+    std::memcpy(reinterpret_cast<uint8_t*>(colours) + table, c.rows.data(), c.rows.size());
+    ASSERT_TRUE(engine.TakeScannedPicture(block));
+    GlobalFreeV(block);
+    const TrecPicture& loaded = engine.LoadedPicture();
+    ASSERT_EQ(RecPictureBitCount(loaded), 24);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) pixels.insert(pixels.end(), RecPicturePixelAddress(loaded, x, y), RecPicturePixelAddress(loaded, x, y) + 3);
+    EXPECT_EQ(pixels, c.expected);
+  }
+  EXPECT_FALSE(engine.TakeScannedPicture(nullptr));
+}
+
 // The command line's convert: one variant of the engine's picture, written by extension.
 TEST_F(VariantEngine, WriteVariantAsMakesOneVariantOutsideTheSlots) {
   Load(TwelveColours(24, 4));

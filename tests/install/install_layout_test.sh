@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a package expect there:
-# both programs, the shipped plug-ins, the desktop entry (valid, naming the icon and the picture
-# types), the icon at every size, and the manual page.
+# both programs, the scanning helper, the shipped plug-ins, the desktop entry (valid, naming the icon
+# and the picture types), the icon at every size, and the manual page.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -10,7 +10,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 status=0
 expect() { [ -e "$prefix/$1" ] || { echo "missing: $1"; status=1; }; }
-for f in bin/pikra bin/pikra-cli lib/pikra/spi/gif.spi lib/pikra/spi/tiff.spi lib/pikra/spi/webp.spi lib/pikra/spi/avif.spi \
+for f in bin/pikra bin/pikra-cli lib/pikra/pikra-scan lib/pikra/spi/gif.spi lib/pikra/spi/tiff.spi \
+         lib/pikra/spi/webp.spi lib/pikra/spi/avif.spi \
          share/applications/pikra.desktop share/icons/hicolor/scalable/apps/pikra.svg \
          share/man/man1/pikra-cli.1 share/pikra/help/menu.html share/pikra/help/f0001.html; do
   expect "$f"

@@ -1,4 +1,5 @@
-// The main window's scanner commands against the scanner library's virtual device.
+// The main window's scanner commands against the scanner library's virtual device, and against a
+// backend that crashes.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,10 +17,9 @@
 #include "controls/modal_run.h"
 #include "formats/bmp_file.h"
 #include "platform/message_box.h"
-#include "platform/sane_scanner.h"
 #include "platform/settings_store.h"
-#include "transfer/frm_scan.h"
-#include "transfer/frm_scan_source.h"
+#include "scanner/ui/frm_scan.h"
+#include "scanner/ui/frm_scan_source.h"
 
 namespace {
 
@@ -30,9 +30,6 @@ class ScannerCommandsTest : public ::testing::Test {
   void SetUp() override {
     gBoxes.clear();
     SetMessageBoxHook([](const std::string& text, const std::string&, TMessageIcon) { gBoxes.push_back(text); });
-    TScanSession device("test:0");
-    for (auto [name, value] : {std::pair{"mode", "Color"}, {"test-picture", "Color pattern"}, {"resolution", "50"}})
-      device.SetOption(name, value);
   }
   void TearDown() override { SetMessageBoxHook(nullptr); }
 
@@ -45,6 +42,8 @@ class ScannerCommandsTest : public ::testing::Test {
     controller_.FormShow();
   }
 
+  TWatchdog watchdog_{120, "a scanner command test"};
+  TVirtualScanner device_{{{"mode", "Color"}, {"test-picture", "\"Color pattern\""}}};
   TTempFolder folder_;
   TScopedEnv env_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
   TfrmPikra window_;
@@ -124,6 +123,28 @@ TEST_F(ScannerCommandsTest, AFailedScanLeavesThePictureAlone) {
   window_.Action("actInputTwain")->trigger();
   EXPECT_FALSE(controller_.Engine().HasPicture());
   EXPECT_EQ(gBoxes, std::vector<std::string>{"スキャナー「test:9」を開けません: Invalid argument"});
+  EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ScannerCommandsTest, ABackendThatCrashesCostsOnlyTheScan) {
+  Start(true);
+  SetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "TwainSource", "fake:0");
+  SetScanHelperCommand({PIKRA_BIN_DIR "/pikra-scan", "--library", PIKRA_BIN_DIR "/libpikra-fake-sane.so"});
+  {
+    TScopedEnv crash("PIKRA_FAKE_SANE", "abort-read");
+    TScopedModalRunner runner(AnswerDialogs);
+    window_.Action("actInputTwain")->trigger();
+  }
+  SetScanHelperCommand({});
+  EXPECT_FALSE(controller_.Engine().HasPicture());
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"スキャナーの補助プログラムが異常終了しました (シグナル 6)"});
+
+  // The window goes on, and scans again from the virtual device.
+  SetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "TwainSource", "test:0");
+  TScopedModalRunner runner(AnswerDialogs);
+  window_.Action("actInputTwain")->trigger();
+  ASSERT_TRUE(controller_.Engine().HasPicture());
+  EXPECT_EQ(RecPictureWidth(controller_.Engine().LoadedPicture()), 157);
   EXPECT_TRUE(errors_.isEmpty());
 }
 

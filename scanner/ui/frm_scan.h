@@ -3,7 +3,8 @@
 // cancelling (the button, Esc or closing the window) sets the scan's cancel flag and the dialog
 // closes when the device has stopped. A scan that delivers a picture accepts the dialog; one that
 // is cancelled or fails rejects it, a failure after a "TWAIN Error" box. A setting the device
-// refuses is reported the same way and leaves the dialog open.
+// refuses is reported the same way and leaves the dialog open; a device that no longer answers
+// closes it after the box.
 #pragma once
 #include <QThread>
 #include <QTimer>
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "controls/owned_form_vex.h"
-#include "platform/sane_scanner.h"
+#include "scanner/scan_session.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -53,6 +54,9 @@ class TfrmScan : public TfrmOwnedFormVex {
 
  private:
   void ShowSettings(const TScanSettings& settings);
+  // Shows the device's settings; a device that cannot tell them (its helper gone) is reported and
+  // the dialog rejected.
+  void ShowDeviceSettings();
   void ModeChanged();
   void Finished();
   void ShowProgress();

@@ -3,11 +3,12 @@
 // and leaves the list empty.
 #pragma once
 #include <QThread>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "controls/owned_form_vex.h"
-#include "platform/sane_scanner.h"
+#include "scanner/scan_settings.h"
 
 class QTreeWidget;
 class QLabel;
@@ -39,5 +40,6 @@ class TfrmScanSource : public TfrmOwnedFormVex {
   QThread* search_ = nullptr;
   std::vector<TScanDevice> devices_;
   std::string error_;
+  std::atomic<bool> stop_{false};
   bool listed_ = false;
 };

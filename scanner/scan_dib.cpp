@@ -1,4 +1,4 @@
-#include "platform/scan_dib.h"
+#include "scanner/scan_dib.h"
 
 #include <algorithm>
 #include <cmath>

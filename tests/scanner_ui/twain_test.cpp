@@ -1,4 +1,4 @@
-#include "transfer/twain.h"
+#include "scanner/ui/twain.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,11 +22,9 @@
 #include "platform/bitmap_types.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
-#include "platform/sane_scanner.h"
-#include "platform/scan_dib.h"
 #include "platform/settings_store.h"
-#include "transfer/frm_scan.h"
-#include "transfer/frm_scan_source.h"
+#include "scanner/ui/frm_scan.h"
+#include "scanner/ui/frm_scan_source.h"
 
 namespace {
 
@@ -37,8 +36,8 @@ struct TShownBox {
 };
 std::vector<TShownBox> g_boxes;
 
-// Each test: its own settings file, a message box hook that records, and the virtual device back
-// at the configuration's defaults with the given test picture.
+// Each test: its own settings file, a message box hook that records, and the virtual device at the
+// configuration's defaults with the colour test picture, or with the options a test configures.
 class TwainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,15 +45,12 @@ class TwainTest : public ::testing::Test {
     SetMessageBoxHook([](const std::string& text, const std::string& caption, TMessageIcon icon) {
       g_boxes.push_back({text, caption, icon});
     });
-    Configure({{"mode", "Color"}, {"three-pass", "0"}, {"mode", "Gray"}, {"depth", "8"}, {"resolution", "50"},
-               {"read-delay", "0"}, {"read-limit", "0"},
-               {"test-picture", "Color pattern"}});
   }
   void TearDown() override { SetMessageBoxHook(nullptr); }
 
-  static void Configure(const std::vector<std::pair<const char*, const char*>>& options) {
-    TScanSession session("test:0");
-    for (auto [name, value] : options) session.SetOption(name, value);
+  void Configure(std::vector<std::pair<std::string, std::string>> options) {
+    options.insert(options.begin(), {"test-picture", "\"Color pattern\""});
+    device_.emplace(options);
   }
   static std::string Stored(const char* name) {
     std::string value;
@@ -62,8 +58,11 @@ class TwainTest : public ::testing::Test {
     return value;
   }
 
+  TWatchdog watchdog_{120, "a scanner dialog test"};
   TTempFolder config_;
   TScopedEnv env_{"XDG_CONFIG_HOME", config_.Path()};
+  std::optional<TVirtualScanner> device_{std::in_place, std::vector<std::pair<std::string, std::string>>{
+                                                            {"test-picture", "\"Color pattern\""}}};
   QWidget owner_;
 };
 
@@ -163,7 +162,7 @@ TEST_F(TwainTest, ScanWithTheDialogsModeAndResolution) {
 
 TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
   // Reads of ten rows (5 %); the scanning thread waits at 10 % until the cancel button is pressed.
-  Configure({{"read-limit", "1"}, {"read-limit-size", "1570"}});
+  Configure({{"read-limit", "true"}, {"read-limit-size", "1570"}});
   std::atomic<bool> reached{false}, pressed{false};
   std::atomic<int> last{0};
   TScopedModalRunner runner(ScanRunner(
@@ -189,7 +188,7 @@ TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
 }
 
 TEST_F(TwainTest, ScanOfUnknownHeightShowsABusyBar) {
-  Configure({{"hand-scanner", "1"}});
+  Configure({{"hand-scanner", "true"}});
   std::atomic<bool> paused{false}, seen{false};
   TScopedModalRunner runner(ScanRunner(
       [&](TfrmScan& scan) {
@@ -203,7 +202,6 @@ TEST_F(TwainTest, ScanOfUnknownHeightShowsABusyBar) {
         seen = true;
       }));
   void* dib = TwainAcquireDib(&owner_);
-  Configure({{"hand-scanner", "0"}});
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(static_cast<const BITMAPINFOHEADER*>(dib)->biWidth, 216);
   TwainFreeDib(dib);
@@ -224,33 +222,39 @@ TEST_F(TwainTest, FailuresAreReportedAndDeliverNothing) {
   EXPECT_EQ(g_boxes[0].icon, TMessageIcon::Warning);
 }
 
-TEST(TwainDrawDib, DrawsEveryDepthUnscaled) {
-  // A 1-bit and an 8-bit DIB of 3 x 2 pixels, as scans deliver them.
-  struct Case {
-    SANE_Parameters params;
-    std::vector<uint8_t> rows;
-    std::vector<TColorRef> expected;  // top-down
-  };
-  const Case cases[] = {
-      {{SANE_FRAME_GRAY, SANE_TRUE, 1, 3, 2, 1}, {0xA0, 0x40}, {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF}},
-      {{SANE_FRAME_GRAY, SANE_TRUE, 3, 3, 2, 8}, {0, 128, 255, 10, 20, 30}, {0, 0x808080, 0xFFFFFF, 0x0A0A0A, 0x141414, 0x1E1E1E}},
-      {{SANE_FRAME_RGB, SANE_TRUE, 9, 3, 2, 8}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-       {0x0000FF, 0x00FF00, 0xFF0000, 0x030201, 0x060504, 0x090807}},
-  };
-  for (const Case& c : cases) {
-    TScanDibBuilder builder;
-    builder.BeginFrame(c.params);
-    builder.Append(c.rows.data(), c.rows.size());
-    void* dib = builder.Finish();
-    TMemoryDC dc(5, 3, 0x123456);
-    TwainDrawDib(dc, 1, 1, 3, 2, dib, 0, 0);
-    TwainFreeDib(dib);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(dc.Pixel(1 + i % 3, 1 + i / 3), c.expected[size_t(i)]) << i;
-    EXPECT_EQ(dc.Pixel(0, 0), 0x123456u);
-    EXPECT_EQ(dc.Pixel(4, 2), 0x123456u);
-  }
-  void* none = nullptr;
-  TwainFreeDib(none);
+TEST_F(TwainTest, ABackendThatHangsOverItsOptionsIsReported) {
+  SetScanHelperCommand({PIKRA_BIN_DIR "/pikra-scan", "--library", PIKRA_BIN_DIR "/libpikra-fake-sane.so"});
+  TScopedEnv hang("PIKRA_FAKE_SANE", "hang-options");
+  const TScanTimeouts limits = ScanTimeouts();
+  TScanTimeouts shorter = limits;
+  shorter.answerMs = 1000;
+  SetScanTimeouts(shorter);
+  SetRegistryVal(HKEY_CURRENT_USER, kKey, "TwainSource", "fake:0");
+  bool ran = false;
+  TScopedModalRunner runner([&](QDialog&) {
+    ran = true;
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(TwainAcquireDib(&owner_), nullptr);
+  SetScanTimeouts(limits);
+  SetScanHelperCommand({});
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "スキャナーが 1 秒たっても応答しないため、スキャナーの補助プログラムを終了しました");
+}
+
+TEST_F(TwainTest, TheDeviceDialogClosesWhileABackendHangsInTheSearch) {
+  SetScanHelperCommand({PIKRA_BIN_DIR "/pikra-scan", "--library", PIKRA_BIN_DIR "/libpikra-fake-sane.so"});
+  TScopedEnv hang("PIKRA_FAKE_SANE", "hang-list");
+  bool listed = true;
+  TScopedModalRunner runner([&](QDialog& dialog) {
+    listed = dynamic_cast<TfrmScanSource&>(dialog).Listed();
+    return int(QDialog::Rejected);
+  });
+  TWAIN_SelectImageSource(&owner_);  // the search is given up when the dialog goes
+  SetScanHelperCommand({});
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
-#include "platform/sane_scanner.h"
+#include "scanner/sane_scanner.h"
 
 #include <sane/saneopts.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "platform/global_memory.h"
-#include "platform/sane_library.h"
-#include "platform/scan_dib.h"
 #include "platform/user_error.h"
+#include "scanner/sane_library.h"
 
 namespace {
 
@@ -18,12 +15,6 @@ constexpr int kMaxOptions = 10000;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr const char* kAreaNames[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
                                        SANE_NAME_SCAN_BR_Y};
-
-const TSaneApi& RequireApi() {
-  const TSaneApi* api = SaneApi();
-  if (!api) throw EScanError("スキャナーのライブラリ (libsane.so.1) を読み込めません");
-  return *api;
-}
 
 std::string Text(const char* s) { return s ? s : ""; }
 
@@ -39,17 +30,9 @@ SANE_Word ValueWord(const SANE_Option_Descriptor* d, double v) {
   return d->type == SANE_TYPE_FIXED ? SANE_FIX(v) : static_cast<SANE_Word>(std::lround(v));
 }
 
-// A cancelled scan ends the device's operation and delivers nothing.
-struct TScanEnd {
-  const TSaneApi& api;
-  SANE_Handle handle;
-  ~TScanEnd() { api.cancel(handle); }
-};
-
 }  // namespace
 
-std::vector<TScanDevice> ScanDeviceList() {
-  const TSaneApi& api = RequireApi();
+std::vector<TScanDevice> SaneDeviceList(const TSaneApi& api) {
   const SANE_Device** list = nullptr;
   SANE_Status status = api.get_devices(&list, SANE_FALSE);
   if (status != SANE_STATUS_GOOD)
@@ -62,37 +45,37 @@ std::vector<TScanDevice> ScanDeviceList() {
   return devices;
 }
 
-TScanSession::TScanSession(const std::string& deviceName) : api_(&RequireApi()), name_(deviceName) {
+TSaneSession::TSaneSession(const TSaneApi& api, const std::string& deviceName) : api_(api) {
   SANE_Handle handle = nullptr;
-  SANE_Status status = api_->open(deviceName.c_str(), &handle);
+  SANE_Status status = api_.open(deviceName.c_str(), &handle);
   if (status != SANE_STATUS_GOOD || !handle)
     throw EScanError("スキャナー「" + deviceName + "」を開けません: " + StatusText(status));
   handle_ = handle;
 }
 
-TScanSession::~TScanSession() { api_->close(handle_); }
+TSaneSession::~TSaneSession() { api_.close(handle_); }
 
-std::string TScanSession::StatusText(int status) const {
-  return Text(api_->strstatus(static_cast<SANE_Status>(status)));
+std::string TSaneSession::StatusText(int status) const {
+  return Text(api_.strstatus(static_cast<SANE_Status>(status)));
 }
 
-int TScanSession::OptionIndex(const std::string& name) const {
+int TSaneSession::OptionIndex(const std::string& name) const {
   for (int i = 1; i < kMaxOptions; ++i) {
-    const SANE_Option_Descriptor* d = api_->get_option_descriptor(handle_, i);
+    const SANE_Option_Descriptor* d = api_.get_option_descriptor(handle_, i);
     if (!d) break;
     if (d->name && name == d->name) return i;
   }
   return -1;
 }
 
-TScanNumber TScanSession::NumberOption(const std::string& name) const {
+TScanNumber TSaneSession::NumberOption(const std::string& name) const {
   TScanNumber number;
   int index = OptionIndex(name);
-  const SANE_Option_Descriptor* d = index > 0 ? api_->get_option_descriptor(handle_, index) : nullptr;
+  const SANE_Option_Descriptor* d = index > 0 ? api_.get_option_descriptor(handle_, index) : nullptr;
   if (!Usable(d) || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word))
     return number;
   SANE_Word w = 0;
-  if (api_->control_option(handle_, index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return number;
+  if (api_.control_option(handle_, index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return number;
   number.present = true;
   number.value = WordValue(d, w);
   if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
@@ -108,13 +91,13 @@ TScanNumber TScanSession::NumberOption(const std::string& name) const {
   return number;
 }
 
-TScanSettings TScanSession::Settings() const {
+TScanSettings TSaneSession::Settings() const {
   TScanSettings settings;
   int index = OptionIndex(SANE_NAME_SCAN_MODE);
-  const SANE_Option_Descriptor* d = index > 0 ? api_->get_option_descriptor(handle_, index) : nullptr;
+  const SANE_Option_Descriptor* d = index > 0 ? api_.get_option_descriptor(handle_, index) : nullptr;
   if (Usable(d) && d->type == SANE_TYPE_STRING && d->constraint_type == SANE_CONSTRAINT_STRING_LIST && d->size > 0) {
     std::vector<char> value(size_t(d->size) + 1, 0);
-    if (api_->control_option(handle_, index, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD) {
+    if (api_.control_option(handle_, index, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD) {
       for (int i = 0; d->constraint.string_list[i]; ++i) settings.modes.push_back(d->constraint.string_list[i]);
       settings.mode = value.data();
     }
@@ -126,22 +109,22 @@ TScanSettings TScanSession::Settings() const {
   if (!complete)
     for (TScanNumber& side : settings.area) side = TScanNumber{};
   index = OptionIndex(SANE_NAME_SCAN_TL_X);
-  d = index > 0 ? api_->get_option_descriptor(handle_, index) : nullptr;
+  d = index > 0 ? api_.get_option_descriptor(handle_, index) : nullptr;
   settings.areaInPixels = d && d->unit == SANE_UNIT_PIXEL;
   return settings;
 }
 
-void TScanSession::SetNumber(const std::string& name, double value) {
+void TSaneSession::SetNumber(const std::string& name, double value) {
   int index = OptionIndex(name);
-  const SANE_Option_Descriptor* d = index > 0 ? api_->get_option_descriptor(handle_, index) : nullptr;
+  const SANE_Option_Descriptor* d = index > 0 ? api_.get_option_descriptor(handle_, index) : nullptr;
   if (!d) throw EScanError("スキャナーに設定「" + name + "」がありません");
   SANE_Word w = ValueWord(d, value);
-  SANE_Status status = api_->control_option(handle_, index, SANE_ACTION_SET_VALUE, &w, nullptr);
+  SANE_Status status = api_.control_option(handle_, index, SANE_ACTION_SET_VALUE, &w, nullptr);
   if (status != SANE_STATUS_GOOD)
     throw EScanError("スキャナーの設定「" + Text(d->title) + "」を変えられません: " + StatusText(status));
 }
 
-void TScanSession::Apply(const TScanSettings& settings) {
+void TSaneSession::Apply(const TScanSettings& settings) {
   // The mode first: it may change which other options there are and their ranges.
   if (!settings.modes.empty() && settings.mode != Settings().mode) SetOption(SANE_NAME_SCAN_MODE, settings.mode);
   TScanSettings now = Settings();
@@ -152,50 +135,47 @@ void TScanSession::Apply(const TScanSettings& settings) {
       SetNumber(kAreaNames[i], settings.area[i].value);
 }
 
-void TScanSession::SetOption(const std::string& name, const std::string& value) {
+void TSaneSession::SetOption(const std::string& name, const std::string& value) {
   int index = OptionIndex(name);
-  const SANE_Option_Descriptor* d = index > 0 ? api_->get_option_descriptor(handle_, index) : nullptr;
+  const SANE_Option_Descriptor* d = index > 0 ? api_.get_option_descriptor(handle_, index) : nullptr;
   if (!d) throw EScanError("スキャナーに設定「" + name + "」がありません");
   SANE_Status status = SANE_STATUS_INVAL;
   if (d->type == SANE_TYPE_STRING) {
     std::vector<char> text(std::max<size_t>(size_t(std::max(d->size, 0)), value.size() + 1), 0);
     std::memcpy(text.data(), value.data(), value.size());
-    if (size_t(d->size) > value.size()) status = api_->control_option(handle_, index, SANE_ACTION_SET_VALUE, text.data(), nullptr);
+    if (size_t(d->size) > value.size()) status = api_.control_option(handle_, index, SANE_ACTION_SET_VALUE, text.data(), nullptr);
   } else if (d->type == SANE_TYPE_BUTTON) {
-    status = api_->control_option(handle_, index, SANE_ACTION_SET_VALUE, nullptr, nullptr);
+    status = api_.control_option(handle_, index, SANE_ACTION_SET_VALUE, nullptr, nullptr);
   } else if (d->size == sizeof(SANE_Word)) {
     SANE_Word w = d->type == SANE_TYPE_BOOL ? (value == "1" || value == "true") : ValueWord(d, std::strtod(value.c_str(), nullptr));
-    status = api_->control_option(handle_, index, SANE_ACTION_SET_VALUE, &w, nullptr);
+    status = api_.control_option(handle_, index, SANE_ACTION_SET_VALUE, &w, nullptr);
   }
   if (status != SANE_STATUS_GOOD)
     throw EScanError("スキャナーの設定「" + Text(d->title) + "」を変えられません: " + StatusText(status));
 }
 
-void* TScanSession::Acquire(const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
-  TScanDibBuilder builder(Settings().resolution.value);
-  TScanEnd end{*api_, handle_};
+bool TSaneSession::Scan(TSaneScanSink& sink) {
   std::vector<uint8_t> chunk(kReadChunk);
-  int reported = std::numeric_limits<int>::min();  // nothing reported yet
   for (;;) {
-    if (cancel) return nullptr;
-    SANE_Status status = api_->start(handle_);
-    if (status == SANE_STATUS_CANCELLED || cancel) return nullptr;
+    if (sink.CancelRequested()) return false;
+    SANE_Status status = api_.start(handle_);
+    if (status == SANE_STATUS_CANCELLED || sink.CancelRequested()) return false;
     if (status != SANE_STATUS_GOOD) throw EScanError("スキャンを始められません: " + StatusText(status));
     SANE_Parameters params{};
-    status = api_->get_parameters(handle_, &params);
+    status = api_.get_parameters(handle_, &params);
     if (status != SANE_STATUS_GOOD) throw EScanError("スキャンの形式を得られません: " + StatusText(status));
-    builder.BeginFrame(params);
-    // Blocking reads: the cancel flag is looked at between them.
+    sink.Frame(params);
+    // Blocking reads: the sink is asked between them.
     for (;;) {
       SANE_Int length = 0;
-      status = api_->read(handle_, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
-      if (cancel || status == SANE_STATUS_CANCELLED) return nullptr;
+      status = api_.read(handle_, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
+      if (status == SANE_STATUS_CANCELLED || sink.CancelRequested()) return false;
       if (status == SANE_STATUS_EOF) break;
       if (status != SANE_STATUS_GOOD) throw EScanError("スキャン中にエラーが起きました: " + StatusText(status));
-      if (length > 0) builder.Append(chunk.data(), std::min(size_t(length), chunk.size()));
-      if (progress && builder.Percent() != reported) progress(reported = builder.Percent());
+      if (length > 0) sink.Data(chunk.data(), std::min(size_t(length), chunk.size()));
     }
-    if (params.last_frame) break;
+    if (params.last_frame) return true;
   }
-  return builder.Finish();
 }
+
+void TSaneSession::EndScan() { api_.cancel(handle_); }

@@ -1,4 +1,4 @@
-#include "platform/sane_library.h"
+#include "scanner/sane_library.h"
 
 #include <dlfcn.h>
 
@@ -37,10 +37,3 @@ const TSaneApi* LoadSaneApi(const char* soname) {
   // Kept for the rest of the run together with the library.
   return api.release();
 }
-
-const TSaneApi* SaneApi() {
-  static const TSaneApi* api = LoadSaneApi("libsane.so.1");
-  return api;
-}
-
-bool TwainAvailable() { return SaneApi() != nullptr; }

@@ -1,4 +1,4 @@
-#include "transfer/twain.h"
+#include "scanner/ui/twain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,13 @@
 #include <string>
 
 #include "controls/modal_run.h"
-#include "formats/rec_picture_clipboard.h"
-#include "picture/conversion.h"
-#include "picture/rec_picture_draw.h"
 #include "platform/global_memory.h"
-#include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/user_error.h"
-#include "transfer/frm_scan.h"
-#include "transfer/frm_scan_source.h"
+#include "scanner/scan_session.h"
+#include "scanner/ui/frm_scan.h"
+#include "scanner/ui/frm_scan_source.h"
+#include "scanner/ui/scan_error_box.h"
 
 namespace {
 
@@ -68,7 +66,10 @@ std::string ChooseDevice(QWidget* parent) {
 
 }  // namespace
 
-void ShowScanError(const std::string& text) { ShowMessageBoxV(text, kTwainErrorCaption, TMessageIcon::Warning); }
+bool TwainAvailable() {
+  static const bool available = ScanHelperStarts();
+  return available;
+}
 
 void TWAIN_SelectImageSource(QWidget* parent) { ChooseDevice(parent); }
 
@@ -90,20 +91,6 @@ void* TwainAcquireDib(QWidget* parent) {
     ShowScanError(e.what());
     return nullptr;
   }
-}
-
-void TwainDrawDib(TDeviceContext& dc, int xDst, int yDst, int width, int height, const void* dib, int xSrc,
-                  int ySrc) {
-  TrecPicture picture{};
-  TPictureGuard guard(picture);
-  RecPictureLoadFromClipboardFormat(picture, CF_DIB, dib, false);
-  if (RecPictureBitCount(picture) != 24) {
-    TrecPicture converted{};
-    RecPictureConvertTo24(converted, picture, false);
-    RecPictureFree(picture);
-    picture = converted;
-  }
-  RecPictureStretchBlt(picture, dc, xDst, yDst, width, height, xSrc, ySrc, width, height, SRCCOPY, nullptr);
 }
 
 void TwainFreeDib(void*& dib) { GlobalFreeV(dib); }

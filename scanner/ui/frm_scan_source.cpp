@@ -1,4 +1,4 @@
-#include "transfer/frm_scan_source.h"
+#include "scanner/ui/frm_scan_source.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 #include "platform/user_error.h"
-#include "transfer/twain.h"
+#include "scanner/scan_session.h"
+#include "scanner/ui/scan_error_box.h"
 
 TfrmScanSource::TfrmScanSource(QWidget* owner, std::string current)
     : TfrmOwnedFormVex(owner), current_(std::move(current)) {
@@ -36,7 +37,7 @@ TfrmScanSource::TfrmScanSource(QWidget* owner, std::string current)
   // Network backends can take seconds to answer: the search runs on a thread of its own.
   search_ = QThread::create([this] {
     try {
-      devices_ = ScanDeviceList();
+      devices_ = ScanDeviceList(&stop_);
     } catch (const EScanError& e) {
       error_ = e.what();
     }
@@ -46,6 +47,8 @@ TfrmScanSource::TfrmScanSource(QWidget* owner, std::string current)
 }
 
 TfrmScanSource::~TfrmScanSource() {
+  // A search still under way is given up.
+  stop_ = true;
   search_->wait();
   delete search_;
 }

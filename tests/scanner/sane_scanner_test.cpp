@@ -1,4 +1,6 @@
-#include "platform/sane_scanner.h"
+// Scans of the library's virtual device through the scanning helper, compared with the library's own
+// front end; the assembly of what a device sends into a packed DIB.
+#include "scanner/scan_session.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,8 @@
 #include "common/sane_test_config.h"
 #include "platform/bitmap_types.h"
 #include "platform/global_memory.h"
-#include "platform/sane_library.h"
-#include "platform/scan_dib.h"
 #include "platform/user_error.h"
+#include "scanner/scan_dib.h"
 
 namespace {
 
@@ -52,9 +53,11 @@ TImage DecodeDib(const void* block) {
 }
 
 // The same scan taken by the library's own command-line front end, as PNM (P4, P5 or P6 with
-// 8-bit samples); an empty image when the front end is not installed.
+// 8-bit samples); an empty image when the front end is not installed. The front end is killed when
+// it has not ended after a while: the virtual device can leave it hanging in its exit, after the
+// picture was written.
 TImage ScanimageReference(const std::string& arguments) {
-  std::string command = "scanimage -d test:0 --format=pnm " + arguments + " 2>/dev/null";
+  std::string command = "timeout -s KILL 10 scanimage -d test:0 --format=pnm " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {};
   std::string data;
@@ -94,26 +97,22 @@ TImage ScanimageReference(const std::string& arguments) {
   return image;
 }
 
-// The virtual devices keep their options for the whole process: each test starts from the
-// configuration's defaults.
-std::unique_ptr<TScanSession> OpenFresh(const char* name = "test:0") {
-  auto session = std::make_unique<TScanSession>(name);
-  const std::pair<const char*, const char*> defaults[] = {
-      {"mode", "Color"}, {"three-pass", "0"}, {"mode", "Gray"}, {"depth", "8"}, {"hand-scanner", "0"}, {"resolution", "50"},
-      {"test-picture", "Solid black"}, {"read-limit", "0"}, {"read-delay", "0"},
-      
-      {"tl-x", "0"}, {"tl-y", "0"}, {"br-x", "80"}, {"br-y", "100"}};
-  for (auto [option, value] : defaults) session->SetOption(option, value);
-  return session;
-}
+// Each session starts a helper of its own, in which the virtual device has the configuration's
+// defaults.
+std::unique_ptr<TScanSession> OpenFresh(const char* name = "test:0") { return std::make_unique<TScanSession>(name); }
 
 void* Scan(TScanSession& session) {
   std::atomic<bool> cancel{false};
   return session.Acquire(cancel);
 }
 
-TEST(SaneScannerTest, ListsOnlyTheVirtualDevicesOfTheTestConfiguration) {
-  ASSERT_TRUE(TwainAvailable());
+class SaneScannerTest : public ::testing::Test {
+ protected:
+  TWatchdog watchdog_{120, "a scan of the virtual device"};
+};
+
+TEST_F(SaneScannerTest, ListsOnlyTheVirtualDevicesOfTheTestConfiguration) {
+  ASSERT_TRUE(ScanHelperStarts());
   std::vector<TScanDevice> devices = ScanDeviceList();
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0].name, "test:0");
@@ -123,7 +122,7 @@ TEST(SaneScannerTest, ListsOnlyTheVirtualDevicesOfTheTestConfiguration) {
   EXPECT_EQ(devices[0].type, "virtual device");
 }
 
-TEST(SaneScannerTest, ColourPatternHasTheBackendsSizeAndColours) {
+TEST_F(SaneScannerTest, ColourPatternHasTheBackendsSizeAndColours) {
   auto session = OpenFresh();
   session->SetOption("mode", "Color");
   session->SetOption("test-picture", "Color pattern");
@@ -151,7 +150,7 @@ struct TScanCase {
   int bitCount;
 };
 
-TEST(SaneScannerTest, ScansMatchTheLibrarysFrontEnd) {
+TEST_F(SaneScannerTest, ScansMatchTheLibrarysFrontEnd) {
   const TScanCase cases[] = {
       {"colour", {{"mode", "Color"}, {"test-picture", "Color pattern"}}, 24},
       {"three-pass colour", {{"mode", "Color"}, {"three-pass", "1"}, {"three-pass-order", "GBR"}, {"test-picture", "Color pattern"}}, 24},
@@ -175,15 +174,15 @@ TEST(SaneScannerTest, ScansMatchTheLibrarysFrontEnd) {
     EXPECT_EQ(static_cast<const BITMAPINFOHEADER*>(dib)->biBitCount, c.bitCount);
     TImage ours = DecodeDib(dib);
     GlobalFreeV(dib);
+    if (system("command -v scanimage >/dev/null") != 0) GTEST_SKIP() << "scanimage is not installed";
     TImage reference = ScanimageReference(arguments);
-    if (reference.pixels.empty()) GTEST_SKIP() << "scanimage is not installed";
     ASSERT_EQ(ours.width, reference.width);
     ASSERT_EQ(ours.height, reference.height);
     EXPECT_TRUE(ours.pixels == reference.pixels);
   }
 }
 
-TEST(SaneScannerTest, DepthsOtherThanEightBecomeDibDepths) {
+TEST_F(SaneScannerTest, DepthsOtherThanEightBecomeDibDepths) {
   auto session = OpenFresh();
   session->SetOption("mode", "Color");
   session->SetOption("depth", "1");
@@ -206,7 +205,7 @@ TEST(SaneScannerTest, DepthsOtherThanEightBecomeDibDepths) {
   EXPECT_EQ(image.At(156, 195), (TRgb{255, 255, 255}));
 }
 
-TEST(SaneScannerTest, SettingsOfferModeResolutionAndAreaAndApplyThem) {
+TEST_F(SaneScannerTest, SettingsOfferModeResolutionAndAreaAndApplyThem) {
   auto fresh = OpenFresh();
   TScanSession& session = *fresh;
   TScanSettings settings = session.Settings();
@@ -239,7 +238,7 @@ TEST(SaneScannerTest, SettingsOfferModeResolutionAndAreaAndApplyThem) {
   GlobalFreeV(dib);
 }
 
-TEST(SaneScannerTest, CancelMidwayDeliversNothingAndTheDeviceScansAgain) {
+TEST_F(SaneScannerTest, CancelMidwayDeliversNothingAndTheDeviceScansAgain) {
   auto fresh = OpenFresh();
   TScanSession& session = *fresh;
   session.SetOption("read-limit", "1");
@@ -259,15 +258,13 @@ TEST(SaneScannerTest, CancelMidwayDeliversNothingAndTheDeviceScansAgain) {
   GlobalFreeV(dib);
 }
 
-TEST(SaneScannerTest, FailuresRaiseTextsForTheUser) {
+TEST_F(SaneScannerTest, FailuresRaiseTextsForTheUser) {
   try {
     TScanSession session("test:9");
     FAIL() << "opened";
   } catch (const EScanError& e) {
     EXPECT_STREQ(e.what(), "スキャナー「test:9」を開けません: Invalid argument");
   }
-  // (Read errors are not injected: the virtual device stops its reader thread asynchronously right
-  // after the scan started, which can leave the dynamic loader's lock taken for good.)
   auto fresh = OpenFresh();
   EXPECT_THROW(fresh->SetOption("no-such-option", "1"), EScanError);
   try {
@@ -276,10 +273,13 @@ TEST(SaneScannerTest, FailuresRaiseTextsForTheUser) {
   } catch (const EScanError& e) {
     EXPECT_STREQ(e.what(), "スキャナーの設定「Scan mode」を変えられません: Invalid argument");
   }
-}
-
-TEST(SaneScannerTest, MissingLibraryIsNotAvailable) {
-  EXPECT_EQ(LoadSaneApi("libsane-not-installed.so.1"), nullptr);
+  fresh->SetOption("read-return-value", "SANE_STATUS_JAMMED");
+  try {
+    Scan(*fresh);
+    FAIL() << "scanned";
+  } catch (const EScanError& e) {
+    EXPECT_STREQ(e.what(), "スキャン中にエラーが起きました: Document feeder jammed");
+  }
 }
 
 // Frames the builder is handed directly: what no virtual device sends.

@@ -1,6 +1,6 @@
-// The scanner library, loaded at run time: libsane.so.1 is opened with dlopen and initialised once,
-// so that Pikra runs where SANE is not installed. TwainAvailable answers whether that worked; the
-// answer is kept for the run. The library is never unloaded (backends may keep threads alive).
+// The scanner library, loaded at run time by the scanning helper: libsane.so.1 (or the library the
+// helper is told to use) is opened with dlopen and initialised, so that Pikra runs where SANE is not
+// installed. The library is never unloaded (backends may keep threads alive).
 #pragma once
 #include <sane/sane.h>
 
@@ -20,14 +20,10 @@ struct TSaneApi {
   decltype(&sane_strstatus) strstatus = nullptr;
 };
 
+// The library's usual name.
+constexpr const char* kSaneLibrary = "libsane.so.1";
+
 // Opens the library of that name and resolves every entry point; null when the library is missing,
 // lacks an entry point or refuses to initialise. Each call loads anew; what it returns lives for the
-// run (tests name absent libraries).
+// run.
 const TSaneApi* LoadSaneApi(const char* soname);
-
-// The process's scanner library "libsane.so.1", loaded and initialised on first use (thread-safe);
-// null when unavailable.
-const TSaneApi* SaneApi();
-
-// True when the scanner library could be loaded and initialised.
-bool TwainAvailable();

@@ -1,4 +1,4 @@
-#include "transfer/frm_scan.h"
+#include "scanner/ui/frm_scan.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,7 +15,7 @@
 
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
-#include "transfer/twain.h"
+#include "scanner/ui/scan_error_box.h"
 
 namespace {
 
@@ -134,7 +134,16 @@ void TfrmScan::ModeChanged() {
   } catch (const EScanError& e) {
     ShowScanError(e.what());
   }
-  ShowSettings(session_.Settings());
+  ShowDeviceSettings();
+}
+
+void TfrmScan::ShowDeviceSettings() {
+  try {
+    ShowSettings(session_.Settings());
+  } catch (const EScanError& e) {
+    ShowScanError(e.what());
+    QDialog::reject();
+  }
 }
 
 void TfrmScan::DisableControls() {
@@ -148,12 +157,12 @@ void TfrmScan::Start() {
   if (worker_) return;
   try {
     session_.Apply(Chosen());
+    settings_ = session_.Settings();
   } catch (const EScanError& e) {
     ShowScanError(e.what());
-    ShowSettings(session_.Settings());
+    ShowDeviceSettings();
     return;
   }
-  settings_ = session_.Settings();
   DisableControls();
   cancelFlag_ = false;
   percent_ = 0;
