@@ -4,6 +4,8 @@
 // would overwrite a source, and prints the error list at the end (exit code 1). --jobs converts
 // several files at once with the same results as one job. --mask, --range and --trans-color mark
 // transparent parts and trim every file as convert does; a file they do not fit is an error.
+// --no-auto-orient, --no-colour-management and --keep-alpha choose how the files are read; what a
+// load did not keep is noted once for the whole run.
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "engine/variant_catalog.h"
 #include "engine/variant_save.h"
 #include "cli/commands.h"
+#include "cli/load_option.h"
 #include "cli/quality_option.h"
 #include "cli/range_option.h"
 #include "cli/size_option.h"
@@ -27,7 +30,8 @@ constexpr const char* kSynopsis =
     "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
     "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] "
-    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB]";
+    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] "
+    "[--keep-alpha]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
 
 std::vector<TCliOption> Options() {
@@ -39,6 +43,7 @@ std::vector<TCliOption> Options() {
       {"expand-quality", true}, {"skip-if-larger", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
+  options.insert(options.end(), std::begin(kLoadOptions), std::end(kLoadOptions));
   return options;
 }
 
@@ -55,6 +60,7 @@ struct TBatchRequest {
   TrecConvert conv;
   TBatchCondition condition;
   TCliRangeRequest range;
+  TLoadOptions load;
   bool yes = false, dryRun = false;
   int jobs = 1;
 };
@@ -78,6 +84,7 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   r.condition.Progressive = stored.progressive || parsed.Has("progressive");
   r.condition.Interlace = parsed.Has("interlace");
   r.condition.SkipIfLarger = parsed.Has("skip-if-larger");
+  r.load = ReadLoadOptions(parsed);
   r.condition.Range = r.range.range;
   r.condition.TransColor = r.range.transColor;
   r.conv.SrcDir = parsed.positional[0];
@@ -157,7 +164,10 @@ int RunBatch(const TCliArgList& args) {
   if (r.dryRun || (!r.yes && !Confirmed())) return 0;
 
   TTerminalProgress progress;
-  const TBatchOutcome outcome = RunBatchConversion(plan, r.conv, r.condition, PictureFileLoader(), &progress, r.jobs);
+  TLoadWarningLog warnings;
+  const TBatchOutcome outcome =
+      RunBatchConversion(plan, r.conv, r.condition, PictureFileLoader(r.load, &warnings), &progress, r.jobs);
+  ReportLoadWarnings(parsed.positional[0], warnings.Seen());
   if (!outcome.Skipped.empty()) {
     std::printf("%s\n", kSkippedTitle);
     PrintLines(stdout, outcome.Skipped);

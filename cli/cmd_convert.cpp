@@ -16,6 +16,7 @@
 // "colors=N size=S"; when even the smallest does not fit nothing is written.
 // --mask FILE, --range L,T,R,B and --trans-color #RRGGBB mark transparent parts and trim the picture
 // as the range dialog does; PNG and GIF files keep them transparent.
+// --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read (load_option.h).
 // --progress draws a bar on stderr. Ctrl-C cancels: no file, exit code 130.
 // The engine does the work: it opens IN, applies the size, makes the one variant and writes it.
 #include <algorithm>
@@ -26,6 +27,7 @@
 
 #include "engine/variant_engine.h"
 #include "cli/commands.h"
+#include "cli/load_option.h"
 #include "cli/options.h"
 #include "cli/progress_bar.h"
 #include "cli/quality_option.h"
@@ -38,7 +40,8 @@ constexpr const char* kSynopsis =
     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
     "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] [--progress] "
     "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--max-bytes N[K|M] [--every-count]] "
-    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB]";
+    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] "
+    "[--keep-alpha]";
 constexpr int kFullColour = 0;
 constexpr int kCancelled = 130;
 constexpr int kDefaultQuality = 80;
@@ -82,6 +85,7 @@ int RunConvert(const TCliArgList& args) {
                                      {"every-count", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
+  options.insert(options.end(), std::begin(kLoadOptions), std::end(kLoadOptions));
   TReductionQuality reductionQuality;
   TCliRangeRequest rangeRequest;
   if (!ParseCliArgs(args, options, 2, parsed, error) || !ReadSizeOptions(parsed, size, error) ||
@@ -117,7 +121,9 @@ int RunConvert(const TCliArgList& args) {
   engine.SetDefaultSize(size);
   engine.SetInterlace(parsed.Has("interlace"));
   engine.SetReductionQuality(reductionQuality);
+  engine.SetLoadOptions(ReadLoadOptions(parsed));
   if (!engine.OpenFile(in, &error)) return CliFailure(in, error);
+  ReportLoadWarnings(in, engine.LoadWarnings());
   if (!ApplyRangeRequest(engine, rangeRequest, error)) return CliFailure(in, error);
   if (TCliProgress::Interrupted()) return Cancelled();
 

@@ -5,7 +5,7 @@
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
-// dialog does.
+// dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -14,6 +14,7 @@
 #include "engine/variant_engine.h"
 #include "engine/variant_save.h"
 #include "cli/commands.h"
+#include "cli/load_option.h"
 #include "cli/quality_option.h"
 #include "cli/range_option.h"
 #include "cli/size_option.h"
@@ -25,7 +26,7 @@ constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
     "[--dither-mode classic|clamped] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
-    "[--trans-color #RRGGBB]";
+    "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
@@ -34,6 +35,7 @@ std::vector<TCliOption> Options() {
                                      {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
+  options.insert(options.end(), std::begin(kLoadOptions), std::end(kLoadOptions));
   return options;
 }
 
@@ -150,7 +152,9 @@ int RunVariants(const TCliArgList& args) {
   engine.SetCalcPNGSize(parsed.Has("png-size") || maxBytes);
   // The panels are laid out once the picture is in and trimmed, so that every variant is made once.
   const std::string& input = parsed.positional[0];
+  engine.SetLoadOptions(ReadLoadOptions(parsed));
   if (!engine.OpenFile(input, &error)) return CliFailure(input, error);
+  ReportLoadWarnings(input, engine.LoadWarnings());
   if (!ApplyRangeRequest(engine, rangeRequest, error)) return CliFailure(input, error);
   engine.LayoutVariants();
   std::vector<size_t> panels(engine.Panels().tags.size());

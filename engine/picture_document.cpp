@@ -22,18 +22,20 @@ void TPictureDocument::Clear() {
 
 bool TPictureDocument::Load(const std::string& fileName, std::string& reason, const TPictureLoader& loader) {
   TrecPicture picture{};
-  if (!LoadPicture24(fileName, picture, reason, loader)) return false;
+  std::vector<uint8_t> opacity;
+  if (!LoadPicture24WithOpacity(fileName, picture, opacity, reason, loader)) return false;
   std::error_code error;
   const uintmax_t bytes = std::filesystem::file_size(fileName, error);
-  Take(picture, error ? 0 : static_cast<int64_t>(bytes));
+  Take(picture, error ? 0 : static_cast<int64_t>(bytes), std::move(opacity));
   return true;
 }
 
-void TPictureDocument::Take(TrecPicture& picture, int64_t sourceFileBytes) {
+void TPictureDocument::Take(TrecPicture& picture, int64_t sourceFileBytes, std::vector<uint8_t> opacity) {
   TrecPicture full = TakeAs24Bits(picture);
   // The working picture may be the old loaded picture itself, so the model lets go of it first.
   Clear();
   loaded_ = full;
+  opacity_ = std::move(opacity);
   sourceFileBytes_ = sourceFileBytes;
   ResetSizeToDefault();
   ApplySize();
@@ -51,6 +53,10 @@ void TPictureDocument::ApplySize() {
     guard.Release();
   }
   RangeSetWorkPicture(range_, work, ownSize);
+  if (!opacity_.empty()) {
+    ApplyOpacityPlane(range_, opacity_, RecPictureWidth(loaded_), RecPictureHeight(loaded_));
+    CutTrimmedPicture(range_, RecPictureGetRect(range_.View));
+  }
   CountSourceColors();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/picture_file.h"
 #include "engine/size_setting.h"
@@ -43,15 +44,18 @@ class TPictureDocument {
   int64_t SourceFileBytes() const { return sourceFileBytes_; }
 
   // Reads the file at 24 bits; false with the reason when it cannot be read (the document then
-  // stays as it was). Otherwise as Take with the file's byte size.
+  // stays as it was). Otherwise as Take with the file's byte size and the opacity of a 32-bit
+  // picture the loader gives (see PictureFileLoader).
   bool Load(const std::string& fileName, std::string& reason, const TPictureLoader& loader = PictureFileLoader());
   // A new picture (other depths converted to 24 bits, origin 0, 0), taken over and zeroed: the size
-  // becomes the default size and the working picture is made (ApplySize).
-  void Take(TrecPicture& picture, int64_t sourceFileBytes = 0);
+  // becomes the default size and the working picture is made (ApplySize). opacity is the picture's
+  // own transparency (one byte a pixel, rows bottom first; empty: opaque), marked in the mask at
+  // every size the picture is given.
+  void Take(TrecPicture& picture, int64_t sourceFileBytes = 0, std::vector<uint8_t> opacity = {});
   // Frees every picture (before the working picture changes under whoever reads it).
   void Clear();
   // The loaded picture resampled into the working picture at the current size; range and mask
-  // reset, the colours counted.
+  // reset to the picture's own transparency, the colours counted.
   void ApplySize();
   // Mask and view move in (the caller's records are zeroed), then the picture is trimmed to the
   // inclusive range. Raises when they do not match the working picture or the range leaves it.
@@ -77,6 +81,7 @@ class TPictureDocument {
   void CountSourceColors();
 
   TrecPicture loaded_{};  // at its own size also the range model's (borrowed) working picture
+  std::vector<uint8_t> opacity_;  // the loaded picture's opacity plane, empty when opaque
   TRangeModel range_;
   TSizeSetting currentSize_, defaultSize_;
   int32_t sourceColorCount_ = 0;

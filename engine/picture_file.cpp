@@ -1,9 +1,12 @@
 #include "engine/picture_file.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "formats/bmp_file.h"
+#include "formats/picture_finish.h"
 #include "formats/picture_loader.h"
+#include "platform/global_memory.h"
 #include "formats/spi_file_mask.h"
 #include "formats/spi_registries.h"
 #include "picture/colour_count.h"
@@ -36,12 +39,76 @@ bool LoadAsStored(const std::string& fileName, TrecPicture& picture, std::string
   return false;
 }
 
+struct TWarningText {
+  TLoadWarning warning;
+  const char* text;  // for the command line
+  const char* note;  // for the window
+};
+constexpr TWarningText kWarningTexts[] = {
+    {TLoadWarning::AlphaDropped, "transparency dropped: transparent pixels are read as opaque (--keep-alpha keeps them)",
+     "透明部分は不透明として読み込みました"},
+    {TLoadWarning::ProfileIgnored, "the embedded colour profile cannot be used and is ignored",
+     "埋め込みのカラープロファイルは使えないため無視しました"},
+};
+
 }  // namespace
 
-TPictureLoader PictureFileLoader() {
-  return [](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
-    return LoadPictureFile(name, header, bits);
+void TLoadWarningLog::Add(const std::vector<TLoadWarning>& warnings) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (TLoadWarning w : warnings)
+    if (std::find(seen_.begin(), seen_.end(), w) == seen_.end()) seen_.push_back(w);
+}
+
+std::vector<TLoadWarning> TLoadWarningLog::Seen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return seen_;
+}
+
+TPictureLoader PictureFileLoader(const TLoadOptions& options, TLoadWarningLog* log) {
+  return [options, log](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+    TPictureExtras extras;
+    const int result = LoadPictureFileAs(name, options, header, bits, extras);
+    if (result != kLoadOk) return result;
+    if (log) log->Add(extras.Warnings);
+    try {
+      if (!extras.Alpha.empty()) MergeOpacity(header, bits, extras.Alpha);
+    } catch (...) {
+      GlobalFreeV(header);
+      GlobalFreeV(bits);
+      header = nullptr;
+      bits = nullptr;
+      return kLoadNoReader;
+    }
+    return result;
   };
+}
+
+bool LoadPicture24WithOpacity(const std::string& fileName, TrecPicture& picture, std::vector<uint8_t>& opacity,
+                              std::string& reason, const TPictureLoader& loader) {
+  if (!LoadAsStored(fileName, picture, reason, loader)) return false;
+  opacity = OpacityOf32Bits(picture.pBIHeader, picture.pBits);
+  picture = TakeAs24Bits(picture);
+  return true;
+}
+
+std::string LoadWarningText(TLoadWarning warning) {
+  for (const TWarningText& w : kWarningTexts)
+    if (w.warning == warning) return w.text;
+  return {};
+}
+
+std::string LoadWarningNote(TLoadWarning warning) {
+  for (const TWarningText& w : kWarningTexts)
+    if (w.warning == warning) return w.note;
+  return {};
+}
+
+bool LoadPictureWith(const std::string& fileName, const TLoadOptions& options, TrecPicture& picture,
+                     TPictureExtras& extras, std::string& reason) {
+  const TPictureLoader loader = [&](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+    return LoadPictureFileAs(name, options, header, bits, extras);
+  };
+  return LoadPicture24(fileName, picture, reason, loader);
 }
 
 TrecPicture TakeAs24Bits(TrecPicture& picture) {
@@ -64,13 +131,15 @@ bool LoadPicture24(const std::string& fileName, TrecPicture& picture, std::strin
   return true;
 }
 
-bool DescribePictureFile(const std::string& fileName, TPictureFileFacts& facts, std::string& reason) {
+bool DescribePictureFile(const std::string& fileName, TPictureFileFacts& facts, std::string& reason,
+                         const TLoadOptions& options, std::vector<TLoadWarning>* warnings) {
   TrecPicture picture{};
   TPictureGuard guard(picture);
-  if (!LoadAsStored(fileName, picture, reason, PictureFileLoader())) return false;
+  TPictureExtras extras;
+  if (!LoadPictureWith(fileName, options, picture, extras, reason)) return false;
+  if (warnings) *warnings = extras.Warnings;
   const int fileBits = BmpFileBits(fileName);
-  facts.bits = fileBits ? fileBits : RecPictureBitCount(picture);
-  picture = TakeAs24Bits(picture);
+  facts.bits = fileBits ? fileBits : extras.StoredBits;
   facts.width = RecPictureWidth(picture);
   facts.height = RecPictureHeight(picture);
   facts.colours = BmpGetUsedColorNum(picture.pBIHeader, picture.pBits, nullptr, 0, nullptr);

@@ -1,23 +1,54 @@
 // Picture files as the engine reads them: through the picture loader (built-in BMP, PNG and JPEG
-// readers by extension, plug-ins for every other type), converted to 24 bits for the work, with
-// the facts the command line reports about a file and the registry of readers it lists.
+// readers by extension, plug-ins for every other type, the content where the name misleads),
+// turned upright and converted to sRGB as the load options say, at 24 bits for the work, with the
+// facts the command line reports about a file and the registry of readers it lists.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "formats/picture_extras.h"
 #include "picture/rec_picture.h"
 #include "platform/bitmap_types.h"
 
+// The warnings of loads on any number of threads, each kept once in the order first seen.
+class TLoadWarningLog {
+ public:
+  void Add(const std::vector<TLoadWarning>& warnings);
+  std::vector<TLoadWarning> Seen() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<TLoadWarning> seen_;
+};
+
 // Reads a picture file into new header and pixel blocks; 0 on success. Callable from several
-// threads at once.
+// threads at once. The file loader applies the options, adds its warnings to log (when given),
+// and with KeepAlpha hands a picture with transparency on at 32 bits, the opacity in the fourth
+// bytes.
 using TPictureLoader = std::function<int(const std::string&, BITMAPINFOHEADER*&, uint8_t*&)>;
-TPictureLoader PictureFileLoader();
+TPictureLoader PictureFileLoader(const TLoadOptions& options = {}, TLoadWarningLog* log = nullptr);
 
 // Reads the file into picture (freed first) at 24 bits, origin (0, 0). False with the reason when
 // it cannot be read (picture then empty).
 bool LoadPicture24(const std::string& fileName, TrecPicture& picture, std::string& reason,
                    const TPictureLoader& loader = PictureFileLoader());
+
+// As LoadPicture24, with the opacity plane of a 32-bit picture (see PictureFileLoader) in opacity
+// (empty when opaque).
+bool LoadPicture24WithOpacity(const std::string& fileName, TrecPicture& picture, std::vector<uint8_t>& opacity,
+                              std::string& reason, const TPictureLoader& loader);
+
+// Reads the file with the options into picture (freed first) at 24 bits, origin (0, 0); extras get
+// the warnings and, with KeepAlpha, the opacity plane of the picture. False with the reason.
+bool LoadPictureWith(const std::string& fileName, const TLoadOptions& options, TrecPicture& picture,
+                     TPictureExtras& extras, std::string& reason);
+
+// The English note of a warning for the command line ("transparency dropped …"), and the
+// Japanese one of the window.
+std::string LoadWarningText(TLoadWarning warning);
+std::string LoadWarningNote(TLoadWarning warning);
 
 // A 24-bit picture of any picture record (converted, or the record itself when it already is one):
 // the record is taken over and zeroed.
@@ -28,7 +59,10 @@ struct TPictureFileFacts {
   int bits = 0;     // the depth the file stores (2 for a 2-bit BMP, 8 for RLE8 …)
   int colours = 0;  // distinct colours of the 24-bit form; 4096 means 4096 or more
 };
-bool DescribePictureFile(const std::string& fileName, TPictureFileFacts& facts, std::string& reason);
+// The facts of the file read with the options (the size of the upright picture); warnings, when
+// given, get what the load warned about.
+bool DescribePictureFile(const std::string& fileName, TPictureFileFacts& facts, std::string& reason,
+                         const TLoadOptions& options = {}, std::vector<TLoadWarning>* warnings = nullptr);
 
 // The file masks of every readable type ("*.bmp;*.png;…"), the open dialog's filter, and one
 // "label, pattern" pair per plug-in pattern in the order the plug-ins are asked.

@@ -85,6 +85,21 @@ bool ReadBackgroundSizesSetting() { return Read("PngSizeInBackground") == "1"; }
 
 void WriteBackgroundSizesSetting(bool on) { Write("PngSizeInBackground", on ? "1" : "0"); }
 
+TLoadOptions ReadLoadOptionsSetting() {
+  const TLoadOptions defaults;
+  TLoadOptions options;
+  options.AutoOrient = ReadFlag("AutoOrient", defaults.AutoOrient);
+  options.ColourManagement = ReadFlag("ColourManagement", defaults.ColourManagement);
+  options.KeepAlpha = ReadFlag("KeepAlpha", defaults.KeepAlpha);
+  return options;
+}
+
+void WriteLoadOptionsSetting(const TLoadOptions& options) {
+  Write("AutoOrient", options.AutoOrient ? "1" : "0");
+  Write("ColourManagement", options.ColourManagement ? "1" : "0");
+  Write("KeepAlpha", options.KeepAlpha ? "1" : "0");
+}
+
 TVariantSelection ReadSelectionSetting() {
   std::string text = Read("Btn");
   return TVariantSelection::FromString(text.empty() ? kDefaultSelectionString : text);

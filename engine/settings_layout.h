@@ -11,6 +11,7 @@
 #include "engine/batch_plan.h"
 #include "engine/size_setting.h"
 #include "engine/variant_selection.h"
+#include "formats/picture_extras.h"
 #include "picture/colour_reduction.h"
 
 constexpr const char* kPikraKey = "SOFTWARE\\QUILLO\\Pikra";
@@ -49,6 +50,13 @@ void WriteShowQualitySetting(bool show);
 // appear, else "0" (default).
 bool ReadBackgroundSizesSetting();
 void WriteBackgroundSizesSetting(bool on);
+
+// "AutoOrient", "ColourManagement" (both "1" by default) and "KeepAlpha" ("0" by default): how
+// picture files are opened — turned upright by their EXIF orientation, converted from their colour
+// profile to sRGB, and with their transparent pixels marked transparent. A missing or unreadable
+// value reads as the default.
+TLoadOptions ReadLoadOptionsSetting();
+void WriteLoadOptionsSetting(const TLoadOptions& options);
 
 // "MaxPixels": the picture-size limit of every reader in pixels, as decimal text (default
 // 400000000; a missing, malformed or zero value gives the default). ApplyMaxPixelsSetting puts the

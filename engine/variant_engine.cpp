@@ -163,13 +163,16 @@ bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason) 
   stopFlag_ = false;
   TrecPicture picture{};
   std::string why;
-  if (!LoadPicture24(fileName, picture, why)) {
+  TLoadWarningLog warnings;
+  std::vector<uint8_t> opacity;
+  if (!LoadPicture24WithOpacity(fileName, picture, opacity, why, PictureFileLoader(loadOptions_, &warnings))) {
     if (reason) *reason = why;
     return false;
   }
   std::error_code error;
   const uintmax_t bytes = std::filesystem::file_size(fileName, error);
-  TakeIn(picture, true, error ? 0 : static_cast<int64_t>(bytes));
+  TakeIn(picture, true, error ? 0 : static_cast<int64_t>(bytes), std::move(opacity));
+  loadWarnings_ = warnings.Seen();
   return true;
 }
 
@@ -197,12 +200,14 @@ bool TVariantEngine::TakePackedDib(const void* block, bool resume) {
 
 void TVariantEngine::TakeLoadedPicture(TrecPicture& picture) { TakeIn(picture, false); }
 
-void TVariantEngine::TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes) {
+void TVariantEngine::TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes,
+                           std::vector<uint8_t> opacity) {
   if (resume) stopFlag_ = false;
+  loadWarnings_.clear();
   TrecPicture full = TakeAs24Bits(picture);
   // Nothing of the old picture outlives it, even when the new one cannot be resampled.
   DiscardVariants(0, kVariantSlots - 1);
-  doc_.Take(full, sourceFileBytes);
+  doc_.Take(full, sourceFileBytes, std::move(opacity));
   ResetVariants(true);
 }
 

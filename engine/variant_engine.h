@@ -136,9 +136,16 @@ class TVariantEngine {
   const std::string& ConditionLine() const { return doc_.ConditionLine(); }
 
   // --- Pictures in ---------------------------------------------------------------------------------
-  // Opens a picture file (built-in readers by extension, plug-ins otherwise) and takes it in. False
-  // with the reason when it cannot be read; the current picture then stays as it was.
+  // Opens a picture file (built-in readers by extension, plug-ins otherwise, by content where the
+  // name misleads) with the load options and takes it in: upright, in sRGB, and with KeepAlpha its
+  // transparent pixels marked in the mask (at every size the picture is given). False with the
+  // reason when it cannot be read; the current picture then stays as it was.
   bool OpenFile(const std::string& fileName, std::string* reason = nullptr);
+  // How files are opened (all on but KeepAlpha by default), and what the last opened file's load
+  // warned about (nothing after a paste or a scan).
+  void SetLoadOptions(const TLoadOptions& options) { loadOptions_ = options; }
+  const TLoadOptions& LoadOptions() const { return loadOptions_; }
+  const std::vector<TLoadWarning>& LoadWarnings() const { return loadWarnings_; }
   // A packed-DIB global block as the clipboard layer delivers it (any BMP info-header form); false
   // when it cannot be read (the current picture stays). The caller keeps the block.
   bool PastePackedDib(const void* block);
@@ -237,7 +244,8 @@ class TVariantEngine {
   TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits);
   void GenerateOneByOne();
   void GenerateSideBySide();
-  void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0);
+  // opacity: the picture's opacity plane (empty: opaque), see TPictureDocument::Take.
+  void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0, std::vector<uint8_t> opacity = {});
   // After a new mask and view: resumed, every variant discarded and the visible ones made.
   void RangeAccepted();
   // A packed DIB read and taken in; false when it cannot be read.
@@ -260,6 +268,8 @@ class TVariantEngine {
   void Show(const std::string& message) const;
 
   TPictureDocument doc_;
+  TLoadOptions loadOptions_;
+  std::vector<TLoadWarning> loadWarnings_;
   TVariantSelection selection_;
   bool interlace_ = false;
   bool calcPngSize_ = false;

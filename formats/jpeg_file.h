@@ -5,11 +5,15 @@
 // formula. A stream that ends early decodes without error. Codec errors raise EJPEG
 // "uLibJPeg Error #<message code>"; failed stream transfers raise the stream's exception. Progress
 // reports go to OnProgress at most every 100 ms with rising percentages; a cancelled decode leaves
-// its outputs empty, as a failed one does.
+// its outputs empty, as a failed one does. Given extras, the decoder also reports the orientation of
+// the EXIF segment and the profile of the ICC segments; a CMYK file's profile is applied while
+// decoding when extras ask for it and it is usable (otherwise the formula, and a warning when the
+// profile was asked for), and is then not reported.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "formats/picture_extras.h"
 #include "picture/progress.h"
 #include "platform/bitmap_types.h"
 #include "platform/stream.h"
@@ -31,6 +35,6 @@ void WriteJpegFile(const std::string& name, const BITMAPINFOHEADER* header, cons
                    bool OptimizeCoding = false);
 
 void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
-                        TProgressCallback OnProgress, bool& Cancel);
+                        TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras = nullptr);
 void ReadJpegFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
-                  TProgressCallback OnProgress, bool& Cancel);
+                  TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras = nullptr);

@@ -1,8 +1,12 @@
 // Decoding a JPEG stream into a picture (see jpeg_file.h).
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "formats/colour_profile.h"
 #include "formats/jpeg_binding.h"
+#include "formats/tiff_tags.h"
 #include "picture/rec_picture.h"
 #include "picture/picture_limit.h"
 #include "platform/global_memory.h"
@@ -21,9 +25,54 @@ struct TDecompressJob {
   bool cmyk;
   const bool* cancel;
   std::vector<uint8_t>* cmykRow;
+  const TCmykToSrgb* profile;  // CMYK through the embedded profile, else the ink formula
 };
 
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kIccMarker = JPEG_APP0 + 2;
+
 void StepHeader(void* cinfo) { jpeg_read_header(static_cast<j_decompress_ptr>(cinfo), TRUE); }
+
+// Keeps the EXIF and ICC segments for the extras, before the header is read.
+void StepKeepMarkers(void* cinfo) {
+  auto* c = static_cast<j_decompress_ptr>(cinfo);
+  jpeg_save_markers(c, kExifMarker, 0xFFFF);
+  jpeg_save_markers(c, kIccMarker, 0xFFFF);
+}
+
+// The profile the ICC segments hold together, in a malloc'ed block that the caller frees.
+struct TIccRead {
+  j_decompress_ptr cinfo;
+  JOCTET* data;
+  unsigned int length;
+};
+void StepReadIcc(void* context) {
+  auto* read = static_cast<TIccRead*>(context);
+  if (!jpeg_read_icc_profile(read->cinfo, &read->data, &read->length)) read->data = nullptr;
+}
+
+// The orientation of the first EXIF segment and the embedded profile.
+void TakeExtras(TJpegDecompressor& codec, TPictureExtras& extras) {
+  j_decompress_ptr c = &codec.info;
+  for (jpeg_saved_marker_ptr m = c->marker_list; m; m = m->next) {
+    if (m->marker != kExifMarker) continue;
+    const TTiffTags tags = ReadTiffTags({m->data, m->data_length});
+    if (tags.Orientation) {
+      extras.Orientation = tags.Orientation;
+      break;
+    }
+  }
+  TIccRead read{c, nullptr, 0};
+  try {
+    codec.Run(StepReadIcc, &read);
+  } catch (const EJPEG&) {
+    // A broken profile is one the picture goes without.
+    extras.Warn(TLoadWarning::ProfileIgnored);
+  }
+  if (!read.data) return;
+  extras.IccProfile.assign(read.data, read.data + read.length);
+  std::free(read.data);
+}
 void StepStart(void* cinfo) { jpeg_start_decompress(static_cast<j_decompress_ptr>(cinfo)); }
 void StepFinish(void* cinfo) { jpeg_finish_decompress(static_cast<j_decompress_ptr>(cinfo)); }
 
@@ -45,7 +94,10 @@ void StepRows(void* context) {
     uint8_t* row = job.bits + (c->output_height - 1 - c->output_scanline) * job.stride;
     JSAMPROW target = job.cmyk ? job.cmykRow->data() : row;
     jpeg_read_scanlines(c, &target, 1);
-    if (job.cmyk) CmykToBgr(target, row, c->output_width);
+    if (job.profile)
+      job.profile->Convert(target, row, c->output_width);
+    else if (job.cmyk)
+      CmykToBgr(target, row, c->output_width);
   }
 }
 
@@ -74,7 +126,7 @@ void FillHeader(BITMAPINFOHEADER* h, const jpeg_decompress_struct& c, int bitCou
 }  // namespace
 
 void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
-                        TProgressCallback OnProgress, bool& Cancel) {
+                        TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras) {
   Cancel = false;
   header = nullptr;
   bits = nullptr;
@@ -83,6 +135,7 @@ void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
   if (OnProgress) codec.InstallProgress(OnProgress, Index, "JPEG 展開中");
   codec.AttachSource(stream);
   j_decompress_ptr c = &codec.info;
+  if (extras) codec.Run(StepKeepMarkers, c);
   codec.Run(StepHeader, c);
   // Progressive pictures hold the coefficients of the whole picture even when decoded scaled.
   CheckPictureSize(c->image_width, c->image_height);
@@ -104,8 +157,21 @@ void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
   std::vector<uint8_t> cmykRow;
   bool cmyk = c->out_color_space == JCS_CMYK;
   if (cmyk) cmykRow.resize(size_t(4) * c->output_width);
+  if (extras) TakeExtras(codec, *extras);
+  // A CMYK profile is applied while decoding; the formula stays for files without a usable one.
+  std::unique_ptr<TCmykToSrgb> profile;
+  if (cmyk && extras && !extras->IccProfile.empty()) {
+    if (extras->CmykThroughProfile) {
+      profile = std::make_unique<TCmykToSrgb>(extras->IccProfile, c->saw_Adobe_marker);
+      if (!profile->Usable()) {
+        profile.reset();
+        extras->Warn(TLoadWarning::ProfileIgnored);
+      }
+    }
+    extras->IccProfile.clear();
+  }
   TDecompressJob job{c, pixelBlock.as<uint8_t>(), BmpRowStride(h->biWidth, bitCount), cmyk, codec.CancelFlag(),
-                     &cmykRow};
+                     &cmykRow, profile.get()};
   codec.Run(StepRows, &job);
   Cancel = *job.cancel;
   if (Cancel) return;
@@ -115,7 +181,7 @@ void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
 }
 
 void ReadJpegFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
-                  TProgressCallback OnProgress, bool& Cancel) {
+                  TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras) {
   TFileStream stream(name);
-  JpegLoadFromStream(stream, header, bits, ScaleShift, Index, OnProgress, Cancel);
+  JpegLoadFromStream(stream, header, bits, ScaleShift, Index, OnProgress, Cancel, extras);
 }

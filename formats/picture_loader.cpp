@@ -8,6 +8,8 @@
 
 #include "formats/bmp_file.h"
 #include "formats/jpeg_file.h"
+#include "formats/picture_finish.h"
+#include "formats/picture_signature.h"
 #include "formats/png_file.h"
 #include "formats/spi_file_mask.h"
 #include "formats/spi_registries.h"
@@ -71,18 +73,34 @@ const TBuiltIn* FindReader(std::span<const TBuiltIn> readers, const std::string&
   return nullptr;
 }
 
-// The built-in reader's result; any exception of a reader is a failed load.
+// The built-in reader of each kind of file that has one.
+struct TKindReader {
+  TPictureKind Kind;
+  TReader Reader;
+};
+constexpr TKindReader kKindReaders[] = {
+    {TPictureKind::Bmp, TReader::Bmp}, {TPictureKind::Png, TReader::Png}, {TPictureKind::Jpeg, TReader::Jpeg}};
+
+const TReader* ReaderOfKind(TPictureKind kind) {
+  for (const TKindReader& k : kKindReaders)
+    if (k.Kind == kind) return &k.Reader;
+  return nullptr;
+}
+
+// The built-in reader's result; any exception of a reader is a failed load. With extras the
+// readers report what they hold beside the pixels (and a partly filled extras is cleared again).
 int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BITMAPINFOHEADER*& header,
-                uint8_t*& bits) {
+                uint8_t*& bits, TPictureExtras* extras = nullptr) {
   BITMAPINFOHEADER* h = nullptr;
   uint8_t* b = nullptr;
   int result = kLoadNoReader;
+  const TPictureExtras asked = extras ? *extras : TPictureExtras{};
   try {
     bool cancel = false;
     switch (reader) {
       case TReader::Bmp: result = ReadBmpFile(fileName, h, b); break;
-      case TReader::Png: ReadPngFile(fileName, h, b, cancel); break;
-      case TReader::Jpeg: ReadJpegFile(fileName, h, b, scaleShift, 0, {}, cancel); break;
+      case TReader::Png: ReadPngFile(fileName, h, b, cancel, extras); break;
+      case TReader::Jpeg: ReadJpegFile(fileName, h, b, scaleShift, 0, {}, cancel, extras); break;
     }
     if (reader != TReader::Bmp && h && b) result = kLoadOk;
   } catch (const EPictureTooLarge&) {
@@ -93,6 +111,7 @@ int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BIT
   if (result != kLoadOk) {
     GlobalFreeV(h);
     GlobalFreeV(b);
+    if (extras) *extras = asked;
     return result;
   }
   header = h;
@@ -100,15 +119,31 @@ int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BIT
   return kLoadOk;
 }
 
+bool Settled(int result) { return result == kLoadOk || result == kLoadTooLarge; }
+
 // The loaders over a registry that is asked for (and so built) only when a plug-in is needed:
 // a file that a built-in reader takes opens no plug-in.
+// The reader its name chooses goes first. When it refuses the file, or no reader goes by the
+// name, the file is read by what its first bytes say it is: by the built-in reader of its kind,
+// or by the plug-ins not yet asked (a plug-in knows its files). A file that is what its name says
+// and that its reader refused stays refused, with that reader's reason.
 template <class Registry>
-int LoadMain(Registry&& registry, const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+int LoadMain(Registry&& registry, const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits,
+             TPictureExtras* extras = nullptr) {
   if (int refusal = CheckPictureFile(fileName); refusal != kLoadOk) return refusal;
-  if (const TBuiltIn* builtIn = FindReader(kMainReaders, fileName)) {
-    return ReadBuiltIn(builtIn->Reader, fileName, 0, header, bits);
+  const TBuiltIn* named = FindReader(kMainReaders, fileName);
+  const int result = named ? ReadBuiltIn(named->Reader, fileName, 0, header, bits, extras)
+                           : LoadPictureWithPlugins(registry(), fileName, header, bits, {});
+  if (Settled(result)) return result;
+  const TReader* byKind = ReaderOfKind(PictureKindOfFile(fileName));
+  if (byKind && named && *byKind == named->Reader) return result;
+  if (byKind) {
+    const int again = ReadBuiltIn(*byKind, fileName, 0, header, bits, extras);
+    return Settled(again) ? again : result;
   }
-  return LoadPictureWithPlugins(registry(), fileName, header, bits, {});
+  TSpiLoadOptions others;
+  others.Names = named ? TSpiNames::Any : TSpiNames::Unmatched;
+  return LoadPictureWithPlugins(registry(), fileName, header, bits, others, result);
 }
 
 template <class Registry>
@@ -121,6 +156,28 @@ int LoadPreview(Registry&& registry, const std::string& fileName, BITMAPINFOHEAD
     if (result == kLoadOk) return result;
   }
   return LoadPictureWithPlugins(registry(), fileName, header, bits, options, result);
+}
+
+// The main loader's picture with what the reader reported acted on (picture_finish.h).
+template <class Registry>
+int LoadFinished(Registry&& registry, const std::string& fileName, const TLoadOptions& options,
+                 BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras) {
+  extras = TPictureExtras{};
+  extras.CmykThroughProfile = options.ColourManagement;
+  BITMAPINFOHEADER* h = nullptr;
+  uint8_t* b = nullptr;
+  const int result = LoadMain(registry, fileName, h, b, &extras);
+  if (result != kLoadOk) return result;
+  try {
+    FinishPicture(options, h, b, extras);
+  } catch (...) {
+    GlobalFreeV(h);
+    GlobalFreeV(b);
+    return kLoadNoReader;
+  }
+  header = h;
+  bits = b;
+  return kLoadOk;
 }
 
 const TSpiRegistry& PreviewRegistry() { return PreviewSpiRegistry().Registry; }
@@ -159,6 +216,18 @@ std::string SpiFilterOf(const TSpiRegistry& registry) {
 int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits) {
   return LoadMain(MainSpiRegistry, fileName, header, bits);
 }
+
+int LoadPictureFileAsWith(const TSpiRegistry& registry, const std::string& fileName, const TLoadOptions& options,
+                          BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras) {
+  return LoadFinished([&registry]() -> const TSpiRegistry& { return registry; }, fileName, options, header, bits,
+                      extras);
+}
+
+int LoadPictureFileAs(const std::string& fileName, const TLoadOptions& options, BITMAPINFOHEADER*& header,
+                      uint8_t*& bits, TPictureExtras& extras) {
+  return LoadFinished(MainSpiRegistry, fileName, options, header, bits, extras);
+}
+
 
 std::string GetSpiMasks() { return SpiMasksOf(MainSpiRegistry()); }
 

@@ -4,14 +4,17 @@
 // transparency, 0 makes palette entry 0 transparent, and for 24-bit pictures any value ≥ 0 is the
 // transparent colour 0x00BBGGRR. A cancelled write leaves the stream empty.
 // Reading: palette, grey and truecolour PNGs become 1-, 4-, 8- or 24-bit pictures (2-bit ones as 8
-// bits, 16-bit samples scaled to 8 bits as libpng scales them), alpha and tRNS are dropped; a
-// one-colour palette is padded to two entries. Pictures above the picture-size limit raise
+// bits, 16-bit samples scaled to 8 bits as libpng scales them), alpha and tRNS are dropped from the
+// pixels; a one-colour palette is padded to two entries. Given extras, the reader also reports the
+// iCCP profile (none when an sRGB chunk is present), the eXIf orientation and the opacity of every
+// pixel (from the alpha samples or tRNS; none when every pixel is opaque). Pictures above the picture-size limit raise
 // EPictureTooLarge; ancillary chunks may cost libpng a few megabytes at most. On failure the
 // outputs stay empty.
 // libpng's own errors raise ELongJump; failed stream transfers raise the stream's exception.
 #pragma once
 #include <string>
 
+#include "formats/picture_extras.h"
 #include "picture/progress.h"
 #include "platform/bitmap_types.h"
 #include "platform/stream.h"
@@ -40,5 +43,7 @@ void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint
 void WritePngFile(const std::string& name, const BITMAPINFOHEADER* header, const uint8_t* bits, int iTransCol,
                   bool bInterlace, int Index, TProgressCallback OnProgress, bool& Cancel);
 
-void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel);
-void ReadPngFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel);
+void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,
+                       TPictureExtras* extras = nullptr);
+void ReadPngFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,
+                 TPictureExtras* extras = nullptr);

@@ -5,6 +5,7 @@
 
 #include "formats/png_binding.h"
 #include "formats/png_file.h"
+#include "formats/tiff_tags.h"
 #include "picture/picture_limit.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
@@ -80,29 +81,114 @@ void Expand2Bit(uint8_t* row, png_uint_32 width) {
   for (png_uint_32 x = width; x-- > 0;) row[x] = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
 }
 
-void StepReadInfo(png_structp png, png_infop info, void*) { png_read_info(png, info); }
+// The chunks that carry what a TPictureExtras reports, read when one is asked for.
+constexpr png_byte kExtrasChunks[] = "iCCP\0eXIf";
 
-void StepTransforms(png_structp png, png_infop info, void*) {
+void StepReadInfo(png_structp png, png_infop info, void* wantExtras) {
+  if (wantExtras)
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExtrasChunks, sizeof kExtrasChunks / 5);
+  png_read_info(png, info);
+}
+
+// keepAlpha (non-null) reads the alpha samples beside the colour ones instead of dropping them.
+void StepTransforms(png_structp png, png_infop info, void* keepAlpha) {
   TPngLayout l = Layout(png, info);
   if (l.depth == 16) png_set_scale_16(png);
   if (IsTrueColour(l)) png_set_bgr(png);
-  if (l.colourType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  if ((l.colourType & PNG_COLOR_MASK_ALPHA) && !keepAlpha) png_set_strip_alpha(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 }
 
 void StepReadImage(png_structp png, png_infop, void* rows) { png_read_image(png, static_cast<png_bytepp>(rows)); }
 
-void StepReadEnd(png_structp png, png_infop, void*) { png_read_end(png, nullptr); }
+// With extras the chunks after the image (an eXIf there) are kept in the info structure.
+void StepReadEnd(png_structp png, png_infop info, void* wantExtras) { png_read_end(png, wantExtras ? info : nullptr); }
+
+// A sample as png_set_scale_16 makes it of a 16-bit one.
+int Scaled(const TPngLayout& l, int value) { return l.depth == 16 ? (value * 255 + 32895) >> 16 : value; }
+
+// The index or grey sample of pixel x of a row of the picture (1, 4 or 8 bits a pixel).
+int SampleAt(const uint8_t* row, int depth, png_uint_32 x) {
+  if (depth == 8) return row[x];
+  const size_t bit = size_t(x) * depth;
+  return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
+}
+
+// The opacity of every pixel of a picture whose file has a tRNS chunk: palette entries' alpha, or
+// 0 where the pixel is the transparent grey level or colour.
+std::vector<uint8_t> TrnsAlpha(png_structp png, png_infop info, const TPngLayout& l, const BITMAPINFOHEADER* h,
+                               const uint8_t* pixels) {
+  png_bytep trans = nullptr;
+  int count = 0;
+  png_color_16p colour = nullptr;
+  if (!png_get_tRNS(png, info, &trans, &count, &colour)) return {};
+  const size_t stride = BmpRowStride(h->biWidth, h->biBitCount);
+  std::vector<uint8_t> alpha(size_t(l.width) * l.height, 255);
+  for (png_uint_32 y = 0; y < l.height; ++y) {
+    const uint8_t* row = pixels + y * stride;
+    uint8_t* a = alpha.data() + size_t(y) * l.width;
+    for (png_uint_32 x = 0; x < l.width; ++x) {
+      if (l.colourType == PNG_COLOR_TYPE_PALETTE) {
+        const int index = SampleAt(row, h->biBitCount, x);
+        if (index < count) a[x] = trans[index];
+      } else if (IsTrueColour(l)) {
+        const uint8_t* p = row + 3 * x;
+        if (p[0] == Scaled(l, colour->blue) && p[1] == Scaled(l, colour->green) && p[2] == Scaled(l, colour->red))
+          a[x] = 0;
+      } else if (SampleAt(row, h->biBitCount, x) == Scaled(l, colour->gray)) {
+        a[x] = 0;
+      }
+    }
+  }
+  return alpha;
+}
+
+// The profile (unless an sRGB chunk says the pixels are sRGB already) and the EXIF orientation.
+void TakeExtras(png_structp png, png_infop info, TPictureExtras& extras) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 length = 0;
+  if (!png_get_valid(png, info, PNG_INFO_sRGB) && png_get_iCCP(png, info, &name, &compression, &profile, &length))
+    extras.IccProfile.assign(profile, profile + length);
+  png_bytep exif = nullptr;
+  png_uint_32 exifLength = 0;
+  if (png_get_eXIf_1(png, info, &exifLength, &exif))
+    extras.Orientation = ReadTiffTags({exif, exifLength}).Orientation;
+}
+
+// Splits rows of colour samples followed by an alpha sample (top row first) into the picture's
+// rows and the opacity plane.
+void SplitAlpha(const std::vector<uint8_t>& samples, int colourBytes, const TPngLayout& l, uint8_t* pixels,
+                size_t stride, std::vector<uint8_t>& alpha) {
+  alpha.resize(size_t(l.width) * l.height);
+  const size_t channels = colourBytes + 1;
+  for (png_uint_32 y = 0; y < l.height; ++y) {
+    const uint8_t* source = samples.data() + size_t(y) * l.width * channels;
+    const size_t row = l.height - 1 - y;
+    uint8_t* target = pixels + row * stride;
+    uint8_t* a = alpha.data() + row * l.width;
+    for (png_uint_32 x = 0; x < l.width; ++x, source += channels) {
+      std::memcpy(target + x * colourBytes, source, colourBytes);
+      a[x] = source[colourBytes];
+    }
+  }
+}
+
+bool AllOpaque(const std::vector<uint8_t>& alpha) {
+  return std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; });
+}
 
 }  // namespace
 
-void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel) {
+void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,
+                       TPictureExtras* extras) {
   Cancel = false;
   header = nullptr;
   bits = nullptr;
   TPngSession session(stream, TPngSession::Reading);
-  session.Run(StepReadInfo, nullptr);
+  session.Run(StepReadInfo, extras);
   TPngLayout l = Layout(session.Png(), session.Info());
   CheckPictureSize(l.width, l.height);
   RefuseMissingData(stream, l);
@@ -110,23 +196,37 @@ void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bit
   TGlobalBlock headerBlock(BmpHeaderSizeForDepth(PictureDepth(l)), GPTR);
   auto* h = headerBlock.as<BITMAPINFOHEADER>();
   FillHeader(h, session.Png(), session.Info(), l);
-  session.Run(StepTransforms, nullptr);
+  const bool splitAlpha = extras && (l.colourType & PNG_COLOR_MASK_ALPHA);
+  session.Run(StepTransforms, splitAlpha ? extras : nullptr);
   size_t stride = BmpRowStride(h->biWidth, h->biBitCount);
 
   TGlobalBlock pixelBlock(h->biSizeImage);
   auto* pixels = pixelBlock.as<uint8_t>();
   std::vector<png_bytep> rows(l.height);
-  for (png_uint_32 i = 0; i < l.height; ++i) rows[i] = pixels + (l.height - 1 - i) * stride;
+  // Pixels with alpha are read whole into samples first, then split.
+  const int colourBytes = h->biBitCount / 8;
+  std::vector<uint8_t> samples(splitAlpha ? size_t(l.width) * l.height * (colourBytes + 1) : 0);
+  for (png_uint_32 i = 0; i < l.height; ++i)
+    rows[i] = splitAlpha ? samples.data() + size_t(i) * l.width * (colourBytes + 1) : pixels + (l.height - 1 - i) * stride;
   session.Run(StepReadImage, rows.data());
   if (l.depth == 2)
     for (png_bytep row : rows) Expand2Bit(row, l.width);
-  session.Run(StepReadEnd, nullptr);
+  session.Run(StepReadEnd, extras);
+  if (extras) {
+    TakeExtras(session.Png(), session.Info(), *extras);
+    if (splitAlpha)
+      SplitAlpha(samples, colourBytes, l, pixels, stride, extras->Alpha);
+    else
+      extras->Alpha = TrnsAlpha(session.Png(), session.Info(), l, h, pixels);
+    if (AllOpaque(extras->Alpha)) extras->Alpha.clear();
+  }
 
   header = static_cast<BITMAPINFOHEADER*>(headerBlock.release());
   bits = static_cast<uint8_t*>(pixelBlock.release());
 }
 
-void ReadPngFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel) {
+void ReadPngFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,
+                 TPictureExtras* extras) {
   TFileStream stream(name);
-  PNGLoadFromStream(stream, header, bits, Cancel);
+  PNGLoadFromStream(stream, header, bits, Cancel, extras);
 }

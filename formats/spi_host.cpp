@@ -72,11 +72,15 @@ int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& file
                            int failedResult) {
   int result = failedResult;
   for (const TSpiEntry& entry : registry) {
-    if (!MatchFileMask(entry.Pattern, fileName)) continue;
+    const bool matches = MatchFileMask(entry.Pattern, fileName);
+    if (options.Names != TSpiNames::Any && matches != (options.Names == TSpiNames::Matching)) continue;
     try {
       TSpiModule module(entry.Path);
       if (!module.CanLoadPictures()) continue;
       const TAcceptance acceptance = AcceptsFile(module, fileName);
+      // A plug-in asked only because the name did not lead to it is not the file's own type:
+      // its refusal says nothing about the file.
+      if (acceptance == TAcceptance::Refused && options.Names != TSpiNames::Matching) continue;
       if (acceptance != TAcceptance::Accepted) {
         result = acceptance == TAcceptance::TooLarge ? kLoadTooLarge : kLoadRefusedByPlugin;
         continue;

@@ -1,5 +1,5 @@
 // Loading a picture file through the plug-ins of a registry. Every entry whose pattern matches
-// the file name is tried in order: its plug-in is loaded, asked whether it reads the file (at
+// the file name (or as the options' Names say) is tried in order: its plug-in is loaded, asked whether it reads the file (at
 // offset 0, then 128) and then for the picture (with Quick: the preview at 0 and 128 first; then
 // the picture at 0 and 128); the first accepted answer is the result. A plug-in that does not
 // load, lacks an export, refuses, returns a picture the host refuses (see spi_answer.h) or fails
@@ -25,7 +25,12 @@ constexpr int kLoadEmpty = -25;     // a file of 0 bytes
 // The picture names more pixels than the picture-size limit (the BMP reader's own code).
 constexpr int kLoadTooLarge = -9;
 
+// Which entries are asked: those whose pattern matches the file name, those whose pattern does
+// not (after the others refused), or every entry (a file read by its content).
+enum class TSpiNames { Matching, Unmatched, Any };
+
 struct TSpiLoadOptions {
+  TSpiNames Names = TSpiNames::Matching;
   bool Quick = false;              // a quick preview is enough
   SpiProgress Progress = nullptr;  // handed to the plug-in; it must not throw
   intptr_t Data = 0;               // handed back to Progress unchanged

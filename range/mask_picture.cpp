@@ -51,3 +51,20 @@ TMaskPictureFit ApplyMaskPicture(TRangeModel& model, const TrecPicture* maskPict
   ComposeView(model);
   return fit;
 }
+
+void ApplyOpacityPlane(TRangeModel& model, const std::vector<uint8_t>& plane, int planeWidth, int planeHeight) {
+  const int w = RecPictureWidth(model.Mask), h = RecPictureHeight(model.Mask);
+  if (w <= 0 || h <= 0 || planeWidth <= 0 || planeHeight <= 0 ||
+      plane.size() != size_t(planeWidth) * size_t(planeHeight))
+    return;
+  // Rows are counted from the bottom in both, so the nearest source row of row y is the same
+  // fraction of the height either way.
+  for (int y = 0; y < h; ++y) {
+    const int sy = static_cast<int>(int64_t(y) * planeHeight / h);
+    const uint8_t* source = plane.data() + size_t(sy) * size_t(planeWidth);
+    uint8_t* m = model.Mask.pBits + size_t(y) * RecPictureStride(model.Mask);
+    for (int x = 0; x < w; ++x) m[x] = source[int64_t(x) * planeWidth / w] < 128 ? 255 : 0;
+  }
+  model.HasTrans = MaskHasTransparency(model.Mask);
+  ComposeView(model);
+}

@@ -3,6 +3,9 @@
 // 128, are transparent; dark ones belong to the picture. Applying one with a trim range to a range
 // model is the one way every front end (a single file, a batch of files) takes them in.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "picture/rec_picture.h"
 #include "range/range_model.h"
 
@@ -19,3 +22,9 @@ TMaskPictureFit MaskPictureFit(const TRangeModel& model, const TrecPicture* mask
 // Otherwise the model stays as it was. Gives the fit.
 TMaskPictureFit ApplyMaskPicture(TRangeModel& model, const TrecPicture* maskPicture, TColorRef transColor,
                                  const TRect& range);
+
+// A picture file's own transparency: the opacity plane (one byte a pixel, 0 transparent … 255
+// opaque, rows bottom first, planeWidth × planeHeight) scaled to the working picture by the nearest
+// pixel; pixels of opacity below 128 are transparent. HasTrans when a pixel is marked, TransColor
+// kept, View composed again; TrimmedPicture must then be cut again.
+void ApplyOpacityPlane(TRangeModel& model, const std::vector<uint8_t>& plane, int planeWidth, int planeHeight);

@@ -29,6 +29,9 @@ seed bmp "$testdata"/bmpsuite/**/*.bmp tests/data/**/*.bmp
 seed plugins "$testdata"/gif/giflib/*.gif "$testdata"/gif/whatsinagif/*.gif "$testdata"/crashers/* \
   tests/data/**/*.tif tests/data/**/*.webp
 seed settings tests/data/**/*.ini
+# Colour profiles of the system's colour folders; TIFF files for the EXIF tag reader.
+seed profile /usr/share/color/icc/**/*.icc /usr/share/color/icc/**/*.ICM
+seed exif tests/data/**/*.tif "$testdata"/**/*.tif
 printf '[SOFTWARE\\QUILLO\\Pikra]\nBtn=11110000\nDefSize=10000,10000,0,1,2\nMaxPixels=400000000\n[SPI]\nFolder=/usr/lib/pikra/spi\n' \
   > "$out/seeds/settings/registry.ini"
 mkdir -p "$out/seeds/clipboard"
@@ -37,9 +40,10 @@ for f in "$testdata"/bmpsuite/**/*.bmp; do
 done
 
 # Input length limits keep the largest picture a few bytes can name within the memory limit.
-declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536 [plugins]=65536 [settings]=16384)
+declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536 [plugins]=65536 [settings]=16384
+  [profile]=262144 [exif]=65536)
 pids=()
-targets="${FUZZ_TARGETS:-png jpeg bmp clipboard plugins settings}"
+targets="${FUZZ_TARGETS:-png jpeg bmp clipboard plugins settings profile exif}"
 for target in $targets; do
   mkdir -p "$out/corpus/$target" "$out/crashes/$target"
   "$out/fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" \

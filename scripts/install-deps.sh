@@ -11,22 +11,26 @@
 # to run as root and stops with exit status 1.
 set -euo pipefail
 
-# Building and running: compiler and build tools, Qt, the picture libraries, SANE (loaded at run
-# time), Qt's Japanese translations and a font with Japanese glyphs for the window.
+# Building and running: compiler and build tools, Qt, the picture libraries, Little CMS for the
+# colour profiles, SANE (loaded at run time), Qt's Japanese translations and a font with Japanese
+# glyphs for the window.
 run=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev qt6-translations-l10n fonts-noto-cjk
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavif-dev
   libsane-dev libsane1
+  liblcms2-dev
 )
 # The test suite: GoogleTest, an X server with a clipboard tool, independent decoders and encoders,
-# SANE's scanimage for its test device, the desktop-entry and manual-page checks. The benchmarks
+# SANE's scanimage for its test device, the desktop-entry and manual-page checks, Pillow and the
+# free ICC profiles for the colour-managed references. The benchmarks
 # are built with the suite, so that it also catches code of theirs that no longer compiles.
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip
   netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils
   desktop-file-utils man-db
+  python3-pil icc-profiles-free
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
 bench=(

@@ -73,7 +73,8 @@ void RunBatchCommand(QWidget* window, TrecConvert& conv, const TVariantEngine& e
   const std::optional<TBatchPlan> plan = AskForRun(window, conv, condition, engine);
   if (!plan) return;
   const int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const TBatchOutcome outcome = RunBatchConversion(*plan, conv, condition, PictureFileLoader(), progress, jobs);
+  const TBatchOutcome outcome =
+      RunBatchConversion(*plan, conv, condition, PictureFileLoader(engine.LoadOptions()), progress, jobs);
   if (outcome.Cancelled) return;
   if (!outcome.Errors.empty()) ShowListing(window, kErrorsTitle, outcome.Errors, true);
   if (!outcome.Skipped.empty()) ShowListing(window, kSkippedTitle, outcome.Skipped, true);

@@ -52,6 +52,13 @@ std::vector<TActionSpec> BuildSpecs() {
                settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actShowPsnr", U("画質 (PSNR) を表示"), {}, U("サイズの後に画質 (PSNR) を表示"), settings, {}, 2000601,
                imgNone, 0, true});
+  s.push_back({"actAutoOrient", U("撮影時の向きに回転"), {}, U("開く画像を EXIF の向きに合わせて回転 (次に開く画像から)"),
+               settings, {}, 2000601, imgNone, 0, true});
+  s.push_back({"actColourManagement", U("カラープロファイルを適用"), {},
+               U("開く画像の埋め込みプロファイルの色を sRGB に変換 (次に開く画像から)"), settings, {}, 2000601, imgNone, 0,
+               true});
+  s.push_back({"actKeepAlpha", U("透明部分を残す"), {}, U("開く画像の透明な部分を透過色にする (次に開く画像から)"),
+               settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actOption", U("環境設定(&O)..."), {}, U("環境設定"), settings, {}, 2000601, imgNone, 0, false});
   s.push_back({"actHelpContents", U("目次(&C)"), {}, U("目次"), help, {}, 2000701, imgNone, 0, false});
   s.push_back({"actH1", U("Pikraのホームページ(&H)"), {}, U("Pikraのホームページ"), help, {}, 2000702, imgNone, 0, false});

@@ -110,6 +110,9 @@ void TPikraController::ConnectActions() {
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
   on("actShowPsnr", [this] { engine_.SetQualityInLabel(!engine_.QualityInLabel()); });
   on("actBackgroundPngSize", [this] { engine_.SetSizesInBackground(!engine_.SizesInBackground()); });
+  on("actAutoOrient", [this] { ToggleLoadOption(&TLoadOptions::AutoOrient); });
+  on("actColourManagement", [this] { ToggleLoadOption(&TLoadOptions::ColourManagement); });
+  on("actKeepAlpha", [this] { ToggleLoadOption(&TLoadOptions::KeepAlpha); });
   on("actSetSize", [this] { sbtnSetSizeClick(); });
   on("actH1", [this] { mitemHomePageClick(); });
   on("actOption", [this] { mitemOptionClick(); });
@@ -150,6 +153,7 @@ void TPikraController::InitMainForm() {
   engine_.SetReductionQuality(ReadReductionQualitySetting());
   engine_.SetQualityInLabel(ReadShowQualitySetting());
   engine_.SetSizesInBackground(ReadBackgroundSizesSetting());
+  engine_.SetLoadOptions(ReadLoadOptionsSetting());
   SyncActions();
   engine_.LayoutVariants();
   SyncPanels();
@@ -214,6 +218,7 @@ void TPikraController::FormDestroy() {
     WriteReductionQualitySetting(engine_.ReductionQuality());
     WriteShowQualitySetting(engine_.QualityInLabel());
     WriteBackgroundSizesSetting(engine_.SizesInBackground());
+    WriteLoadOptionsSetting(engine_.LoadOptions());
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
     std::fprintf(stderr, "pikra: %s\n", e.what());
@@ -224,6 +229,12 @@ void TPikraController::ToggleGentleDither() {
   TReductionQuality quality = engine_.ReductionQuality();
   quality.ditherMode = quality.ditherMode == TDitherMode::Clamped ? TDitherMode::Classic : TDitherMode::Clamped;
   engine_.SetReductionQuality(quality);
+}
+
+void TPikraController::ToggleLoadOption(bool TLoadOptions::*option) {
+  TLoadOptions options = engine_.LoadOptions();
+  options.*option = !(options.*option);
+  engine_.SetLoadOptions(options);
 }
 
 void TPikraController::ToggleRefinePalette() {
@@ -245,6 +256,9 @@ void TPikraController::SyncActions() {
   window_.Action("actInterlace")->setChecked(engine_.Interlace());
   window_.Action("actShowPsnr")->setChecked(engine_.QualityInLabel());
   window_.Action("actBackgroundPngSize")->setChecked(engine_.SizesInBackground());
+  window_.Action("actAutoOrient")->setChecked(engine_.LoadOptions().AutoOrient);
+  window_.Action("actColourManagement")->setChecked(engine_.LoadOptions().ColourManagement);
+  window_.Action("actKeepAlpha")->setChecked(engine_.LoadOptions().KeepAlpha);
 }
 
 void TPikraController::SyncPanels() {
@@ -275,7 +289,10 @@ void TPikraController::UpdatePanel(int panel) {
   slot.btnSave->setEnabled(enabled);
   window_.SetPboxRect(panel);
   slot.pboxkImg->update();
-  window_.lblOrgColNum()->setText(Q(engine_.ConditionLine()));
+  // The condition line is the window's status line: it also says what the load did not keep.
+  QString line = Q(engine_.ConditionLine());
+  for (TLoadWarning warning : engine_.LoadWarnings()) line += QStringLiteral("　") + Q(LoadWarningNote(warning));
+  window_.lblOrgColNum()->setText(line);
   window_.lblOrgColNum()->adjustSize();
 }
 

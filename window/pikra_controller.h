@@ -102,6 +102,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void SetFileTitle(const QString& name);
   void SyncActions();
   void ToggleGentleDither();
+  // Turns one of the engine's load options over (used from the next opened file on).
+  void ToggleLoadOption(bool TLoadOptions::*option);
   void ToggleRefinePalette();
   void SyncPanels();
   void UpdatePanel(int panel);

@@ -163,9 +163,9 @@ TEST(PikraCli, HelpAndWrongArguments) {
   const Case cases[] = {
       {{}, "usage: pikra-cli COMMAND"},
       {{"frobnicate"}, "usage: pikra-cli COMMAND"},
-      {{"info"}, "usage: pikra-cli info FILE\n"},
-      {{"info", "a", "b"}, "usage: pikra-cli info FILE\n"},
-      {{"info", "--size=3", "a"}, "usage: pikra-cli info FILE\n"},
+      {{"info"}, "usage: pikra-cli info FILE [--no-auto-orient]"},
+      {{"info", "a", "b"}, "usage: pikra-cli info FILE [--no-auto-orient]"},
+      {{"info", "--size=3", "a"}, "usage: pikra-cli info FILE [--no-auto-orient]"},
       {{"convert", "a"}, "usage: pikra-cli convert IN OUT [--size"},
       {{"convert", "a", "b", "--size=0%"}, "invalid --size '0%'"},
       {{"convert", "a", "b", "--size=50"}, "invalid --size '50'"},

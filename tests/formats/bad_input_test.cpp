@@ -161,7 +161,7 @@ TEST(PictureLimit, HoldsInEveryReader) {
       {"pngsuite/basn2c08.png", 32, 32},
       {"jpeg/libjpeg-turbo/testorig.jpg", 227, 149},
       {"gif/giflib/porsche.gif", 320, 200},
-      {"jpeg/mozilla/jpg-size-6x6.jpg", 6, 6},  // a PNG named .jpg goes to the JPEG reader and fails
+      {"jpeg/mozilla/jpg-size-6x6.jpg", 6, 6},  // a PNG named .jpg, read by its content
   };
   for (const TLimitCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -170,10 +170,6 @@ TEST(PictureLimit, HoldsInEveryReader) {
     const int fits = Load(kCorpora + c.file);
     SetMaxPicturePixels(pixels - 1);
     const int refused = Load(kCorpora + c.file);
-    if (std::string(c.file).find("jpg-size-6x6") != std::string::npos) {
-      EXPECT_EQ(fits, refused);  // refused for what it is, whatever the limit
-      continue;
-    }
     EXPECT_EQ(fits, kLoadOk);
     EXPECT_EQ(refused, kLoadTooLarge);
     EXPECT_EQ(LoadResultText(refused), "picture too large: " + std::to_string(c.width) + " x " +

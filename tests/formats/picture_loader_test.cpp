@@ -52,30 +52,53 @@ TEST_F(PictureLoader, UpperCaseJpgIsReadByTheBuiltInReaderInBothLoaders) {
   EXPECT_EQ(Log(photo), "");
 }
 
-TEST_F(PictureLoader, JpeGoesToThePlugins) {
+// A name no built-in reader takes goes to the plug-ins first; when they refuse, the main loader
+// reads the file as the JPEG its bytes say it is (also without any plug-in); the preview does not.
+TEST_F(PictureLoader, JpeGoesToThePluginsThenTheMainLoaderReadsItByContent) {
   std::string photo = Copy(kJpeg, "photo.jpe");
   TLoaded main, preview;
   Main(main, photo);
-  EXPECT_EQ(main.Result, kLoadRefusedByPlugin);
+  ASSERT_EQ(main.Result, kLoadOk);
+  EXPECT_EQ(main.Width(), 227);
   Preview(preview, photo);
   EXPECT_EQ(preview.Result, kLoadRefusedByPlugin);
   EXPECT_EQ(Log(photo), "alpha info@0\nalpha info@128\nalpha info@0\nalpha info@128\n");
   TLoaded none;
   none.Result = LoadPictureFileWith({}, photo, none.Header, none.Bits);
-  EXPECT_EQ(none.Result, kLoadNoReader);
+  ASSERT_EQ(none.Result, kLoadOk);
+  EXPECT_EQ(none.Width(), 227);
 }
 
-TEST_F(PictureLoader, PngThatIsAJpegFailsInTheMainLoaderButAPluginReadsItForThePreview) {
+// A file whose name lies is read by its content in the main loader, without a plug-in; the
+// preview loader hands it to the plug-in of its name.
+TEST_F(PictureLoader, PngThatIsAJpegIsReadAsJpegByTheMainLoaderAndByAPluginForThePreview) {
   std::string fake = Copy(kJpeg, "fake.png", "\npng: info=0 picture=0\n");
   TLoaded main, preview;
   Main(main, fake);
-  EXPECT_EQ(main.Result, kLoadNoReader);
-  EXPECT_EQ(main.Header, nullptr);
+  ASSERT_EQ(main.Result, kLoadOk);
+  EXPECT_EQ(main.Width(), 227);
   EXPECT_EQ(Log(fake), "");
   Preview(preview, fake);
   ASSERT_EQ(preview.Result, kLoadOk);
   EXPECT_EQ(preview.Width(), 4);  // the scripted plug-in's picture
   EXPECT_EQ(Log(fake), "png info@0\npng picture@0\n");
+}
+
+// Files read by content: every signature leads to its reader whatever the name; a file of no
+// known signature that its named reader refuses keeps that reader's reason.
+TEST_F(PictureLoader, TheMainLoaderReadsEveryBuiltInKindByContent) {
+  const std::string cases[] = {Copy(kBmp, "bmp.jpg"), Copy(kPng, "png.bmp"), Copy(kJpeg, "jpeg.bmp"),
+                               Copy(kPng, "noextension"), Copy(kJpeg, "photo.JPEG.tmp")};
+  for (const std::string& file : cases) {
+    TLoaded main;
+    main.Result = LoadPictureFileWith({}, file, main.Header, main.Bits);
+    ASSERT_EQ(main.Result, kLoadOk) << file;
+    EXPECT_EQ(main.Width(), 227) << file;
+  }
+  TLoaded text;
+  text.Result = LoadPictureFileWith({}, folder_.Put("notes.bmp", "BM but no bitmap"), text.Header, text.Bits);
+  EXPECT_NE(text.Result, kLoadOk);
+  EXPECT_EQ(text.Header, nullptr);
 }
 
 TEST_F(PictureLoader, BuiltInReadersOfBothLoaders) {
@@ -97,11 +120,12 @@ TEST_F(PictureLoader, BuiltInReadersOfBothLoaders) {
   EXPECT_EQ(missing.Result, kLoadNotFound);
 }
 
-TEST_F(PictureLoader, RtkIsAJpegForThePreviewOnly) {
+TEST_F(PictureLoader, RtkIsAJpegByNameForThePreviewAndByContentForTheMainLoader) {
   std::string rtk = Copy(kJpeg, "a.rtk");
   TLoaded main, preview;
   Main(main, rtk);
-  EXPECT_EQ(main.Result, kLoadRefusedByPlugin);
+  ASSERT_EQ(main.Result, kLoadOk);
+  EXPECT_EQ(Log(rtk), "alpha info@0\nalpha info@128\n");
   Preview(preview, rtk);
   ASSERT_EQ(preview.Result, kLoadOk);
   EXPECT_EQ(preview.Width(), 227);
@@ -118,14 +142,17 @@ TEST_F(PictureLoader, QuickPreviewDecodesJpegAtOneEighth) {
   EXPECT_EQ(full.Width(), 227);
 }
 
-TEST_F(PictureLoader, ABrokenBuiltInFileFallsThroughToThePluginsInThePreviewOnly) {
+// A file its named reader refuses and whose bytes name no kind is offered to every plug-in, which
+// say themselves whether they read it; the preview asks the plug-ins of its name.
+TEST_F(PictureLoader, ABrokenBuiltInFileFallsThroughToThePluginsThatTakeIt) {
   std::string broken = folder_.Put("broken.jpg", "not a JPEG\nalpha: info=0 picture=0\n");
   TLoaded main, preview;
   Main(main, broken);
-  EXPECT_EQ(main.Result, kLoadNoReader);
+  ASSERT_EQ(main.Result, kLoadOk);
+  EXPECT_EQ(Log(broken), "png info@0\npng info@128\nalpha info@0\nalpha picture@0\n");
   Preview(preview, broken);
   EXPECT_EQ(preview.Result, kLoadOk);
-  EXPECT_EQ(Log(broken), "alpha info@0\nalpha picture@0\n");
+  EXPECT_EQ(Log(broken), "png info@0\npng info@128\nalpha info@0\nalpha picture@0\nalpha info@0\nalpha picture@0\n");
 }
 
 TEST(SpiMasksAndFilter, WithoutPlugins) {

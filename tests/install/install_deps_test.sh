@@ -27,8 +27,8 @@ for tool in apt-get sudo; do
 done
 chmod +x "$stubs"/*
 
-run_pkgs="g++ cmake ninja-build make pkg-config qt6-base-dev qt6-translations-l10n fonts-noto-cjk libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavif-dev libsane-dev libsane1"
-all_but_xclip="$run_pkgs libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db"
+run_pkgs="g++ cmake ninja-build make pkg-config qt6-base-dev qt6-translations-l10n fonts-noto-cjk libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavif-dev libsane-dev libsane1 liblcms2-dev"
+all_but_xclip="$run_pkgs libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free"
 apt="apt-get -o DPkg::Lock::Timeout=600"
 install="$apt install -y -qq --no-install-recommends"
 
@@ -68,9 +68,9 @@ sudo env DEBIAN_FRONTEND=noninteractive $install optipng imagemagick pngquant bc
 check nothing-missing 1000 no "$run_pkgs" run 0 "" ""
 check default-is-run 0 yes "$run_pkgs" "" 0 "" ""
 check no-sudo 1000 no "$run_pkgs libgtest-dev" "test bench" 1 "" \
-  "install-deps: Pikra needs Debian packages that are not installed: libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db optipng imagemagick pngquant bc time
+  "install-deps: Pikra needs Debian packages that are not installed: libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free optipng imagemagick pngquant bc time
 Installing them needs root, and sudo is not installed. Run this as root, then make again:
-  $apt update && $install libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db optipng imagemagick pngquant bc time"
+  $apt update && $install libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free optipng imagemagick pngquant bc time"
 check unknown-purpose 0 yes "" "run tests" 2 "" \
   'install-deps: unknown purpose "tests" (run, test, bench, fuzz, package or all)'
 

@@ -701,3 +701,40 @@ TEST_F(PikraWindowTest, LongSizeLabelsStopBeforeTheCopyButton) {
     EXPECT_EQ(cut > 0, width == 640) << width;
   }
 }
+
+// The settings menu's three load options (remembered for the next start): a transparent picture
+// opens opaque with a note on the status line, and with 透明部分を残す its transparent pixels are
+// marked in the mask as the range dialog marks them.
+TEST_F(PikraWindowTest, LoadOptionsOfTheSettingsMenuDecideHowTransparencyIsRead) {
+  QImage icon(8, 6, QImage::Format_ARGB32);
+  icon.fill(QColor(200, 30, 60));
+  for (int x = 0; x < 3; ++x) icon.setPixelColor(x, 2, QColor(0, 0, 0, 0));
+  const QString file = QString::fromStdString(folder_.Path() + "/icon.png");
+  ASSERT_TRUE(icon.save(file, "PNG"));
+  const QString note = QStringLiteral("透明部分は不透明として読み込みました");
+  {
+    TProgram program;
+    QStringList items;
+    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    EXPECT_EQ(items.mid(3, 3), (QStringList{QStringLiteral("撮影時の向きに回転"), QStringLiteral("カラープロファイルを適用"),
+                                            QStringLiteral("透明部分を残す")}));
+    EXPECT_TRUE(program.window.Action("actAutoOrient")->isChecked());
+    EXPECT_TRUE(program.window.Action("actColourManagement")->isChecked());
+    EXPECT_FALSE(program.window.Action("actKeepAlpha")->isChecked());
+    ASSERT_TRUE(program.controller.OpenPictureFile(file));
+    EXPECT_FALSE(program.controller.Engine().HasTrans());
+    EXPECT_TRUE(program.window.lblOrgColNum()->text().endsWith(note)) << program.window.lblOrgColNum()->text().toStdString();
+
+    program.window.Action("actKeepAlpha")->trigger();
+    ASSERT_TRUE(program.controller.OpenPictureFile(file));
+    const TVariantEngine& engine = program.controller.Engine();
+    ASSERT_TRUE(engine.HasTrans());
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), x, y), x < 3 && y == 2 ? 255 : 0) << x << "," << y;
+    EXPECT_FALSE(program.window.lblOrgColNum()->text().contains(note));
+  }
+  EXPECT_TRUE(ReadLoadOptionsSetting().KeepAlpha);
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actKeepAlpha")->isChecked());
+}
