@@ -10,6 +10,7 @@
 #include "formats/jpeg_file.h"
 #include "formats/picture_finish.h"
 #include "formats/picture_signature.h"
+#include "formats/plugin_file_extras.h"
 #include "formats/png_file.h"
 #include "formats/spi_file_mask.h"
 #include "formats/spi_registries.h"
@@ -169,6 +170,8 @@ int LoadFinished(Registry&& registry, const std::string& fileName, const TLoadOp
   const int result = LoadMain(registry, fileName, h, b, &extras);
   if (result != kLoadOk) return result;
   try {
+    const TPictureKind kind = PictureKindOfFile(fileName);
+    if (!ReaderOfKind(kind)) ReadPluginFileExtras(fileName, kind, h, b, extras);
     FinishPicture(options, h, b, extras);
   } catch (...) {
     GlobalFreeV(h);

@@ -34,7 +34,7 @@ test=(
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
 bench=(
-  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time
+  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time hyperfine icc-profiles-free
 )
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 fuzz=(

@@ -15,6 +15,7 @@
 #include "formats/picture_loader.h"
 #include "formats/tiff_tags.h"
 #include "platform/global_memory.h"
+#include "spi_test_support.h"
 #include "test_util.h"
 
 namespace {
@@ -95,8 +96,8 @@ struct TLoad {
   BITMAPINFOHEADER* Header = nullptr;
   uint8_t* Bits = nullptr;
   TPictureExtras Extras;
-  TLoad(const std::string& file, const TLoadOptions& options) {
-    Result = LoadPictureFileAsWith({}, file, options, Header, Bits, Extras);
+  TLoad(const std::string& file, const TLoadOptions& options, const TSpiRegistry& plugins = {}) {
+    Result = LoadPictureFileAsWith(plugins, file, options, Header, Bits, Extras);
   }
   ~TLoad() {
     GlobalFreeV(Header);
@@ -233,6 +234,36 @@ TEST(LoadOptions, PlainFilesAreUnchanged) {
     EXPECT_EQ(loaded.Header->biSizeImage, plain.header->biSizeImage);
     EXPECT_EQ(0, std::memcmp(loaded.Bits, plain.bits, plain.header->biSizeImage));
     EXPECT_TRUE(loaded.Extras.Warnings.empty());
+  }
+}
+
+// The plug-ins deliver pixels alone: the loader reads a GIF's transparent index, a WebP's alpha,
+// profile and orientation, and a TIFF's profile itself, and the results are what Pillow shows.
+TEST(LoadOptions, PlugInFilesGiveTheirTransparencyProfileAndOrientation) {
+  REQUIRE_FIXTURES();
+  for (const char* name : {"indexed.gif", "disc.webp"}) {
+    SCOPED_TRACE(name);
+    TLoad kept(Fixtures().File(name), {.KeepAlpha = true}, ProgramFolderPlugins());
+    ASSERT_EQ(kept.Result, kLoadOk);
+    const auto opacity = testutil::ParsePnm(testutil::ReadFileBytes(Fixtures().File(std::string(name) + ".pgm")));
+    ASSERT_TRUE(opacity);
+    const int w = kept.Header->biWidth, h = kept.Header->biHeight;
+    ASSERT_EQ(kept.Extras.Alpha.size(), size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(kept.Extras.Alpha[size_t(h - 1 - y) * w + x], opacity->pixels[size_t(y) * w + x] & 255)
+            << x << "," << y;
+    const TLoad dropped(Fixtures().File(name), {}, ProgramFolderPlugins());
+    EXPECT_EQ(dropped.Extras.Warnings, std::vector<TLoadWarning>{TLoadWarning::AlphaDropped});
+  }
+  for (const char* name : {"adobe6.webp", "adobe.tif"}) {
+    SCOPED_TRACE(name);
+    const TLoad managed(Fixtures().File(name), {}, ProgramFolderPlugins());
+    ASSERT_EQ(managed.Result, kLoadOk);
+    const testutil::TRgbImage shown = Expected(std::string(name) + ".ppm");
+    ASSERT_EQ(managed.Colours().width, shown.width);
+    ASSERT_EQ(managed.Colours().height, shown.height);
+    for (double e : MeanError(managed.Colours(), shown)) EXPECT_LE(e, 1.0);
   }
 }
 

@@ -64,13 +64,13 @@ check root-missing-one 0 yes "$all_but_xclip" test 0 \
 apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends xclip" ""
 check sudo-missing-bench 1000 yes "$all_but_xclip" "bench" 0 \
   "sudo $apt update -qq
-sudo env DEBIAN_FRONTEND=noninteractive $install optipng imagemagick pngquant bc time" ""
+sudo env DEBIAN_FRONTEND=noninteractive $install optipng imagemagick pngquant bc time hyperfine" ""
 check nothing-missing 1000 no "$run_pkgs" run 0 "" ""
 check default-is-run 0 yes "$run_pkgs" "" 0 "" ""
 check no-sudo 1000 no "$run_pkgs libgtest-dev" "test bench" 1 "" \
-  "install-deps: Pikra needs Debian packages that are not installed: libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free optipng imagemagick pngquant bc time
+  "install-deps: Pikra needs Debian packages that are not installed: libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free optipng imagemagick pngquant bc time hyperfine
 Installing them needs root, and sudo is not installed. Run this as root, then make again:
-  $apt update && $install libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free optipng imagemagick pngquant bc time"
+  $apt update && $install libgmock-dev libbenchmark-dev xvfb xauth xclip netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils desktop-file-utils man-db python3-pil icc-profiles-free optipng imagemagick pngquant bc time hyperfine"
 check unknown-purpose 0 yes "" "run tests" 2 "" \
   'install-deps: unknown purpose "tests" (run, test, bench, fuzz, package or all)'
 

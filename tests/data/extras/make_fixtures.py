@@ -76,3 +76,26 @@ for name in ("rgba", "la", "palette", "grey-trns", "rgb-trns"):
     read = Image.open(f"{out}/{name}.png").convert("RGBA")
     save_expected(f"{name}.png", read)
     read.getchannel("A").save(f"{out}/{name}.png.pgm")
+
+# Files the plug-ins read: a GIF with a transparent index, a lossless WebP with alpha, a WebP with
+# an EXIF orientation and an Adobe RGB profile, and an Adobe RGB TIFF.
+indexed = Image.new("P", (9, 7))
+indexed.putpalette([v for i in range(16) for v in (16 * i, 255 - 16 * i, 90)])
+indexed.putdata([(x + 2 * y) % 16 for y in range(7) for x in range(9)])
+indexed.save(f"{out}/indexed.gif", transparency=5)
+disc.save(f"{out}/disc.webp", lossless=True)
+for name in ("indexed.gif", "disc.webp"):
+    read = Image.open(f"{out}/{name}").convert("RGBA")
+    save_expected(name, read)
+    read.getchannel("A").save(f"{out}/{name}.pgm")
+exif = Image.Exif()
+exif[0x0112] = 6
+photo.save(f"{out}/adobe6.webp", lossless=True, exif=exif.tobytes(), icc_profile=adobe)
+photo.save(f"{out}/adobe.tif", icc_profile=adobe)
+for name, turn in (("adobe6.webp", True), ("adobe.tif", False)):
+    read = Image.open(f"{out}/{name}")
+    upright = ImageOps.exif_transpose(read) if turn else read
+    shown = ImageCms.profileToProfile(upright.convert("RGB"), ImageCms.ImageCmsProfile(io.BytesIO(adobe)), SRGB,
+                                      renderingIntent=ImageCms.Intent.RELATIVE_COLORIMETRIC, flags=BPC,
+                                      outputMode="RGB")
+    save_expected(name, shown)
