@@ -72,8 +72,8 @@ void ReadWebpChunks(const std::string& fileName, TPictureExtras& extras) {
   }
 }
 
-// The profile of a TIFF file's first directory.
-void ReadTiffProfile(const std::string& fileName, TPictureExtras& extras) {
+// The profile and orientation of a TIFF file's first directory.
+void ReadTiffDirectory(const std::string& fileName, TPictureExtras& extras) {
   TInput in(fileName);
   const std::streamoff size = in.Size();
   if (size <= 0 || size > kMaxTiffBytes) return;
@@ -81,6 +81,7 @@ void ReadTiffProfile(const std::string& fileName, TPictureExtras& extras) {
   if (!in.Read(bytes.data(), bytes.size())) return;
   const TTiffTags tags = ReadTiffTags(bytes);
   extras.IccProfile.assign(tags.IccProfile.begin(), tags.IccProfile.end());
+  extras.Orientation = tags.Orientation;
 }
 
 // Opacity 0 where an 8-bit picture's index is the transparent one; empty when none is.
@@ -129,7 +130,7 @@ void ReadPluginFileExtras(const std::string& fileName, TPictureKind kind, const 
       if (extras.Alpha.empty()) extras.Alpha = IndexAlpha(header, bits, GifTransparentIndex(fileName));
       break;
     case TPictureKind::WebP: ReadWebpChunks(fileName, extras); break;
-    case TPictureKind::Tiff: ReadTiffProfile(fileName, extras); break;
+    case TPictureKind::Tiff: ReadTiffDirectory(fileName, extras); break;
     default: break;
   }
 }

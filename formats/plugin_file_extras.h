@@ -1,6 +1,6 @@
 // What the loader reads itself from the files that plug-ins decode, since the plug-in interface
 // carries pixels alone: the transparent colour index of a GIF's first image, the ICCP and EXIF
-// chunks of a WebP file, and the ICC profile of a TIFF file's first directory. Only the
+// chunks of a WebP file, and the ICC profile and orientation of a TIFF file's first directory. Only the
 // structures around the pixels are read (block headers are stepped over), every length is checked
 // against the file, and a damaged structure gives nothing.
 #pragma once
@@ -13,7 +13,7 @@
 
 // Fills extras for a picture of the kind that a plug-in read: a GIF's transparent pixels (an 8-bit
 // picture whose index is the transparent one) as the opacity plane, a WebP or TIFF file's profile,
-// and a WebP file's EXIF orientation. Other kinds are left alone.
+// and a WebP file's EXIF or a TIFF file's orientation. Other kinds are left alone.
 void ReadPluginFileExtras(const std::string& fileName, TPictureKind kind, const BITMAPINFOHEADER* header,
                           const uint8_t* bits, TPictureExtras& extras);
 

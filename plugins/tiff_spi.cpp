@@ -1,7 +1,8 @@
 // The TIFF plug-in (libtiff): the first image of a TIFF file. Palette images of up to 8 bits per
 // sample and one-sample grey images become 8-bit palette pictures (the file's colour map, or the
 // grey ramp); every other image becomes a 24-bit picture through libtiff's RGBA reader, with any
-// alpha as libtiff composites it. libtiff's messages are kept quiet.
+// alpha as libtiff composites it. The rows come as stored: the orientation tag is left to the host.
+// libtiff's messages are kept quiet.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -153,6 +154,19 @@ bool DataCanFill(TIFF* tiff, const TTiffShape& shape, size_t fileSize) {
   return true;
 }
 
+// The raster bottom row first as the rows are stored, whatever the orientation tag says: the host
+// turns the picture by that tag itself, as it does for every other format.
+bool ReadStoredRaster(TIFF* tiff, const TTiffShape& shape, std::vector<uint32_t>& raster) {
+  char message[1024];
+  TIFFRGBAImage image;
+  if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) return false;
+  image.orientation = ORIENTATION_TOPLEFT;
+  image.req_orientation = ORIENTATION_BOTLEFT;
+  const int ok = TIFFRGBAImageGet(&image, raster.data(), shape.Width, shape.Height);
+  TIFFRGBAImageEnd(&image);
+  return ok != 0;
+}
+
 }  // namespace
 
 bool SpiReadInfo(const TSpiBytes& bytes, PictureInfo& info) {
@@ -180,9 +194,7 @@ int SpiReadPicture(const TSpiBytes& bytes, TSpiDib& dib, const TSpiProgress& pro
   }
   if (!progress.Report(0, 2)) return SPI_ABORTED;
   std::vector<uint32_t> raster(pixels);
-  if (!TIFFReadRGBAImageOriented(tiff.get(), shape.Width, shape.Height, raster.data(), ORIENTATION_BOTLEFT, 0)) {
-    return SPI_BROKEN_DATA;
-  }
+  if (!ReadStoredRaster(tiff.get(), shape, raster)) return SPI_BROKEN_DATA;
   if (shape.Palette()) FillPaletteTable(tiff.get(), colors, dib.Table());
   if (shape.Grey()) {
     for (int i = 0; i < 256; ++i) dib.Table()[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};

@@ -256,7 +256,7 @@ TEST(LoadOptions, PlugInFilesGiveTheirTransparencyProfileAndOrientation) {
     const TLoad dropped(Fixtures().File(name), {}, ProgramFolderPlugins());
     EXPECT_EQ(dropped.Extras.Warnings, std::vector<TLoadWarning>{TLoadWarning::AlphaDropped});
   }
-  for (const char* name : {"adobe6.webp", "adobe.tif"}) {
+  for (const char* name : {"adobe6.webp", "adobe.tif", "adobe8.tif"}) {
     SCOPED_TRACE(name);
     const TLoad managed(Fixtures().File(name), {}, ProgramFolderPlugins());
     ASSERT_EQ(managed.Result, kLoadOk);

@@ -83,7 +83,7 @@ TEST(TiffTags, EveryCutOfTheStructureStaysInside) {
 TEST(TiffTags, TheProfileIsTheBytesItsEntryNamesWhenTheyAreThere) {
   std::vector<uint8_t> tiff = Tiff(false, {{34675, 7, 6, 30}});
   tiff.resize(30);
-  for (uint8_t v : {1, 2, 3, 4, 5, 6}) tiff.push_back(v);
+  for (int v = 1; v <= 6; ++v) tiff.push_back(uint8_t(v));
   const TTiffTags tags = ReadTiffTags(tiff);
   EXPECT_EQ(std::vector<uint8_t>(tags.IccProfile.begin(), tags.IccProfile.end()), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
   tiff.pop_back();  // one byte short: no profile

@@ -92,9 +92,13 @@ exif = Image.Exif()
 exif[0x0112] = 6
 photo.save(f"{out}/adobe6.webp", lossless=True, exif=exif.tobytes(), icc_profile=adobe)
 photo.save(f"{out}/adobe.tif", icc_profile=adobe)
-for name, turn in (("adobe6.webp", True), ("adobe.tif", False)):
+exif[0x0112] = 8
+photo.save(f"{out}/adobe8.tif", icc_profile=adobe, exif=exif)
+# Pillow turns a TIFF file upright by its orientation itself when it loads it (keeping the tag).
+for name in ("adobe6.webp", "adobe.tif", "adobe8.tif"):
     read = Image.open(f"{out}/{name}")
-    upright = ImageOps.exif_transpose(read) if turn else read
+    read.load()
+    upright = read if name.endswith(".tif") else ImageOps.exif_transpose(read)
     shown = ImageCms.profileToProfile(upright.convert("RGB"), ImageCms.ImageCmsProfile(io.BytesIO(adobe)), SRGB,
                                       renderingIntent=ImageCms.Intent.RELATIVE_COLORIMETRIC, flags=BPC,
                                       outputMode="RGB")
