@@ -39,6 +39,16 @@ bool LoadAsStored(const std::string& fileName, TrecPicture& picture, std::string
   return false;
 }
 
+// Reads the file with the options into picture (freed first) at 24 bits; extras get the warnings
+// and the stored depth. False with the reason.
+bool LoadPictureWith(const std::string& fileName, const TLoadOptions& options, TrecPicture& picture,
+                     TPictureExtras& extras, std::string& reason) {
+  const TPictureLoader loader = [&](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
+    return LoadPictureFileAs(name, options, header, bits, extras);
+  };
+  return LoadPicture24(fileName, picture, reason, loader);
+}
+
 struct TWarningText {
   TLoadWarning warning;
   const char* text;  // for the command line
@@ -103,13 +113,6 @@ std::string LoadWarningNote(TLoadWarning warning) {
   return {};
 }
 
-bool LoadPictureWith(const std::string& fileName, const TLoadOptions& options, TrecPicture& picture,
-                     TPictureExtras& extras, std::string& reason) {
-  const TPictureLoader loader = [&](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
-    return LoadPictureFileAs(name, options, header, bits, extras);
-  };
-  return LoadPicture24(fileName, picture, reason, loader);
-}
 
 TrecPicture TakeAs24Bits(TrecPicture& picture) {
   TrecPicture full{};

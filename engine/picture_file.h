@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/picture_extras.h"
+#include "formats/load_options.h"
 #include "picture/rec_picture.h"
 #include "platform/bitmap_types.h"
 
@@ -39,11 +39,6 @@ bool LoadPicture24(const std::string& fileName, TrecPicture& picture, std::strin
 // (empty when opaque).
 bool LoadPicture24WithOpacity(const std::string& fileName, TrecPicture& picture, std::vector<uint8_t>& opacity,
                               std::string& reason, const TPictureLoader& loader);
-
-// Reads the file with the options into picture (freed first) at 24 bits, origin (0, 0); extras get
-// the warnings and, with KeepAlpha, the opacity plane of the picture. False with the reason.
-bool LoadPictureWith(const std::string& fileName, const TLoadOptions& options, TrecPicture& picture,
-                     TPictureExtras& extras, std::string& reason);
 
 // The English note of a warning for the command line ("transparency dropped …"), and the
 // Japanese one of the window.

@@ -11,7 +11,7 @@
 #include "engine/batch_plan.h"
 #include "engine/size_setting.h"
 #include "engine/variant_selection.h"
-#include "formats/picture_extras.h"
+#include "formats/load_options.h"
 #include "picture/colour_reduction.h"
 
 constexpr const char* kPikraKey = "SOFTWARE\\QUILLO\\Pikra";

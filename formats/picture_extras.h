@@ -1,24 +1,12 @@
-// What a picture file holds beside its pixels, as the readers report it, and the choices of the
-// loader that act on it: the EXIF orientation, an embedded ICC colour profile and the
-// transparency. Readers given a TPictureExtras fill it; readers given none behave as before.
+// What a picture file holds beside its pixels, as the readers report it: the EXIF orientation, an
+// embedded ICC colour profile and the transparency. Readers given a TPictureExtras fill it; readers
+// given none behave as before.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// How a picture is brought in: turned upright by its EXIF orientation, converted from its
-// embedded profile to sRGB, and whether its transparency is kept as a mask.
-struct TLoadOptions {
-  bool AutoOrient = true;
-  bool ColourManagement = true;
-  bool KeepAlpha = false;
-};
-
-// What the user is told about a load that did not take the file as it is.
-enum class TLoadWarning {
-  AlphaDropped,    // transparent pixels were read as opaque
-  ProfileIgnored,  // the embedded colour profile could not be used
-};
+#include "formats/load_options.h"
 
 struct TPictureExtras {
   // Asked of the JPEG reader: CMYK pixels go through the embedded profile (when it is usable)
