@@ -86,7 +86,11 @@ void TPictureDocument::AcceptRange(TrecPicture& mask, TrecPicture& view, bool ha
 TMaskPictureFit TPictureDocument::ApplyMaskPicture(const TrecPicture* maskPicture, TColorRef transColor,
                                                    const TRect& range) {
   const TMaskPictureFit fit = ::ApplyMaskPicture(range_, maskPicture, transColor, range);
-  if (fit == TMaskPictureFit::Fits) TrimToRange(range);
+  if (fit != TMaskPictureFit::Fits) return fit;
+  // Without a mask picture the picture's own transparency stays, in the new colour.
+  if (!maskPicture && !opacity_.empty())
+    ApplyOpacityPlane(range_, opacity_, RecPictureWidth(loaded_), RecPictureHeight(loaded_));
+  TrimToRange(range);
   return fit;
 }
 

@@ -60,8 +60,9 @@ class TPictureDocument {
   // Mask and view move in (the caller's records are zeroed), then the picture is trimmed to the
   // inclusive range. Raises when they do not match the working picture or the range leaves it.
   void AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor, const TRect& range);
-  // A mask picture (nullptr: none) whose light pixels become transparent in transColor, and the
-  // inclusive trim range; the document is unchanged when they do not fit. Gives the fit.
+  // A mask picture (nullptr: none, the picture's own transparency stays) whose light pixels become
+  // transparent in transColor, and the inclusive trim range; the document is unchanged when they
+  // do not fit. Gives the fit.
   TMaskPictureFit ApplyMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range);
   // The mask picture's misfit in words ("the mask is 24 x 4, the picture 5 x 5").
   std::string MisfitReason(TMaskPictureFit fit, const TrecPicture* maskPicture) const;
