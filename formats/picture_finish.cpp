@@ -33,7 +33,6 @@ void ApplyProfile(BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& ext
 
 void FinishPicture(const TLoadOptions& options, BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras) {
   extras.StoredBits = header->biBitCount;
-  if (extras.Alpha.empty()) extras.Alpha = OpacityOf32Bits(header, bits);
   if (options.ColourManagement && !extras.IccProfile.empty()) ApplyProfile(header, bits, extras);
   extras.IccProfile.clear();
   if (options.AutoOrient && OrientationTurns(extras.Orientation)) {

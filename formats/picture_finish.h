@@ -10,9 +10,7 @@
 #include "formats/picture_extras.h"
 #include "platform/bitmap_types.h"
 
-// A 32-bit picture's fourth bytes become the opacity plane when the extras have none (plug-ins
-// deliver transparency so, see OpacityOf32Bits); header and bits are replaced when the picture
-// changes.
+// Header and bits are replaced when the picture changes.
 void FinishPicture(const TLoadOptions& options, BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras);
 
 // The opacity plane of a plain 32-bit picture (its fourth bytes); empty for other depths, when

@@ -171,7 +171,11 @@ int LoadFinished(Registry&& registry, const std::string& fileName, const TLoadOp
   if (result != kLoadOk) return result;
   try {
     const TPictureKind kind = PictureKindOfFile(fileName);
-    if (!ReaderOfKind(kind)) ReadPluginFileExtras(fileName, kind, h, b, extras);
+    // A plug-in's picture: what the file holds beside it, and the alpha of a 32-bit picture.
+    if (!ReaderOfKind(kind)) {
+      ReadPluginFileExtras(fileName, kind, h, b, extras);
+      if (extras.Alpha.empty()) extras.Alpha = OpacityOf32Bits(h, b);
+    }
     FinishPicture(options, h, b, extras);
   } catch (...) {
     GlobalFreeV(h);

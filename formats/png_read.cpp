@@ -200,7 +200,8 @@ void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bit
   session.Run(StepTransforms, splitAlpha ? extras : nullptr);
   size_t stride = BmpRowStride(h->biWidth, h->biBitCount);
 
-  TGlobalBlock pixelBlock(h->biSizeImage);
+  // Rows split from their alpha samples leave the row padding unwritten: it starts zeroed.
+  TGlobalBlock pixelBlock(h->biSizeImage, splitAlpha ? GPTR : GMEM_FIXED);
   auto* pixels = pixelBlock.as<uint8_t>();
   std::vector<png_bytep> rows(l.height);
   // Pixels with alpha are read whole into samples first, then split.
