@@ -69,7 +69,7 @@ int ServeScanRequests(int socket, const char* library) {
   Answer(socket, TScanKind::Ready);
   std::unique_ptr<TSaneSession> session;
   TScanPacketReader reader;
-  for (;;) {
+  for (bool scanned = false; !scanned;) {
     std::optional<TScanPacket> request;
     try {
       request = ReceiveScanPacket(socket, reader);
@@ -109,7 +109,8 @@ int ServeScanRequests(int socket, const char* library) {
             Answer(socket, TScanKind::Failed, TScanEncoder().Text(e.what()).body);
           }
           device.EndScan();
-          return kServed;
+          scanned = true;
+          break;
         }
         default: return kNotARequest;
       }
