@@ -36,7 +36,7 @@
 #include "transfer/clip_detector.h"
 #include "transfer/drop_target.h"
 #include "transfer/picture_clipboard.h"
-#include "scanner/ui/twain.h"
+#include "scanner/ui/scan_commands.h"
 
 namespace {
 

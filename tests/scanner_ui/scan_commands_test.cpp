@@ -1,4 +1,6 @@
-#include "scanner/ui/twain.h"
+// The window's scanner operations and the device and scan dialogs, against the virtual device and
+// the stand-in library.
+#include "scanner/ui/scan_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,7 @@ std::vector<TShownBox> g_boxes;
 
 // Each test: its own settings file, a message box hook that records, and the virtual device at the
 // configuration's defaults with the colour test picture, or with the options a test configures.
-class TwainTest : public ::testing::Test {
+class ScanDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_boxes.clear();
@@ -84,7 +86,7 @@ TModalRunner ScanRunner(std::function<void(TfrmScan&)> before = {}, std::functio
   };
 }
 
-TEST_F(TwainTest, TheChosenDeviceIsStoredAndOfferedAgain) {
+TEST_F(ScanDialogsTest, TheChosenDeviceIsStoredAndOfferedAgain) {
   std::vector<std::string> listed;
   TScopedModalRunner runner([&](QDialog& dialog) {
     auto& source = dynamic_cast<TfrmScanSource&>(dialog);
@@ -104,7 +106,7 @@ TEST_F(TwainTest, TheChosenDeviceIsStoredAndOfferedAgain) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
-TEST_F(TwainTest, CancellingTheDeviceDialogKeepsTheDefault) {
+TEST_F(ScanDialogsTest, CancellingTheDeviceDialogKeepsTheDefault) {
   // Without a default, scanning asks for a device; cancelled, nothing is scanned.
   std::vector<std::string> shown;
   {
@@ -129,7 +131,7 @@ TEST_F(TwainTest, CancellingTheDeviceDialogKeepsTheDefault) {
   EXPECT_EQ(Stored("TwainSource"), "test:0");
 }
 
-TEST_F(TwainTest, ScanWithTheDialogsModeAndResolution) {
+TEST_F(ScanDialogsTest, ScanWithTheDialogsModeAndResolution) {
   TScopedModalRunner runner(ScanRunner([](TfrmScan& scan) {
     EXPECT_EQ(scan.ModeBox()->currentText().toStdString(), "グレー");
     scan.ModeBox()->setCurrentIndex(scan.ModeBox()->findData(QStringLiteral("Color")));
@@ -160,7 +162,7 @@ TEST_F(TwainTest, ScanWithTheDialogsModeAndResolution) {
   TwainFreeDib(dib);
 }
 
-TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
+TEST_F(ScanDialogsTest, CancelMidwayDeliversNothingAndSaysNothing) {
   // Reads of ten rows (5 %); the scanning thread waits at 10 % until the cancel button is pressed.
   Configure({{"read-limit", "true"}, {"read-limit-size", "1570"}});
   std::atomic<bool> reached{false}, pressed{false};
@@ -187,7 +189,7 @@ TEST_F(TwainTest, CancelMidwayDeliversNothingAndSaysNothing) {
   EXPECT_EQ(Stored("TwainMode"), "");
 }
 
-TEST_F(TwainTest, ScanOfUnknownHeightShowsABusyBar) {
+TEST_F(ScanDialogsTest, ScanOfUnknownHeightShowsABusyBar) {
   Configure({{"hand-scanner", "true"}});
   std::atomic<bool> paused{false}, seen{false};
   TScopedModalRunner runner(ScanRunner(
@@ -207,7 +209,7 @@ TEST_F(TwainTest, ScanOfUnknownHeightShowsABusyBar) {
   TwainFreeDib(dib);
 }
 
-TEST_F(TwainTest, FailuresAreReportedAndDeliverNothing) {
+TEST_F(ScanDialogsTest, FailuresAreReportedAndDeliverNothing) {
   bool ran = false;
   TScopedModalRunner runner([&](QDialog&) {
     ran = true;
@@ -222,7 +224,7 @@ TEST_F(TwainTest, FailuresAreReportedAndDeliverNothing) {
   EXPECT_EQ(g_boxes[0].icon, TMessageIcon::Warning);
 }
 
-TEST_F(TwainTest, ABackendThatHangsOverItsOptionsIsReported) {
+TEST_F(ScanDialogsTest, ABackendThatHangsOverItsOptionsIsReported) {
   SetScanHelperCommand({PIKRA_BIN_DIR "/pikra-scan", "--library", PIKRA_BIN_DIR "/libpikra-fake-sane.so"});
   TScopedEnv hang("PIKRA_FAKE_SANE", "hang-options");
   const TScanTimeouts limits = ScanTimeouts();
@@ -243,7 +245,7 @@ TEST_F(TwainTest, ABackendThatHangsOverItsOptionsIsReported) {
   EXPECT_EQ(g_boxes[0].text, "スキャナーが 1 秒たっても応答しないため、スキャナーの補助プログラムを終了しました");
 }
 
-TEST_F(TwainTest, TheDeviceDialogClosesWhileABackendHangsInTheSearch) {
+TEST_F(ScanDialogsTest, TheDeviceDialogClosesWhileABackendHangsInTheSearch) {
   SetScanHelperCommand({PIKRA_BIN_DIR "/pikra-scan", "--library", PIKRA_BIN_DIR "/libpikra-fake-sane.so"});
   TScopedEnv hang("PIKRA_FAKE_SANE", "hang-list");
   bool listed = true;

@@ -1,4 +1,4 @@
-#include "scanner/ui/twain.h"
+#include "scanner/ui/scan_commands.h"
 
 #include <algorithm>
 #include <cmath>
