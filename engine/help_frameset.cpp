@@ -80,6 +80,12 @@ std::string FileUrl(const std::string& folder) {
   return url;
 }
 
+// The help folder of an installation (<prefix>/share/pikra/help) belongs to its package: Pikra only
+// reads it, whether or not the user may write there.
+bool IsInstalledHelpFolder(const std::string& folder) {
+  return WithSlash(folder).ends_with("/share/pikra/help/");
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -106,6 +112,7 @@ std::vector<std::string> HelpFramesetLines(int context, const std::string& baseF
   std::vector<std::string> lines = {
       "<html>",
       "<head>",
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">",
       "<title>Pikraのヘルプ</title>",
       "</head>",
       "<frameset cols=\"170,*\">",
@@ -120,18 +127,25 @@ std::vector<std::string> HelpFramesetLines(int context, const std::string& baseF
       "</frameset>",
       "</html>",
   };
-  if (!baseFolder.empty()) lines.insert(lines.begin() + 2, "<base href=\"" + FileUrl(baseFolder) + "\">");
+  if (!baseFolder.empty()) lines.insert(lines.begin() + 3, "<base href=\"" + FileUrl(baseFolder) + "\">");
   return lines;
 }
 
 std::string WriteHelpFrameset(int context, const std::string& helpFolder) {
-  const std::string inHelp = WithSlash(helpFolder) + "tmpindex.html";
-  if (WriteWhole(inHelp, Joined(HelpFramesetLines(context)))) return inHelp;
-  const int helpError = errno;
   const std::string data = LocalAppDataFolder();
-  if (!data.empty()) {
-    const std::string inData = data + "/Pikra/tmpindex.html";
-    if (WriteWhole(inData, Joined(HelpFramesetLines(context, helpFolder)))) return inData;
+  const std::string inData = data + "/Pikra/tmpindex.html";
+  const auto writeInData = [&] {
+    return !data.empty() && WriteWhole(inData, Joined(HelpFramesetLines(context, helpFolder)));
+  };
+  if (!IsInstalledHelpFolder(helpFolder)) {
+    const std::string inHelp = WithSlash(helpFolder) + "tmpindex.html";
+    if (WriteWhole(inHelp, Joined(HelpFramesetLines(context)))) return inHelp;
+    const int helpError = errno;
+    if (writeInData()) return inData;
+    throw EUserError("WriteHelpFrameset: " + inHelp + ": " + std::strerror(helpError));
   }
-  throw EUserError("WriteHelpFrameset: " + inHelp + ": " + std::strerror(helpError));
+  if (writeInData()) return inData;
+  throw EUserError("WriteHelpFrameset: " +
+                   (data.empty() ? "Pikra/tmpindex.html: no user data folder (neither XDG_DATA_HOME nor a home folder)"
+                                 : inData + ": " + std::strerror(errno)));
 }

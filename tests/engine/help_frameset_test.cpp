@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,8 +31,8 @@ TEST(HelpFramesetLines, MainFrameByContext) {
   };
   for (const Case& c : cases) {
     const auto lines = HelpFramesetLines(c.context);
-    ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(lines[7], c.frame) << c.context;
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[8], c.frame) << c.context;
   }
 }
 
@@ -48,7 +49,7 @@ TEST_F(HelpFrameset, WrittenInShiftJisWithCrLf) {
   EXPECT_EQ(written, folder + "/tmpindex.html");
   const std::string bytes = Slurp(written);
   const std::string expected =
-      "<html>\r\n<head>\r\n<title>Pikra\x82\xcc\x83\x77\x83\x8b\x83\x76</title>\r\n</head>\r\n"
+      "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n<title>Pikra\x82\xcc\x83\x77\x83\x8b\x83\x76</title>\r\n</head>\r\n"
       "<frameset cols=\"170,*\">\r\n"
       "  <frame name=\"contents\" target=\"main\" src=\"menu.html\"\r\n"
       "   scrolling=\"auto\" marginwidth=\"0\" marginheight=\"0\">\r\n"
@@ -66,8 +67,33 @@ TEST_F(HelpFrameset, UnwritableHelpFolderFallsBackToTheUserFolder) {
   const std::string written = WriteHelpFrameset(3000010, folder);
   EXPECT_EQ(written, temp_.Path() + "/data/Pikra/tmpindex.html");
   const std::string bytes = Slurp(written);
-  EXPECT_NE(bytes.find("<head>\r\n<base href=\"file://" + blocker + "/my%20help/\">\r\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("charset=Shift_JIS\">\r\n<base href=\"file://" + blocker + "/my%20help/\">\r\n"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("f0300.html#0010"), std::string::npos);
+}
+
+// An installed help folder is only read, even where the user could write into it: the frameset goes
+// into the user's folder and points back at the pages.
+TEST_F(HelpFrameset, InstalledHelpFolderIsOnlyRead) {
+  const std::string folder = temp_.Path() + "/usr/share/pikra/help";
+  std::filesystem::create_directories(folder);
+  for (const std::string& given : {folder, folder + "/"}) {
+    const std::string written = WriteHelpFrameset(2000203, given);
+    EXPECT_EQ(written, temp_.Path() + "/data/Pikra/tmpindex.html");
+    const std::string bytes = Slurp(written);
+    EXPECT_NE(bytes.find("<base href=\"file://" + folder + "/\">\r\n<title>"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("f0200.html#0203"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << given;
+  }
+  // Without a user folder that takes it, the error names the user's file.
+  const std::string blocker = temp_.Put("file");
+  TScopedEnv data("XDG_DATA_HOME", blocker + "/data");
+  try {
+    WriteHelpFrameset(1, folder);
+    FAIL() << "no error";
+  } catch (const EUserError& e) {
+    EXPECT_NE(std::string(e.what()).find(blocker + "/data/Pikra/tmpindex.html: "), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(HelpFrameset, NoWritableFolderRaisesNamingTheFile) {
