@@ -9,12 +9,13 @@ PURPOSE = test
 run: PURPOSE = run
 bench: PURPOSE = bench
 fuzz: PURPOSE = fuzz
+package: PURPOSE = package
 WITH_TESTS = $(if $(filter test,$(PURPOSE)),ON,OFF)
 WITH_BENCH = $(if $(filter run,$(PURPOSE)),OFF,ON)
 # Further ctest options, e.g. CTEST_FLAGS='-R Scan'.
 CTEST_FLAGS ?=
 
-.PHONY: deps build run test build-sanitize test-sanitize bench fuzz clean
+.PHONY: deps build run test build-sanitize test-sanitize bench fuzz package clean
 
 deps:
 	@bash scripts/install-deps.sh $(PURPOSE)
@@ -45,5 +46,20 @@ bench: build
 fuzz: deps
 	bash scripts/fuzz.sh
 
+# The Debian package build-package/pikra_<version>_<arch>.deb: a build for /usr with Debian's
+# hardening flags, packed by CPack, then checked by lintian (which fails it on any error).
+package: deps
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DPIKRA_TESTS=OFF -DPIKRA_BENCH=OFF \
+		-DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+		-DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+		-DCMAKE_MODULE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack
+	lintian --fail-on error --info build-package/pikra_*.deb
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-package

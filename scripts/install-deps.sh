@@ -22,14 +22,15 @@ run=(
   liblcms2-dev
 )
 # The test suite: GoogleTest, an X server with a clipboard tool, independent decoders and encoders,
-# SANE's scanimage for its test device, the desktop-entry and manual-page checks, Pillow and the
-# free ICC profiles for the colour-managed references. The benchmarks
-# are built with the suite, so that it also catches code of theirs that no longer compiles.
+# SANE's scanimage for its test device, Pillow and the free ICC profiles for the colour-managed
+# references, the checks of the desktop entry, the metainfo, the manual pages and the Debian package.
+# The benchmarks are built with the suite, so that it also catches code of theirs that no longer
+# compiles.
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip
   netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils
-  desktop-file-utils man-db
+  desktop-file-utils appstream man-db dpkg-dev file lintian
   python3-pil icc-profiles-free
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
@@ -40,9 +41,10 @@ bench=(
 fuzz=(
   clang libclang-rt-14-dev
 )
-# The Debian package: dpkg-shlibdeps for its dependencies, lintian and appstreamcli to check it.
+# The Debian package: dpkg-shlibdeps (and file, by which CPack finds the programs) for its
+# dependencies, dpkg-buildflags for Debian's hardening flags, lintian to check it.
 package=(
-  dpkg-dev file lintian appstream desktop-file-utils
+  dpkg-dev file lintian
 )
 
 wanted=("${run[@]}")
