@@ -64,7 +64,7 @@ done
 declare -A installed=()
 while read -r name status; do
   [ "$status" = installed ] && installed[$name]=1
-done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null || true)
+done <<<"$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null || true)"
 missing=()
 declare -A listed=()
 for p in "${wanted[@]}"; do
