@@ -1,28 +1,42 @@
-// pikra-cli batch SRC: converts every picture file of a folder with the settings of one variant, as
-// the batch command of the main window does. It lists the warnings and every source with its
-// destination and asks before converting (unless --yes; --dry-run only lists), refuses a run that
-// would overwrite a source, and prints the error list at the end (exit code 1). --jobs converts
-// several files at once with the same results as one job. --mask, --range and --trans-color mark
-// transparent parts and trim every file as convert does; a file they do not fit is an error.
-// --no-auto-orient, --no-colour-management and --keep-alpha choose how the files are read; what a
-// load did not keep is noted once for the whole run.
+// pikra-cli batch SRC, or batch --files-from FILE|- --dst DIR: converts every picture file of a
+// folder, or every file of a list (one name a line, or NUL-separated with -0), with the settings of
+// one variant, as the batch command of the main window does. A list's files are named and numbered
+// as a folder's, in the list's order; --keep-tree keeps their folders below --root DIR. --update
+// leaves out a source whose destination exists and is newer, so that an interrupted run resumes.
+// It lists the warnings and every source with its destination and asks before converting (unless
+// --yes; --dry-run only lists; a list read from standard input needs one of them), refuses a run
+// that would overwrite a source, and prints the error list at the end (exit code 1). --jobs
+// converts several files at once with the same results as one job. --mask, --range and
+// --trans-color mark transparent parts and trim every file as convert does; a file they do not fit
+// is an error. --no-auto-orient, --no-colour-management and --keep-alpha choose how the files are
+// read; what a load did not keep is noted once for the whole run. --json prints one object a line
+// per file instead of the listings; --quiet lists nothing but the errors.
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
-#include "engine/batch_condition.h"
-#include "engine/batch_convert.h"
-#include "engine/file_search.h"
-#include "engine/settings_layout.h"
-#include "engine/variant_catalog.h"
-#include "engine/variant_save.h"
 #include "cli/commands.h"
+#include "cli/json_line.h"
 #include "cli/load_option.h"
 #include "cli/quality_option.h"
 #include "cli/range_option.h"
+#include "cli/report_options.h"
 #include "cli/size_option.h"
-#include "engine/picture_file.h"
 #include "cli/terminal_progress.h"
+#include "cli/texts.h"
+#include "engine/batch_condition.h"
+#include "engine/batch_convert.h"
+#include "engine/file_search.h"
+#include "engine/picture_file.h"
+#include "engine/settings_layout.h"
+#include "engine/variant_catalog.h"
+#include "engine/variant_save.h"
 
 namespace {
 
@@ -30,8 +44,8 @@ constexpr const char* kSynopsis =
     "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
     "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] "
-    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] "
-    "[--keep-alpha]";
+    "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--files-from FILE|- [-0] [--root DIR]] [--update] "
+    "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--json] [--progress]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
 
 std::vector<TCliOption> Options() {
@@ -40,9 +54,11 @@ std::vector<TCliOption> Options() {
       {"dst", true},       {"keep-tree", false}, {"prefix", true},     {"suffix", true},
       {"dither", false},   {"interlace", false}, {"progressive", false}, {"yes", false},
       {"dry-run", false},  {"jobs", true},      {"size", true},      {"reduce-quality", true},
-      {"expand-quality", true}, {"skip-if-larger", false}};
+      {"expand-quality", true}, {"skip-if-larger", false}, {"files-from", true}, {"0", false},
+      {"root", true},      {"update", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
+  options.insert(options.end(), std::begin(kReportOptions), std::end(kReportOptions));
   options.insert(options.end(), std::begin(kLoadOptions), std::end(kLoadOptions));
   return options;
 }
@@ -61,9 +77,31 @@ struct TBatchRequest {
   TBatchCondition condition;
   TCliRangeRequest range;
   TLoadOptions load;
-  bool yes = false, dryRun = false;
+  bool yes = false, dryRun = false, update = false;
   int jobs = 1;
+  std::string filesFrom;  // the list's file, "-" for standard input; empty: the folder SRC
+  char separator = '\n';
+  TCliReport report;
 };
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Warns of every option given that does nothing for the condition and the format.
+void WarnUnusedOptions(const TCliParsed& parsed, const TBatchRequest& r) {
+  const TVariantKind kind = VariantKind(r.condition.Tag);
+  const std::string condition = Localize(ConditionKindText(r.condition.Tag));
+  const auto warn = [&](const char* option, bool useless, TCliText form, const std::string& what) {
+    if (useless && parsed.Has(option)) CliWarning(Say(form, {std::string("--") + option, what}));
+  };
+  for (const char* option : {"dither", "refine", "dither-mode"})
+    warn(option, kind != TVariantKind::Palette, TCliText::DoesNothingForCondition, condition);
+  warn("progressive", kind != TVariantKind::Jpeg, TCliText::DoesNothingForCondition, condition);
+  const bool interlaced = r.conv.GrphKind == gkPng || r.conv.GrphKind == gkGif;
+  warn("interlace", !interlaced, TCliText::DoesNothingFor, AsciiUpper(kFormats[r.conv.GrphKind]));
+}
 
 // Fills the request from the stored selection and default size, then the options; 0 or the exit code.
 int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
@@ -77,7 +115,7 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
     return CliUsageError(error, kSynopsis);
   if (parsed.Has("condition")) {
     auto tag = ParseVariantTag(parsed.options.at("condition"));
-    if (!tag) return CliUsageError("unknown condition '" + parsed.options.at("condition") + "' (16, 16M, jpeg80, t34 …)", kSynopsis);
+    if (!tag) return CliUsageError(Say(TCliText::UnknownCondition, {parsed.options.at("condition")}), kSynopsis);
     r.condition.Tag = *tag;
   }
   r.condition.Dither = stored.dither || parsed.Has("dither");
@@ -87,7 +125,26 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   r.load = ReadLoadOptions(parsed);
   r.condition.Range = r.range.range;
   r.condition.TransColor = r.range.transColor;
-  r.conv.SrcDir = parsed.positional[0];
+  r.report = ReadReport(parsed);
+  r.condition.MeasureQuality = r.report.json;
+  r.update = parsed.Has("update");
+  if (parsed.Has("files-from")) {
+    r.filesFrom = parsed.options.at("files-from");
+    if (!parsed.positional.empty()) return CliUsageError(Say(TCliText::TooManyArguments), kSynopsis);
+    if (!parsed.Has("dst")) return CliUsageError(Say(TCliText::ListNeedsDst), kSynopsis);
+    if (parsed.Has("keep-tree") && !parsed.Has("root")) return CliUsageError(Say(TCliText::KeepTreeNeedsRoot), kSynopsis);
+    if (r.filesFrom == "-" && !parsed.Has("yes") && !parsed.Has("dry-run"))
+      return CliUsageError(Say(TCliText::ListOnStdinNeedsYes), kSynopsis);
+    if (parsed.Has("root")) r.conv.SrcDir = parsed.options.at("root");
+  } else {
+    if (parsed.positional.size() != 1)
+      return CliUsageError(Say(parsed.positional.empty() ? TCliText::MissingArgument : TCliText::TooManyArguments),
+                           kSynopsis);
+    for (const char* option : {"0", "root"})
+      if (parsed.Has(option)) return CliUsageError(Say(TCliText::NeedsFilesFrom, {option[1] ? "--root" : "-0"}), kSynopsis);
+    r.conv.SrcDir = parsed.positional[0];
+  }
+  if (parsed.Has("0")) r.separator = '\0';
   while (r.conv.SrcDir.size() > 1 && r.conv.SrcDir.back() == '/') r.conv.SrcDir.pop_back();
   r.conv.Recursive = !parsed.Has("no-recursive");
   r.conv.UseDstDir = parsed.Has("dst");
@@ -102,34 +159,100 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   if (parsed.Has("jobs")) {
     uint64_t jobs = 0;
     if (!ParseCliCount(parsed.options.at("jobs"), INT32_MAX, jobs))
-      return CliUsageError("--jobs needs a whole number of at least 1", kSynopsis);
+      return CliUsageError(Say(TCliText::JobsWhole), kSynopsis);
     r.jobs = static_cast<int>(jobs);
   }
   // The format: the one asked for, which the condition must offer, else the condition's own.
   r.conv.GrphKind = OfferedFormat(r.condition.Tag, gkPng);
   if (parsed.Has("format")) {
     uint8_t kind = 0;
-    if (!ParseFormat(parsed.options.at("format"), kind)) return CliUsageError("--format is jpg, png, bmp or gif", kSynopsis);
+    if (!ParseFormat(parsed.options.at("format"), kind))
+      return CliUsageError(Say(TCliText::BatchFormatValues, {"jpg, png, bmp, gif"}), kSynopsis);
     if (!OfferedFormats(r.condition.Tag)[kind]) {
       if (VariantKind(r.condition.Tag) == TVariantKind::FullColour && kind == gkGif)
         return CliFailure(kFormats[kind], kGifFullColourText);
-      return CliUsageError(std::string("the condition ") + ConditionKindText(r.condition.Tag) + " cannot be written as " +
-                               kFormats[kind],
+      return CliUsageError(Say(TCliText::ConditionCannotBeWritten, {Localize(ConditionKindText(r.condition.Tag)), kFormats[kind]}),
                            kSynopsis);
     }
     r.conv.GrphKind = kind;
   }
+  if (!r.report.quiet) WarnUnusedOptions(parsed, r);
   return 0;
 }
 
 void PrintLines(FILE* out, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) std::fprintf(out, "%s\n", line.c_str());
+  for (const std::string& line : lines) std::fprintf(out, "%s\n", Localize(line).c_str());
 }
 
 bool Confirmed() {
-  std::fputs("変換を実行しますか? [y/N] ", stderr);
+  std::fputs(Say(TCliText::ConfirmPrompt).c_str(), stderr);
   std::string answer;
   return std::getline(std::cin, answer) && (answer == "y" || answer == "Y" || answer == "yes");
+}
+
+// The names of a list, one a line (a final line without its end counts) or NUL-separated; empty
+// names are left out. False with the reason when the list cannot be read.
+bool ReadFileList(const std::string& file, char separator, std::vector<std::string>& names, std::string& reason) {
+  std::ifstream stream;
+  if (file != "-") {
+    stream.open(file, std::ios::binary);
+    if (!stream) {
+      reason = Say(TCliText::ListUnreadable);
+      return false;
+    }
+  }
+  std::istream& in = file == "-" ? std::cin : stream;
+  std::string name;
+  while (std::getline(in, name, separator))
+    if (!name.empty()) names.push_back(name);
+  if (in.bad()) {
+    reason = Say(TCliText::ListUnreadable);
+    return false;
+  }
+  return true;
+}
+
+// Whether the destination exists and was changed after the source.
+bool DestinationIsNewer(const std::string& source, const std::string& destination) {
+  struct stat s {}, d {};
+  if (stat(source.c_str(), &s) != 0 || stat(destination.c_str(), &d) != 0) return false;
+  return d.st_mtim.tv_sec > s.st_mtim.tv_sec ||
+         (d.st_mtim.tv_sec == s.st_mtim.tv_sec && d.st_mtim.tv_nsec > s.st_mtim.tv_nsec);
+}
+
+std::optional<int64_t> FileBytes(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t bytes = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return static_cast<int64_t>(bytes);
+}
+
+constexpr const char* kStatusNames[] = {"not-run", "written", "skipped", "failed"};
+
+// One object a line per file of the plan that ran, then one per source left out as up to date.
+void PrintJson(const TBatchPlan& plan, const TBatchOutcome& outcome, const TrecConvert& conv) {
+  for (size_t i = 0; i < plan.sources.size() && i < outcome.Files.size(); ++i) {
+    const TBatchFileResult& file = outcome.Files[i];
+    if (file.Status == TBatchFileStatus::NotRun) continue;
+    const bool written = file.Status == TBatchFileStatus::Written;
+    TJsonLine line;
+    line.Text("source", plan.sources[i]).Text("destination", plan.destinations[i]);
+    line.Text("status", kStatusNames[static_cast<int>(file.Status)]);
+    line.Number("bytes_before", FileBytes(plan.sources[i]));
+    line.Number("bytes_after", written ? FileBytes(plan.destinations[i]) : std::nullopt);
+    line.Psnr("psnr", file.Quality ? &*file.Quality : nullptr);
+    if (written) line.Number("width", file.Width).Number("height", file.Height);
+    else line.Null("width").Null("height");
+    line.Text("format", OutputExtension(conv.GrphKind) + 1);
+    if (!file.Errors.empty()) {
+      std::string reason;
+      for (const std::string& error : file.Errors) reason += (reason.empty() ? "" : "\n") + Localize(error);
+      line.Text("reason", reason);
+    }
+    line.Print();
+  }
+  for (const std::string& source : plan.dropped)
+    TJsonLine().Text("source", source).Text("status", "up-to-date").Print();
 }
 
 }  // namespace
@@ -137,7 +260,7 @@ bool Confirmed() {
 int RunBatch(const TCliArgList& args) {
   TCliParsed parsed;
   std::string error;
-  if (!ParseCliArgs(args, Options(), 1, parsed, error)) return CliUsageError(error, kSynopsis);
+  if (!ParseCliArgs(args, Options(), 0, parsed, error, SIZE_MAX)) return CliUsageError(error, kSynopsis);
   TBatchRequest r;
   if (int code = ReadRequest(parsed, r)) return code;
   // The mask is read once, before anything is listed or asked.
@@ -147,34 +270,44 @@ int RunBatch(const TCliArgList& args) {
   if (mask.pBits) r.condition.MaskPicture = &mask;
 
   std::vector<std::string> sources;
-  FindImageFiles(sources, r.conv.SrcDir, PictureFileMasks(), r.conv.Recursive);
-  if (sources.empty()) {
-    std::fprintf(stderr, "%s\n", kNoImageFilesText);
-    return 1;
+  if (!r.filesFrom.empty()) {
+    if (!ReadFileList(r.filesFrom, r.separator, sources, error)) return CliFailure(r.filesFrom, error);
+  } else {
+    FindImageFiles(sources, r.conv.SrcDir, PictureFileMasks(), r.conv.Recursive);
+    if (sources.empty()) {
+      std::fprintf(stderr, "%s\n", Localize(kNoImageFilesText).c_str());
+      return kExitFailed;
+    }
   }
-  const TBatchPlan plan = PlanBatch(r.conv, sources, false, false);
+  const TBatchPlan plan = PlanBatch(r.conv, sources, false, false, r.update ? TBatchDrop(DestinationIsNewer) : TBatchDrop());
   if (!plan.refused.empty()) {
-    std::fprintf(stderr, "%s\n", kRefusedTitle);
+    std::fprintf(stderr, "%s\n", Localize(kRefusedTitle).c_str());
     PrintLines(stderr, plan.refused);
-    return 1;
+    return kExitFailed;
   }
-  std::printf("%s\n", kConfirmTitle);
-  PrintLines(stdout, ConfirmationLines(plan));
+  const bool listing = !r.report.quiet && !r.report.json;
+  if (listing) {
+    std::printf("%s\n", Localize(kConfirmTitle).c_str());
+    PrintLines(stdout, ConfirmationLines(plan));
+  }
   std::fflush(stdout);
-  if (r.dryRun || (!r.yes && !Confirmed())) return 0;
+  if (r.dryRun || (!r.yes && !Confirmed())) return kExitDone;
 
-  TTerminalProgress progress;
+  TTerminalProgress progress(r.report.Bar());
   TLoadWarningLog warnings;
   const TBatchOutcome outcome =
       RunBatchConversion(plan, r.conv, r.condition, PictureFileLoader(r.load, &warnings), &progress, r.jobs);
-  ReportLoadWarnings(parsed.positional[0], warnings.Seen());
-  if (!outcome.Skipped.empty()) {
-    std::printf("%s\n", kSkippedTitle);
+  if (!r.report.quiet) ReportLoadWarnings(r.filesFrom.empty() ? r.conv.SrcDir : r.filesFrom, warnings.Seen());
+  if (r.report.json) PrintJson(plan, outcome, r.conv);
+  if (!outcome.Skipped.empty() && listing) {
+    std::printf("%s\n", Localize(kSkippedTitle).c_str());
     PrintLines(stdout, outcome.Skipped);
   }
-  if (outcome.Cancelled) return 130;
-  if (outcome.Errors.empty()) return 0;
-  std::fprintf(stderr, "%s\n", kErrorsTitle);
-  PrintLines(stderr, outcome.Errors);
-  return 1;
+  if (outcome.Cancelled) return kExitInterrupted;
+  if (outcome.Errors.empty()) return kExitDone;
+  if (!r.report.json) {
+    std::fprintf(stderr, "%s\n", Localize(kErrorsTitle).c_str());
+    PrintLines(stderr, outcome.Errors);
+  }
+  return kExitFailed;
 }

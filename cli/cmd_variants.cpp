@@ -1,7 +1,9 @@
 // pikra-cli variants IN: the variants the main window shows for a picture, one line per panel with
 // its label, its byte size ("(未計算)" where it is not computed, "▲" before it when the file would
 // be at least as large as the picture's own) and its quality figure, or the same as a JSON array;
-// with --save-dir each variant is also written as the save command writes it. --max-bytes N (K and
+// with --save-dir each variant is also written as the save command writes it. The text lines name
+// the variants in the run's language; the JSON objects keep the panel's Japanese label and add
+// "format", "colors", "quality" and "dither". --max-bytes N (K and
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
@@ -10,15 +12,18 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/settings_layout.h"
-#include "engine/variant_engine.h"
-#include "engine/variant_save.h"
 #include "cli/commands.h"
+#include "cli/json_line.h"
 #include "cli/load_option.h"
 #include "cli/quality_option.h"
 #include "cli/range_option.h"
+#include "cli/report_options.h"
 #include "cli/size_option.h"
 #include "cli/terminal_progress.h"
+#include "cli/texts.h"
+#include "engine/settings_layout.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_save.h"
 
 namespace {
 
@@ -26,15 +31,16 @@ constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
     "[--dither-mode classic|clamped] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
-    "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha]";
+    "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--progress]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
                                      {"progressive", false}, {"interlace", false}, {"png-size", false},
-                                     {"json", false},     {"save-dir", true},  {"size", true},
+                                     {"save-dir", true},  {"size", true},
                                      {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
+  options.insert(options.end(), std::begin(kReportOptions), std::end(kReportOptions));
   options.insert(options.end(), std::begin(kLoadOptions), std::end(kLoadOptions));
   return options;
 }
@@ -58,23 +64,35 @@ bool ParseTags(const std::string& list, TVariantSelection& selection) {
   return true;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
+// The label in the run's language: the panel's own Japanese label, or its English form.
+std::string VariantLabel(int tag) {
+  if (CliLanguage() == TCliLanguage::Japanese) return PanelLabel(tag);
+  switch (VariantKind(tag)) {
+    case TVariantKind::Palette: return Say(TCliText::LabelColours, {std::to_string(PaletteColours(tag))});
+    case TVariantKind::FullColour: return Say(TCliText::LabelFullColour);
+    case TVariantKind::Pattern: return Say(TCliText::LabelPattern, {std::to_string(tag - kFirstPatternTag + 1)});
+    case TVariantKind::Jpeg: return Say(TCliText::LabelJpeg, {std::to_string(JpegQuality(tag))});
+    default: return PanelLabel(tag);
   }
-  return quoted + "\"";
 }
 
-// The quality figure as a JSON value: dB with four decimals, "lossless" for an identical picture
-// (JSON has no infinity), null while the variant is not made.
-std::string JsonPsnr(const TPsnr* psnr) {
-  if (!psnr) return "null";
-  if (psnr->Identical()) return "\"lossless\"";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", psnr->Decibels());
-  return text;
+// One panel as a JSON object: the Japanese label beside the language-neutral fields.
+std::string PanelJson(const TVariantEngine& engine, size_t panel, int tag) {
+  const TVariantKind kind = VariantKind(tag);
+  const bool palette = kind == TVariantKind::Palette || kind == TVariantKind::Pattern;
+  const int32_t size = engine.VariantSize(tag);
+  TJsonLine line;
+  line.Number("panel", static_cast<int64_t>(panel)).Number("tag", tag);
+  line.Text("label", engine.PanelCaption(static_cast<int>(panel)));
+  line.Text("format", kind == TVariantKind::Jpeg ? "jpg" : "png");
+  if (kind == TVariantKind::Palette) line.Number("colors", PaletteColours(tag));
+  else line.Null("colors");
+  if (kind == TVariantKind::Jpeg) line.Number("quality", JpegQuality(tag));
+  else line.Null("quality");
+  line.Bool("dither", palette && engine.Selection().dither);
+  line.Number("size", size < 0 ? std::nullopt : std::optional<int64_t>(size));
+  line.Bool("larger", engine.VariantLarger(tag)).Psnr("psnr", engine.VariantQuality(tag));
+  return line.Close();
 }
 
 // One line per panel: label, size ("▲" before it when the file is at least as large as the
@@ -84,20 +102,15 @@ void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size
   if (json) std::fputs("[", stdout);
   for (size_t panel : panels) {
     const int tag = tags[panel];
-    const int32_t size = engine.VariantSize(tag);
-    const bool larger = engine.VariantLarger(tag);
-    const TPsnr* psnr = engine.VariantQuality(tag);
-    const std::string caption = engine.PanelCaption(static_cast<int>(panel));
     if (json) {
-      const std::string sizeText = size < 0 ? "null" : std::to_string(size);
-      std::printf("%s{\"panel\":%zu,\"tag\":%d,\"label\":%s,\"size\":%s,\"larger\":%s,\"psnr\":%s}",
-                  panel != panels.front() ? "," : "",
-                  panel, tag, JsonString(caption).c_str(), sizeText.c_str(), larger ? "true" : "false",
-                  JsonPsnr(psnr).c_str());
-    } else {
-      const std::string sizeText = size < 0 ? std::string(kNotComputedText) : (larger ? kLargerMark : "") + std::to_string(size);
-      std::printf("%s\t%s\t%s\n", caption.c_str(), sizeText.c_str(), psnr ? PsnrText(*psnr).c_str() : "-");
+      std::printf("%s%s", panel != panels.front() ? "," : "", PanelJson(engine, panel, tag).c_str());
+      continue;
     }
+    const int32_t size = engine.VariantSize(tag);
+    const TPsnr* psnr = engine.VariantQuality(tag);
+    const std::string sizeText =
+        size < 0 ? Localize(kNotComputedText) : (engine.VariantLarger(tag) ? kLargerMark : "") + std::to_string(size);
+    std::printf("%s\t%s\t%s\n", VariantLabel(tag).c_str(), sizeText.c_str(), psnr ? Localize(PsnrText(*psnr)).c_str() : "-");
   }
   if (json) std::fputs("]\n", stdout);
 }
@@ -135,16 +148,17 @@ int RunVariants(const TCliArgList& args) {
     return CliUsageError(error, kSynopsis);
   if (parsed.Has("select")) selection = TVariantSelection::FromString(parsed.options.at("select"));
   if (parsed.Has("tags") && !ParseTags(parsed.options.at("tags"), selection))
-    return CliUsageError("--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37", kSynopsis);
+    return CliUsageError(Say(TCliText::TagsForm), kSynopsis);
   uint64_t maxBytes = 0;
   if (!ReadMaxBytes(parsed, maxBytes, error)) return CliUsageError(error, kSynopsis);
   selection.dither |= parsed.Has("dither");
   selection.progressive |= parsed.Has("progressive");
 
   TVariantEngine engine;
-  TTerminalProgress progress;
+  const TCliReport report = ReadReport(parsed);
+  TTerminalProgress progress(report.Bar());
   engine.Progress = &progress;
-  engine.ShowMessage = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+  engine.ShowMessage = [](const std::string& text) { std::fprintf(stderr, "%s\n", Localize(text).c_str()); };
   engine.SetSelection(selection);
   engine.SetDefaultSize(size);
   engine.SetReductionQuality(quality);
@@ -154,17 +168,17 @@ int RunVariants(const TCliArgList& args) {
   const std::string& input = parsed.positional[0];
   engine.SetLoadOptions(ReadLoadOptions(parsed));
   if (!engine.OpenFile(input, &error)) return CliFailure(input, error);
-  ReportLoadWarnings(input, engine.LoadWarnings());
+  if (!report.quiet) ReportLoadWarnings(input, engine.LoadWarnings());
   if (!ApplyRangeRequest(engine, rangeRequest, error)) return CliFailure(input, error);
   engine.LayoutVariants();
   std::vector<size_t> panels(engine.Panels().tags.size());
   for (size_t panel = 0; panel < panels.size(); ++panel) panels[panel] = panel;
   if (!maxBytes) PrintPanels(engine, parsed.Has("json"), panels);
-  if (TCliProgress::Interrupted()) return 130;
-  if (engine.Stopped()) return CliFailure(input, "not every variant could be made");
+  if (TCliProgress::Interrupted()) return kExitInterrupted;
+  if (engine.Stopped()) return CliFailure(input, Say(TCliText::NotEveryVariant));
   if (maxBytes) {
     const int best = engine.BestPanelWithin(int64_t(maxBytes));
-    if (best < 0) return CliFailure(input, "no variant of the selection fits in " + std::to_string(maxBytes) + " bytes");
+    if (best < 0) return CliFailure(input, Say(TCliText::NoVariantFits, {std::to_string(maxBytes)}));
     PrintPanels(engine, parsed.Has("json"), {size_t(best)});
   }
   if (parsed.Has("save-dir")) SaveVariants(engine, input, parsed.options.at("save-dir"));

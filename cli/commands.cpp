@@ -5,38 +5,37 @@
 #include <exception>
 #include <string_view>
 
-#include "engine/settings_layout.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
+#include "cli/texts.h"
+#include "engine/settings_layout.h"
 #include "platform/program_info.h"
 
 namespace {
 
 const TCliCommand kCommands[] = {
-    {"info", "info FILE", "print width, height, depth and colour count of a picture file", RunInfo},
-    {"convert", "convert IN OUT",
-     "write a picture file as BMP, PNG, GIF or JPEG by OUT's extension, resampled to the size given and "
-     "reduced to the colours given",
-     RunConvert},
-    {"formats", "formats", "list the plug-ins' picture types and the file masks of the batch search", RunFormats},
-    {"variants", "variants IN", "the variants of a picture with their byte sizes, one line per panel", RunVariants},
-    {"batch", "batch SRC", "convert every picture file of a folder with one variant's settings", RunBatch},
+    {"info", "info FILE...", TCliText::HelpInfo, RunInfo},
+    {"convert", "convert IN OUT", TCliText::HelpConvert, RunConvert},
+    {"formats", "formats", TCliText::HelpFormats, RunFormats},
+    {"variants", "variants IN", TCliText::HelpVariants, RunVariants},
+    {"batch", "batch SRC", TCliText::HelpBatch, RunBatch},
 };
 
 constexpr const char* kMaxPixelsSynopsis = "[--max-pixels N] COMMAND [ARGS]";
 
 void PrintHelp() {
-  std::fputs("usage: pikra-cli [--max-pixels N] COMMAND [ARGS]\ncommands:\n", stdout);
+  std::printf("%s[--max-pixels N] COMMAND [ARGS]\n%s\n", Say(TCliText::Usage).c_str(), Say(TCliText::HelpCommands).c_str());
   const int width = TerminalColumns();
-  auto line = [width](const char* name, const char* summary) {
+  auto line = [width](const char* name, TCliText summary) {
     char lead[64];
     std::snprintf(lead, sizeof lead, "  %-20s ", name);
-    std::printf("%s\n", WrapText(lead, summary, width).c_str());
+    std::printf("%s\n", WrapText(lead, Say(summary), width).c_str());
   };
   for (const TCliCommand& c : kCommands) line(c.synopsis, c.summary);
-  line("--help", "show this help; COMMAND --help shows the options of a command");
-  line("--version", "show the version of Pikra");
-  line("--max-pixels N", "refuse pictures of more than N pixels (default: the setting \"MaxPixels\", else 400000000)");
+  line("--help", TCliText::HelpHelp);
+  line("--version", TCliText::HelpVersion);
+  line("--max-pixels N", TCliText::HelpMaxPixels);
+  std::printf("%s\n", WrapText("", Say(TCliText::HelpExitCodes), width).c_str());
 }
 
 // Takes "--max-pixels N" or "--max-pixels=N" out of the arguments (anywhere before "--") and puts
@@ -48,13 +47,13 @@ bool TakeMaxPixels(TCliArgList& args, std::string& error) {
     const bool separate = a == "--max-pixels";
     if (!separate && a.rfind("--max-pixels=", 0) != 0) continue;
     if (separate && i + 1 >= args.size()) {
-      error = "--max-pixels needs a number of pixels";
+      error = Say(TCliText::MaxPixelsNeedsNumber);
       return false;
     }
     const std::string text = separate ? args[i + 1] : a.substr(std::strlen("--max-pixels="));
     uint64_t pixels = 0;
     if (!ParseCliCount(text, UINT64_MAX, pixels)) {
-      error = "--max-pixels needs a whole number of pixels of at least 1";
+      error = Say(TCliText::MaxPixelsWhole);
       return false;
     }
     ApplyMaxPixels(pixels);
@@ -70,7 +69,7 @@ int RunCli(const TCliArgList& arguments) {
   TCliArgList args = arguments;
   std::string error;
   if (!TakeMaxPixels(args, error)) return CliUsageError(error, kMaxPixelsSynopsis);
-  if (args.empty()) return CliUsageError("no command given", "COMMAND [ARGS] (pikra-cli --help lists the commands)");
+  if (args.empty()) return CliUsageError(Say(TCliText::NoCommand), Say(TCliText::CommandsHint));
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();
     return 0;
@@ -87,5 +86,5 @@ int RunCli(const TCliArgList& arguments) {
       return CliFailure(c.name, e.what());
     }
   }
-  return CliUsageError("unknown command '" + args[0] + "'", "COMMAND [ARGS] (pikra-cli --help lists the commands)");
+  return CliUsageError(Say(TCliText::UnknownCommand, {args[0]}), Say(TCliText::CommandsHint));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/texts.h"
 #include "engine/picture_file.h"
 
 const TCliOption kLoadOptions[3] = {{"no-auto-orient", false}, {"no-colour-management", false}, {"keep-alpha", false}};
@@ -16,5 +17,6 @@ TLoadOptions ReadLoadOptions(const TCliParsed& parsed) {
 
 void ReportLoadWarnings(const std::string& file, const std::vector<TLoadWarning>& warnings) {
   for (TLoadWarning warning : warnings)
-    std::fprintf(stderr, "pikra-cli: %s: %s\n", file.c_str(), LoadWarningText(warning).c_str());
+    std::fprintf(stderr, "pikra-cli: %s: %s\n", file.c_str(),
+                 (CliLanguage() == TCliLanguage::Japanese ? LoadWarningNote(warning) : LoadWarningText(warning)).c_str());
 }

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/help_text.h"
+#include "cli/texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +19,7 @@ const TCliOption* FindOption(const std::vector<TCliOption>& known, const std::st
 }  // namespace
 
 bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOption>& known, size_t positionals,
-                  TCliParsed& parsed, std::string& error) {
+                  TCliParsed& parsed, std::string& error, size_t mostPositionals) {
   parsed = TCliParsed{};
   bool onlyPositional = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -26,6 +27,10 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
     if (!onlyPositional && (a == "--help" || a == "-h")) {
       error.clear();
       return false;
+    }
+    if (!onlyPositional && a.size() == 2 && a[0] == '-' && a[1] != '-' && FindOption(known, a.substr(1))) {
+      parsed.options[a.substr(1)] = "";
+      continue;
     }
     if (onlyPositional || a.size() < 3 || a.compare(0, 2, "--") != 0) {
       if (a == "--") onlyPositional = true;
@@ -36,7 +41,7 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
     const std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const TCliOption* option = FindOption(known, name);
     if (!option) {
-      error = "unknown option '--" + name + "'";
+      error = Say(TCliText::UnknownOption, {name});
       return false;
     }
     std::string value;
@@ -44,7 +49,7 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
       value = a.substr(equals + 1);
     } else if (option->takesValue) {
       if (i + 1 == args.size()) {
-        error = "option '--" + name + "' needs a value";
+        error = Say(TCliText::OptionNeedsValue, {name});
         return false;
       }
       value = args[++i];
@@ -54,15 +59,15 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
     }
     parsed.options[name] = value;
   }
-  if (parsed.positional.size() != positionals) {
-    error = parsed.positional.size() < positionals ? "missing argument" : "too many arguments";
+  if (parsed.positional.size() < positionals || parsed.positional.size() > std::max(positionals, mostPositionals)) {
+    error = Say(parsed.positional.size() < positionals ? TCliText::MissingArgument : TCliText::TooManyArguments);
     return false;
   }
   return true;
 }
 
 int CliUsageError(const std::string& what, const std::string& synopsis) {
-  const std::string usage = WrapText("usage: pikra-cli ", synopsis, TerminalColumns());
+  const std::string usage = WrapText(Say(TCliText::Usage), synopsis, TerminalColumns());
   if (what.empty()) {
     std::printf("%s\n", usage.c_str());
     return 0;
@@ -72,8 +77,12 @@ int CliUsageError(const std::string& what, const std::string& synopsis) {
 }
 
 int CliFailure(const std::string& subject, const std::string& reason) {
-  std::fprintf(stderr, "pikra-cli: %s: %s\n", subject.c_str(), reason.c_str());
+  std::fprintf(stderr, "pikra-cli: %s: %s\n", subject.c_str(), Localize(reason).c_str());
   return 1;
+}
+
+void CliWarning(const std::string& what) {
+  std::fprintf(stderr, "pikra-cli: %s\n", Say(TCliText::Warning, {what}).c_str());
 }
 
 bool ParseCliByteCount(const std::string& text, uint64_t& value) {
@@ -91,7 +100,7 @@ bool ParseCliByteCount(const std::string& text, uint64_t& value) {
 bool ReadMaxBytes(const TCliParsed& parsed, uint64_t& maxBytes, std::string& error) {
   maxBytes = 0;
   if (!parsed.Has("max-bytes") || ParseCliByteCount(parsed.options.at("max-bytes"), maxBytes)) return true;
-  error = "--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M";
+  error = Say(TCliText::MaxBytesNumber);
   return false;
 }
 

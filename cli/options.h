@@ -20,10 +20,11 @@ struct TCliParsed {
 };
 
 // False with a message when an option is unknown or lacks its value, or the count of positional
-// arguments is not `positionals`; false with an empty message when "--help" or "-h" asks for the
-// command's usage.
+// arguments is not from `positionals` to `mostPositionals` (0: exactly `positionals`); false with
+// an empty message when "--help" or "-h" asks for the command's usage. "-" alone is a positional
+// argument (standard input or output); "-X" is the option named "X" when the command has one.
 bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOption>& known, size_t positionals,
-                  TCliParsed& parsed, std::string& error);
+                  TCliParsed& parsed, std::string& error, size_t mostPositionals = 0);
 
 // A whole decimal number from 1 to max, digits only ("2x", "-1", "" and "+3" are refused).
 bool ParseCliCount(const std::string& text, uint64_t max, uint64_t& value);
@@ -38,5 +39,7 @@ bool ReadMaxBytes(const TCliParsed& parsed, uint64_t& maxBytes, std::string& err
 // "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr, wrapped to the terminal; returns 2.
 // With an empty `what` (help was asked for) the usage alone on stdout; returns 0.
 int CliUsageError(const std::string& what, const std::string& synopsis);
-// "pikra-cli: <subject>: <reason>" on stderr; returns 1.
+// "pikra-cli: <subject>: <reason>" on stderr, the reason in the run's language; returns 1.
 int CliFailure(const std::string& subject, const std::string& reason);
+// "pikra-cli: warning: <what>" on stderr.
+void CliWarning(const std::string& what);

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "cli/texts.h"
+
 namespace {
 
 std::atomic<bool> gInterrupted{false};
@@ -34,7 +36,7 @@ void TCliProgress::Report(int, int Percent, const std::string& Phase, bool& Canc
   const int filled = Percent * kBarWidth / 100;
   // Trailing blanks cover the end of a longer phase text drawn before.
   std::fprintf(stderr, "\r[%s%s] %3d%% %s    ", std::string(size_t(filled), '#').c_str(),
-               std::string(size_t(kBarWidth - filled), ' ').c_str(), Percent, Phase.c_str());
+               std::string(size_t(kBarWidth - filled), ' ').c_str(), Percent, Localize(Phase).c_str());
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -1,6 +1,7 @@
-// The progress callback of pikra-cli: an optional bar on stderr ("[####    ]  45% phase") and
-// Ctrl-C as the cancel flag. While a TCliProgress exists, SIGINT only sets a flag that the next
-// progress report turns into a cancel, so the work stops cleanly and leaves no output.
+// The progress callback of pikra-cli: an optional bar on stderr ("[####    ]  45% phase", the phase
+// in the run's language) and Ctrl-C as the cancel flag. While a TCliProgress exists, SIGINT only
+// sets a flag that the next progress report turns into a cancel, so the work stops cleanly and
+// leaves no output.
 #pragma once
 #include <string>
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "cli/texts.h"
+
 namespace {
 
 const std::map<std::string, TDitherMode> kDitherModes = {{"classic", TDitherMode::Classic},
@@ -20,7 +22,7 @@ bool ReadReductionQuality(const TCliParsed& parsed, TReductionQuality& quality, 
     if (!text.empty()) {
       const bool number = text.size() <= 3 && std::all_of(text.begin(), text.end(), ::isdigit);
       if (!number || std::stoi(text) > kMostRefineIterations) {
-        error = "--refine takes a number of iterations from 0 to 100";
+        error = Say(TCliText::RefineRange);
         return false;
       }
       quality.refineIterations = std::stoi(text);
@@ -29,7 +31,7 @@ bool ReadReductionQuality(const TCliParsed& parsed, TReductionQuality& quality, 
   if (parsed.Has("dither-mode")) {
     auto mode = kDitherModes.find(parsed.options.at("dither-mode"));
     if (mode == kDitherModes.end()) {
-      error = "--dither-mode must be classic or clamped";
+      error = Say(TCliText::DitherModeValues);
       return false;
     }
     quality.ditherMode = mode->second;

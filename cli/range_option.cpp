@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "cli/texts.h"
 #include "engine/picture_file.h"
 
 const TCliOption kRangeOptions[3] = {{"mask", true}, {"range", true}, {"trans-color", true}};
@@ -31,13 +32,13 @@ bool ReadRangeOptions(const TCliParsed& parsed, TCliRangeRequest& request, std::
   if (parsed.Has("range")) {
     TRect range;
     if (!ParseRange(parsed.options.at("range"), range)) {
-      error = "--range must be LEFT,TOP,RIGHT,BOTTOM with LEFT <= RIGHT and TOP <= BOTTOM";
+      error = Say(TCliText::RangeForm);
       return false;
     }
     request.range = range;
   }
   if (parsed.Has("trans-color") && !ParseColour(parsed.options.at("trans-color"), request.transColor)) {
-    error = "--trans-color must be #RRGGBB";
+    error = Say(TCliText::TransColorForm);
     return false;
   }
   return true;
@@ -52,7 +53,7 @@ bool ApplyRangeRequest(TVariantEngine& engine, const TCliRangeRequest& request, 
   TrecPicture mask{};
   TPictureGuard guard(mask);
   if (!LoadRangeMask(request, mask, error)) {
-    error = request.maskFile + ": " + error;
+    error = request.maskFile + ": " + Localize(error);
     return false;
   }
   return engine.AcceptMaskPicture(request.maskFile.empty() ? nullptr : &mask, request.transColor,

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/variant_engine.h"
 #include "cli/options.h"
+#include "engine/variant_engine.h"
 
 struct TCliRangeRequest {
   std::string maskFile;

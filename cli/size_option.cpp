@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "cli/texts.h"
+
 namespace {
 
 // A positive decimal with at most `decimals` digits after a point, scaled by 10^decimals; false
@@ -63,7 +65,7 @@ bool ReadQuality(const TCliParsed& parsed, const char* option, const TQualityNam
       value = q.value;
       return true;
     }
-  error = std::string("invalid --") + option + " '" + it->second + "'";
+  error = Say(TCliText::InvalidOption, {option, it->second});
   return false;
 }
 
@@ -73,7 +75,7 @@ bool ReadSizeOptions(const TCliParsed& parsed, TSizeSetting& size, std::string& 
   size = TSizeSetting{};
   auto spec = parsed.options.find("size");
   if (spec != parsed.options.end() && !ReadSizeSpec(spec->second, size)) {
-    error = "invalid --size '" + spec->second + "' (P%, P%xQ% or WxH)";
+    error = Say(TCliText::InvalidSize, {spec->second});
     return false;
   }
   return ReadQuality(parsed, "reduce-quality", kReduceQualities, size.ReduceQuality, error) &&

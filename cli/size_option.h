@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "engine/size_setting.h"
 #include "cli/options.h"
+#include "engine/size_setting.h"
 
 // False with a message when a value is not understood.
 bool ReadSizeOptions(const TCliParsed& parsed, TSizeSetting& size, std::string& error);

@@ -1,8 +1,6 @@
 #include "cli/terminal_progress.h"
 
-#include <unistd.h>
-
-TTerminalProgress::TTerminalProgress() : bar_(isatty(STDERR_FILENO) == 1) {}
+TTerminalProgress::TTerminalProgress(bool draw) : bar_(draw) {}
 
 void TTerminalProgress::BeginRun(TProgressRunMode, int total, bool) { total_ = total; }
 

@@ -1,15 +1,15 @@
 // The progress display of the engine commands of pikra-cli: the bar of TCliProgress on stderr
-// when stderr is a terminal, one bar over the whole run (each item an equal share), and Ctrl-C as
-// the cancel request.
+// when asked for (see TCliReport::Bar), one bar over the whole run (each item an equal share), and
+// Ctrl-C as the cancel request.
 #pragma once
 #include <string>
 
-#include "engine/progress_host.h"
 #include "cli/progress_bar.h"
+#include "engine/progress_host.h"
 
 class TTerminalProgress : public TProgressHost {
  public:
-  TTerminalProgress();
+  explicit TTerminalProgress(bool draw);
   void BeginRun(TProgressRunMode mode, int total, bool showNow) override;
   void SetMode(TProgressRunMode) override {}
   TProgressCallback Callback() override;

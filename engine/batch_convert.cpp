@@ -43,7 +43,7 @@ bool NotSmaller(const std::string& source, const TPreparedFile& file) {
 // applied as the engine applies them, prepared and put in place (or skipped).
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
                                        const TBatchCondition& condition, const TPictureLoader& loader,
-                                       bool& skipped) {
+                                       bool& skipped, TBatchFileResult& facts) {
   TPictureDocument document;
   document.SetDefaultSize(condition.Size);
   std::string reason;
@@ -68,6 +68,9 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
     return {};
   }
   CommitFile(destination, *prepared.bytes);
+  facts.Width = RecPictureWidth(document.Trimmed());
+  facts.Height = RecPictureHeight(document.Trimmed());
+  if (condition.MeasureQuality) facts.Quality = document.FileQuality(settings, OutputFormatOf(*format).lossy, {}, cancel);
   return {};
 }
 
@@ -75,7 +78,8 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
 
 std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
                                           const TrecConvert& conv, const TBatchCondition& condition,
-                                          const TPictureLoader& loader, bool* skipped) {
+                                          const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts) {
+  TBatchFileResult result;
   std::vector<std::string> errors;
   bool notWritten = false;
   if (conv.UseDstDir) {
@@ -88,12 +92,19 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
     }
   }
   try {
-    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader, notWritten);
+    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader, notWritten, result);
     errors.insert(errors.end(), more.begin(), more.end());
   } catch (...) {  // any failure of this file, also in a worker thread, is an entry of the list
     errors.push_back(FailedText(source));
   }
   if (skipped) *skipped = notWritten;
+  if (facts) {
+    result.Status = !errors.empty() ? TBatchFileStatus::Failed
+                    : notWritten    ? TBatchFileStatus::Skipped
+                                    : TBatchFileStatus::Written;
+    result.Errors = errors;
+    *facts = std::move(result);
+  }
   return errors;
 }
 
@@ -121,6 +132,7 @@ TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, con
                             const TPictureLoader& loader, TProgressCallback callback) {
   TBatchOutcome outcome;
   const size_t n = plan.sources.size();
+  outcome.Files.resize(n);
   for (size_t i = 0; i < n; ++i) {
     if (ReportFile(callback, plan.sources[i], i, n)) {
       outcome.Cancelled = true;
@@ -128,7 +140,7 @@ TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, con
     }
     bool skipped = false;
     std::vector<std::string> errors =
-        ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped);
+        ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped, &outcome.Files[i]);
     outcome.Errors.insert(outcome.Errors.end(), errors.begin(), errors.end());
     if (skipped) outcome.Skipped.push_back(plan.sources[i]);
     ++outcome.Converted;
@@ -155,6 +167,8 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
   const size_t n = plan.sources.size();
   std::vector<std::vector<std::string>> errors(n);
   std::vector<char> done(n, 0), skipped(n, 0);
+  TBatchOutcome outcome;
+  outcome.Files.resize(n);
   TParallelTasks tasks;
   tasks.count = static_cast<int>(n);
   tasks.threads = static_cast<unsigned>(jobs);
@@ -163,12 +177,12 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
     bool ignored = false;  // a file once begun is converted whole
     progress(0, 0, plan.sources[file], ignored);
     bool notWritten = false;
-    errors[file] = ConvertBatchFile(plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten);
+    errors[file] = ConvertBatchFile(plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten,
+                                    &outcome.Files[file]);
     skipped[file] = notWritten;
   };
   tasks.done = [&](int i) { done[static_cast<size_t>(i)] = 1; };
   TBatchReport report{callback, plan};
-  TBatchOutcome outcome;
   outcome.Cancelled = !RunParallelTasks(tasks, callback ? TProgressCallback::Of<TBatchReport, &TBatchReport::Report>(report)
                                                         : TProgressCallback{});
   for (size_t i = 0; i < n; ++i) {

@@ -17,6 +17,7 @@
 #include "engine/progress_host.h"
 #include "engine/size_setting.h"
 #include "engine/variant_maker.h"
+#include "picture/psnr.h"
 
 // What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
 struct TBatchCondition {
@@ -36,6 +37,17 @@ struct TBatchCondition {
   const TrecPicture* MaskPicture = nullptr;
   std::optional<TRect> Range;
   TColorRef TransColor = 0;
+  // Measures the quality figure of every written file (a JPEG file is decoded once more for it).
+  bool MeasureQuality = false;
+};
+
+// What became of one file of a run.
+enum class TBatchFileStatus : uint8_t { NotRun, Written, Skipped, Failed };
+struct TBatchFileResult {
+  TBatchFileStatus Status = TBatchFileStatus::NotRun;
+  std::vector<std::string> Errors;  // the file's lines of the error list
+  int Width = 0, Height = 0;        // of the written picture, once it was made
+  std::optional<TPsnr> Quality;     // with MeasureQuality, of a written file
 };
 
 // The title of the listing of sources skipped because their result would not have been smaller.
@@ -46,13 +58,16 @@ struct TBatchOutcome {
   std::vector<std::string> Errors;   // the error list, in file order
   std::vector<std::string> Skipped;  // sources whose result would not have been smaller, in file order
   int Converted = 0;                 // files handled (written, skipped or failed) before the end
+  std::vector<TBatchFileResult> Files;  // one per source of the plan, in its order
 };
 
 // Converts one file; the error lines it adds (none when it was written or skipped). skipped, when
-// given, tells whether the destination was left unwritten because it would not be smaller.
+// given, tells whether the destination was left unwritten because it would not be smaller; facts,
+// when given, gets the file's result.
 std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
                                           const TrecConvert& conv, const TBatchCondition& condition,
-                                          const TPictureLoader& loader, bool* skipped = nullptr);
+                                          const TPictureLoader& loader, bool* skipped = nullptr,
+                                          TBatchFileResult* facts = nullptr);
 
 // The whole run. Progress in mode 5: one report per file with the source path + "を処理中" and the
 // files done of all, " (3 / 40)"; the

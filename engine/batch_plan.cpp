@@ -82,10 +82,18 @@ std::vector<std::string> MakeDestinationNames(const TrecConvert& conv, const std
   return destinations;
 }
 
-TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed) {
+TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed,
+                     const TBatchDrop& drop) {
   TBatchPlan plan;
-  plan.sources = sources;
-  plan.destinations = MakeDestinationNames(conv, sources);
+  const std::vector<std::string> destinations = MakeDestinationNames(conv, sources);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (drop && drop(sources[i], destinations[i])) {
+      plan.dropped.push_back(sources[i]);
+      continue;
+    }
+    plan.sources.push_back(sources[i]);
+    plan.destinations.push_back(destinations[i]);
+  }
   std::set<TFileId> sourceIds;
   for (const std::string& source : sources) {
     TFileId id;

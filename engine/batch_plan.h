@@ -3,6 +3,7 @@
 // while there is any). Nothing here writes to the disk.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,17 @@ struct TBatchPlan {
   std::vector<std::string> destinations;
   std::vector<std::string> warnings;  // empty, or "<<< 注意 >>>", the warnings, an empty line
   std::vector<std::string> refused;   // sources the run would overwrite; the run may not start
+  std::vector<std::string> dropped;   // sources left out by the plan's drop rule
 };
 
 // hasTrans: parts of the main window's picture are transparent; trimmed: its trim range is not the
 // whole working picture. A destination that is the same file as any source (not only its own) is
-// refused, so that no source is overwritten before it has been read.
-TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed);
+// refused, so that no source is overwritten before it has been read. `drop`, when given, leaves out
+// the sources it answers true for (after every source is named, so names and numbers stay those of
+// the whole list); they are listed in `dropped`.
+using TBatchDrop = std::function<bool(const std::string& source, const std::string& destination)>;
+TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed,
+                     const TBatchDrop& drop = {});
 
 // The confirmation listing: the warnings, "●変換前と変換後のファイル名", then one line per file.
 std::vector<std::string> ConfirmationLines(const TBatchPlan& plan);

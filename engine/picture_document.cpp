@@ -137,3 +137,14 @@ TPsnr TPictureDocument::QualityOf(const TrecPicture& made) const {
   return PicturePsnr(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, mask,
                      static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
 }
+
+TPsnr TPictureDocument::FileQuality(const TVariantSettings& settings, bool lossy, TProgressCallback progress,
+                                    bool& cancel) const {
+  TVariantSettings made = settings;
+  if (lossy) made.form = TVariantForm::Jpeg;
+  if (made.form == TVariantForm::FullColour) return TPsnr{};
+  TrecPicture variant = MakeVariant(Trimmed(), made, 0, progress, cancel).picture;
+  TPictureGuard guard(variant);
+  if (cancel || !variant.pBits) return TPsnr{};
+  return QualityOf(variant);
+}

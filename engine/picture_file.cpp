@@ -9,7 +9,7 @@
 #include "platform/global_memory.h"
 #include "formats/spi_file_mask.h"
 #include "formats/spi_registries.h"
-#include "picture/colour_count.h"
+#include "picture/colour_set.h"
 #include "picture/conversion.h"
 
 namespace {
@@ -145,7 +145,7 @@ bool DescribePictureFile(const std::string& fileName, TPictureFileFacts& facts, 
   facts.bits = fileBits ? fileBits : extras.StoredBits;
   facts.width = RecPictureWidth(picture);
   facts.height = RecPictureHeight(picture);
-  facts.colours = BmpGetUsedColorNum(picture.pBIHeader, picture.pBits, nullptr, 0, nullptr);
+  facts.colours = static_cast<int>(TColourSet().Mark(picture.pBIHeader, picture.pBits, nullptr, 0));
   return true;
 }
 

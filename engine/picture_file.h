@@ -52,7 +52,7 @@ TrecPicture TakeAs24Bits(TrecPicture& picture);
 struct TPictureFileFacts {
   int width = 0, height = 0;
   int bits = 0;     // the depth the file stores (2 for a 2-bit BMP, 8 for RLE8 …)
-  int colours = 0;  // distinct colours of the 24-bit form; 4096 means 4096 or more
+  int colours = 0;  // distinct colours of the 24-bit form, exactly
 };
 // The facts of the file read with the options (the size of the upright picture); warnings, when
 // given, get what the load warned about.

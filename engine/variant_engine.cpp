@@ -656,9 +656,28 @@ void* TVariantEngine::VariantClipboardBlock(int tag) const {
 
 std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TVariantSettings& settings,
                                            int progressIndex, TProgressCallback progress, bool& cancel) const {
-  if (!HasPicture()) throw EUserError("WriteVariantAs: no picture");
   const std::optional<TFileFormat> format = FileFormatOf(fileName);
   if (!format) return kExtensionText;
+  TPreparedFile prepared;
+  const std::string refused = PrepareVariantAs(*format, settings, prepared, progressIndex, progress, cancel);
+  if (!refused.empty() || cancel) return refused;
+  CommitPrepared(fileName, prepared, progressIndex, progress, cancel);
+  return {};
+}
+
+std::string TVariantEngine::PrepareVariantAs(TFileFormat format, const TVariantSettings& settings, TPreparedFile& out,
+                                             int progressIndex, TProgressCallback progress, bool& cancel) const {
+  if (!HasPicture()) throw EUserError("WriteVariantAs: no picture");
+  try {
+    return PrepareVariant(format, doc_.Trimmed(), settings, interlace_, out, progressIndex, progress, cancel);
+  } catch (...) {
+    if (cancel) return {};
+    throw;
+  }
+}
+
+void TVariantEngine::CommitPrepared(const std::string& fileName, const TPreparedFile& file, int progressIndex,
+                                    TProgressCallback progress, bool& cancel) const {
   // Until the file is put in place a cancel still counts: the earlier file then stays.
   TAtomicFile::TCommitGate gate([&] {
     bool stop = false;
@@ -667,15 +686,9 @@ std::string TVariantEngine::WriteVariantAs(const std::string& fileName, const TV
     return !cancel;
   });
   try {
-    TPreparedFile prepared;
-    const std::string refused =
-        PrepareVariant(*format, doc_.Trimmed(), settings, interlace_, prepared, progressIndex, progress, cancel);
-    if (!refused.empty() || cancel) return refused;
-    CommitFile(fileName, *prepared.bytes);
-    return {};
+    CommitFile(fileName, *file.bytes);
   } catch (...) {
-    if (cancel) return {};
-    throw;
+    if (!cancel) throw;
   }
 }
 

@@ -231,6 +231,14 @@ class TVariantEngine {
   // progress callback reports before the file is put in place leaves the earlier file as it was.
   std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
                              TProgressCallback progress, bool& cancel) const;
+  // The two halves of WriteVariantAs, for a caller that looks at the bytes before they are put in
+  // place (or sends them elsewhere): the file prepared in memory in the format ("" when prepared or
+  // cancelled, cancel tells which, else the refusal), then put in place as the file; a cancel the
+  // progress callback reports before that leaves the earlier file as it was.
+  std::string PrepareVariantAs(TFileFormat format, const TVariantSettings& settings, TPreparedFile& out,
+                               int progressIndex, TProgressCallback progress, bool& cancel) const;
+  void CommitPrepared(const std::string& fileName, const TPreparedFile& file, int progressIndex,
+                      TProgressCallback progress, bool& cancel) const;
   // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2, 4 … 256, with
   // everyCount 2, 3 … 256 with palettes of exactly that many entries; the settings' other reduction
   // choices kept), whose file of the trimmed picture fits in maxBytes, found by bisection; settings

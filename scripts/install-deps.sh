@@ -23,7 +23,8 @@ run=(
 )
 # The test suite: GoogleTest, an X server with a clipboard tool, independent decoders and encoders,
 # SANE's scanimage for its test device, Pillow and the free ICC profiles for the colour-managed
-# references, the checks of the desktop entry, the metainfo, the manual pages and the Debian package.
+# references, Python to read the command line's JSON lines back and GNU parallel for its sharded
+# run, the checks of the desktop entry, the metainfo, the manual pages and the Debian package.
 # The benchmarks are built with the suite, so that it also catches code of theirs that no longer
 # compiles.
 test=(
@@ -31,7 +32,7 @@ test=(
   xvfb xauth xclip
   netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils
   desktop-file-utils appstream man-db dpkg-dev file lintian
-  python3-pil icc-profiles-free
+  python3-pil icc-profiles-free python3 parallel
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
 bench=(

@@ -26,13 +26,15 @@ inline std::string ReadAll(FILE* f) {
   return text;
 }
 
-// config: the folder that stands for the user's settings; input goes to standard input.
-inline TCliResult RunCli(const std::vector<std::string>& args, const std::string& config, const std::string& input = "") {
+// Runs a shell command line that starts pikra-cli (stdin: the part before it, e.g. "cat f |"; after
+// it: the quoted arguments and redirections) with the settings folder and locale.
+inline TCliResult RunCliLine(const std::string& before, const std::vector<std::string>& args, const std::string& after,
+                             const std::string& config, const std::string& locale) {
   std::string errFile = config + "/stderr.txt";
-  std::string command = "printf '%s\\n' " + ShellQuote(input) + " | XDG_CONFIG_HOME=" + ShellQuote(config) + " " +
+  std::string command = before + " LC_ALL=" + ShellQuote(locale) + " XDG_CONFIG_HOME=" + ShellQuote(config) + " " +
                         ShellQuote(PIKRA_CLI);
   for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " 2>" + ShellQuote(errFile);
+  command += " " + after + " 2>" + ShellQuote(errFile);
   TCliResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
@@ -44,4 +46,17 @@ inline TCliResult RunCli(const std::vector<std::string>& args, const std::string
     std::fclose(e);
   }
   return result;
+}
+
+// config: the folder that stands for the user's settings; input goes to standard input; locale is
+// the run's LC_ALL (English unless a test asks for another).
+inline TCliResult RunCli(const std::vector<std::string>& args, const std::string& config, const std::string& input = "",
+                         const std::string& locale = "C") {
+  return RunCliLine("printf '%s\\n' " + ShellQuote(input) + " |", args, "", config, locale);
+}
+
+// The same with standard input read from a file.
+inline TCliResult RunCliFrom(const std::string& inputFile, const std::vector<std::string>& args,
+                             const std::string& config, const std::string& locale = "C") {
+  return RunCliLine("", args, "<" + ShellQuote(inputFile), config, locale);
 }

@@ -34,10 +34,11 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// Runs pikra-cli with the arguments and collects its exit code and both outputs.
-TRun Cli(const std::vector<std::string>& args) {
+// Runs pikra-cli with the arguments in a locale (English unless asked) and collects its exit code
+// and both outputs.
+TRun Cli(const std::vector<std::string>& args, const std::string& locale = "C") {
   TTempFolder temp;
-  std::string command = Quote(PIKRA_CLI);
+  std::string command = "LC_ALL=" + Quote(locale) + " " + Quote(PIKRA_CLI);
   for (const std::string& a : args) command += " " + Quote(a);
   const std::string out = temp.Path() + "/out", err = temp.Path() + "/err";
   command += " >" + Quote(out) + " 2>" + Quote(err);
@@ -56,7 +57,7 @@ TEST(PikraCliInfo, PrintsSizeOwnDepthAndColourCount) {
       {"g/pal4rle.bmp", "width=127 height=64 bits=4 colors=12\n"},
       {"g/pal8.bmp", "width=127 height=64 bits=8 colors=151\n"},
       {"g/rgb16.bmp", "width=127 height=64 bits=16 colors=2551\n"},
-      {"g/rgb24.bmp", "width=127 height=64 bits=24 colors=4096\n"},
+      {"g/rgb24.bmp", "width=127 height=64 bits=24 colors=6835\n"},
       {"g/pal8w125.bmp", "width=125 height=62 bits=8 colors=151\n"},
       {"q/pal2.bmp", "width=127 height=64 bits=2 colors=4\n"},
   };
@@ -163,9 +164,8 @@ TEST(PikraCli, HelpAndWrongArguments) {
   const Case cases[] = {
       {{}, "usage: pikra-cli COMMAND"},
       {{"frobnicate"}, "usage: pikra-cli COMMAND"},
-      {{"info"}, "usage: pikra-cli info FILE [--no-auto-orient]"},
-      {{"info", "a", "b"}, "usage: pikra-cli info FILE [--no-auto-orient]"},
-      {{"info", "--size=3", "a"}, "usage: pikra-cli info FILE [--no-auto-orient]"},
+      {{"info"}, "usage: pikra-cli info FILE... [--json] [--no-auto-orient]"},
+      {{"info", "--size=3", "a"}, "usage: pikra-cli info FILE... [--json] [--no-auto-orient]"},
       {{"convert", "a"}, "usage: pikra-cli convert IN OUT [--size"},
       {{"convert", "a", "b", "--size=0%"}, "invalid --size '0%'"},
       {{"convert", "a", "b", "--size=50"}, "invalid --size '50'"},
@@ -208,7 +208,7 @@ TEST_F(PikraCliPlugins, InfoAndConvertReadEveryType) {
       {data + "/plugins/rgb.tif", "width=6 height=4 bits=24 colors=24\n"},
       {data + "/plugins/rgb.webp", "width=6 height=4 bits=24 colors=24\n"},
       {std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.png", "width=227 height=149 bits=8 colors=219\n"},
-      {std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg", "width=227 height=149 bits=24 colors=4096\n"},
+      {std::string(PIKRA_TESTDATA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg", "width=227 height=149 bits=24 colors=20315\n"},
   };
   for (const Case& c : cases) {
     TRun run = Cli({"info", c.file});
@@ -285,7 +285,7 @@ TEST(PikraCliConvert, ReducesAndPacksAsTheSaveCommand) {
       {{"--colors", "256", "--dither", "--progress"}, "bits=8", 256},
       {{"--colors", "16", "--refine", "--dither", "--dither-mode", "clamped"}, "bits=4", 16},
       {{"--colors", "64", "--refine", "3", "--dither-mode=classic"}, "bits=8", 64},
-      {{"--colors", "16M"}, "bits=24", 4096},
+      {{"--colors", "16M"}, "bits=24", 6835},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"convert", kSuite + "g/rgb24.bmp", out};
@@ -365,13 +365,13 @@ TEST(PikraCliConvert, WritesByExtension) {
   TTempFolder temp;
   struct Case { const char* in; const char* out; std::vector<std::string> options; const char* magic; const char* info; };
   const Case cases[] = {
-      {"bmpsuite/g/rgb24.bmp", "a.png", {}, "\x89PNG", "width=127 height=64 bits=24 colors=4096\n"},
+      {"bmpsuite/g/rgb24.bmp", "a.png", {}, "\x89PNG", "width=127 height=64 bits=24 colors=6835\n"},
       {"bmpsuite/g/rgb24.bmp", "b.png", {"--colors", "16", "--interlace"}, "\x89PNG", "width=127 height=64 bits=4 colors=16\n"},
       {"bmpsuite/g/pal8.bmp", "c.png", {"--colors", "256"}, "\x89PNG", "width=127 height=64 bits=8 colors=151\n"},
       {"bmpsuite/g/pal8.bmp", "d.gif", {"--colors", "256"}, "GIF87a", nullptr},
       {"bmpsuite/g/rgb24.bmp", "e.JPG", {"--quality", "50", "--colors", "4"}, "\xFF\xD8\xFF\xE0", nullptr},
       {"jpeg/libjpeg-turbo/testorig.png", "f.jpeg", {"--progressive"}, "\xFF\xD8\xFF\xE0", nullptr},
-      {"jpeg/libjpeg-turbo/testorig.jpg", "g.bmp", {}, "BM", "width=227 height=149 bits=24 colors=4096\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "g.bmp", {}, "BM", "width=227 height=149 bits=24 colors=20315\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -395,7 +395,7 @@ TEST(PikraCliConvert, WritesByExtension) {
 TEST(PikraCliConvert, GifRefusesFullColourAndFormatOptionsAreChecked) {
   TTempFolder temp;
   const std::string out = temp.Put("keep.gif", "old");
-  TRun run = Cli({"convert", kCorpus + "bmpsuite/g/pal8.bmp", out});
+  TRun run = Cli({"convert", kCorpus + "bmpsuite/g/pal8.bmp", out}, "ja_JP.UTF-8");
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "pikra-cli: " + out + ": 1600万色画像は、GIF 形式では保存できません。\n");
   EXPECT_EQ(Slurp(out), "old");

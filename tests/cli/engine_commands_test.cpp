@@ -31,10 +31,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// These runs are in Japanese, the language of the batch listings and the panel labels.
 class CliEngine : public ::testing::Test {
  protected:
   TCliResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    return RunCli(args, config_.Path(), input);
+    return RunCli(args, config_.Path(), input, "ja_JP.UTF-8");
   }
   TTempFolder dir_, config_;
 };
@@ -55,9 +56,20 @@ TEST_F(CliEngine, VariantsPrintOneLinePerPanel) {
 
   r = Run({"variants", in, "--tags", "4,9,34", "--png-size", "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out.find("[{\"panel\":0,\"tag\":4,\"label\":\"16色\",\"size\":"), 0u) << r.out;
-  EXPECT_EQ(r.out.find("null"), std::string::npos);
-  EXPECT_NE(r.out.find("\"tag\":9,\"label\":\"1600万色\",\"size\":"), std::string::npos) << r.out;
+  // The Japanese label beside the language-neutral fields; every size is known.
+  EXPECT_EQ(r.out.find("[{\"panel\":0,\"tag\":4,\"label\":\"16色\",\"format\":\"png\",\"colors\":16,"
+                       "\"quality\":null,\"dither\":false,\"size\":"),
+            0u)
+      << r.out;
+  EXPECT_EQ(r.out.find("\"size\":null"), std::string::npos);
+  EXPECT_NE(r.out.find("{\"panel\":1,\"tag\":9,\"label\":\"1600万色\",\"format\":\"png\",\"colors\":null,"
+                       "\"quality\":null,\"dither\":false,\"size\":"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("{\"panel\":2,\"tag\":34,\"label\":\"JPEG:80%\",\"format\":\"jpg\",\"colors\":null,"
+                       "\"quality\":80,\"dither\":false,\"size\":"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"psnr\":\"lossless\"}"), std::string::npos) << r.out;  // the full-colour copy
 
   r = Run({"variants", in, "--select", "00000001", "--size", "10%", "--save-dir", dir_.Path() + "/saved"});
@@ -133,7 +145,9 @@ TEST_F(CliEngine, ConvertMaxBytesPicksTheBestThatFits) {
 
   r = Run({"convert", in, dir_.Path() + "/none.png", "--max-bytes", std::to_string(c2 - 1), "--dither"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("even 2 colours takes " + std::to_string(c2) + " bytes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2色 でも " + std::to_string(c2) + " バイトで、" + std::to_string(c2 - 1) + " バイトを超えます"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(dir_.Path() + "/none.png"));
   EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.gif", "--max-bytes", "2K"}).code, 2);
   EXPECT_EQ(Run({"convert", in, dir_.Path() + "/x.jpg", "--max-bytes", "2G"}).code, 2);

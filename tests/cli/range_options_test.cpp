@@ -79,7 +79,9 @@ class CliRange : public ::testing::Test {
       return (x == 3 && y == 1) || (x == 6 && y == 2) ? 0x808080u : x == 4 && y == 1 ? 0x807F7Fu : 0u;
     });
   }
-  TCliResult Run(const std::vector<std::string>& args) { return RunCli(args, config_.Path()); }
+  TCliResult Run(const std::vector<std::string>& args, const std::string& locale = "C") {
+    return RunCli(args, config_.Path(), "", locale);
+  }
   TTempFolder dir_, config_;
   std::string in_, mask_;
 };
@@ -153,7 +155,7 @@ TEST_F(CliRange, BatchGivesEveryFileWhatConvertGivesIt) {
     const std::string out = dir_.Path() + "/out" + std::to_string(run++);
     std::vector<std::string> args = {"batch", in, "--condition", c.condition, "--format", "png", "--dst", out, "--yes"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const TCliResult r = Run(args);
+    const TCliResult r = Run(args, "ja_JP.UTF-8");  // the batch's error lines in their own words
     EXPECT_EQ(r.code, 1) << c.condition;
     EXPECT_NE(r.err.find(c.misfit), std::string::npos) << c.condition << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(out + "/small.png")) << c.condition;
