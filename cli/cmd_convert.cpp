@@ -14,7 +14,11 @@
 //   png          palette (packed to the smallest depth of the colour count) or truecolour,
 //                --interlace for Adam7;
 //   gif          palette only (full colour is refused), --interlace;
-//   jpg, jpeg    the full-colour picture at --quality 1 … 100 (default 80), --progressive.
+//   jpg, jpeg    the full-colour picture at --quality 1 … 100 (default 80), --progressive;
+//   webp         the full-colour picture at --quality 0 … 100 (default 80), or --lossless;
+//   avif         the full-colour picture at --quality 0 … 100 (default 80), 8 bits, 4:2:0.
+// WebP and AVIF files keep the marked pixels transparent. --optimize writes PNG and JPEG files in
+// fewer bytes with the same pixels (the smallest PNG coding, optimised Huffman tables).
 // An option that does nothing for the output format is a warning.
 // --max-bytes N (K and M suffixes) writes the best file that fits in N bytes: for JPEG the highest
 // quality of 10, 15 … 100, for PNG the most colours of 2, 4 … 256 (with --every-count of 2, 3 … 256;
@@ -68,7 +72,8 @@ constexpr const char* kSynopsis =
     "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] "
     "[--max-bytes N[K|M] [--every-count]] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--skip-if-larger] [--no-clobber] [--force] "
-    "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--json] [--progress] | "
+    "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--lossless] [--optimize] [--quiet] [--json] "
+    "[--progress] | "
     "convert IN... --out-dir DIR [--suffix S] [--format F] [--jobs N] [...]";
 constexpr int kFullColour = 0;
 constexpr int kDefaultQuality = 80;
@@ -94,7 +99,8 @@ std::vector<TCliOption> Options() {
       {"dither", false},     {"criterion", true},      {"nearest", false},       {"interlace", false},
       {"quality", true},     {"progressive", false},   {"max-bytes", true},      {"out-dir", true},
       {"suffix", true},      {"format", true},         {"skip-if-larger", false}, {"no-clobber", false},
-      {"force", false},      {"jobs", true},           {"every-count", false}};
+      {"force", false},      {"jobs", true},           {"every-count", false},   {"lossless", false},
+      {"optimize", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   options.insert(options.end(), std::begin(kReportOptions), std::end(kReportOptions));
@@ -119,6 +125,7 @@ struct TConvertRequest {
   int quality = kDefaultQuality;
   uint64_t maxBytes = 0;
   bool everyCount = false;
+  bool lossless = false, optimize = false;
   bool skipIfLarger = false, noClobber = false, force = false;
   int jobs = 1;
   TCliReport report;
@@ -140,13 +147,14 @@ struct TConvertResult {
   std::vector<TLoadWarning> loadWarnings;           // what reading the input did not keep
 };
 
-bool ReadQuality(const TCliParsed& parsed, int& quality) {
+// JPEG's quality starts at 1, WebP's and AVIF's at 0.
+bool ReadQuality(const TCliParsed& parsed, int lowest, int& quality) {
   quality = kDefaultQuality;
   if (!parsed.Has("quality")) return true;
   const std::string& text = parsed.options.at("quality");
   if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
   quality = std::stoi(text);
-  return quality >= 1 && quality <= 100;
+  return quality >= lowest && quality <= 100;
 }
 
 std::optional<int64_t> FileBytes(const std::string& path) {
@@ -241,7 +249,14 @@ int ReadRequest(const TCliParsed& parsed, TConvertRequest& r) {
   if (!kCriteria.count(criterion)) return CliUsageError(Say(TCliText::CriterionValues), kSynopsis);
   r.criterion = kCriteria.at(criterion);
   if (int code = PlanJobs(parsed, r.jobList)) return code;
-  if (!ReadQuality(parsed, r.quality)) return CliUsageError(Say(TCliText::QualityRange), kSynopsis);
+  const bool anyJpeg = std::any_of(r.jobList.begin(), r.jobList.end(),
+                                   [](const TConvertJob& job) { return job.format == TFileFormat::Jpeg; });
+  if (!ReadQuality(parsed, anyJpeg ? 1 : 0, r.quality)) return CliUsageError(Say(TCliText::QualityRange), kSynopsis);
+  r.lossless = parsed.Has("lossless");
+  if (r.lossless && std::any_of(r.jobList.begin(), r.jobList.end(),
+                                [](const TConvertJob& job) { return job.format != TFileFormat::Webp; }))
+    return CliUsageError(Say(TCliText::LosslessNeedsWebp), kSynopsis);
+  r.optimize = parsed.Has("optimize");
   if (!ReadMaxBytes(parsed, r.maxBytes, error)) return CliUsageError(error, kSynopsis);
   if (r.maxBytes) {
     for (const TConvertJob& job : r.jobList)
@@ -296,7 +311,8 @@ std::string DestinationRefusal(const TConvertRequest& r, const TConvertJob& job)
 bool ChooseSettings(const TConvertRequest& r, const TConvertJob& job, const TVariantEngine& engine,
                     TProgressCallback progress, TVariantSettings& settings, TConvertResult& result) {
   const bool jpeg = job.format == TFileFormat::Jpeg;
-  int n = jpeg ? kFullColour : r.colours;
+  const bool lossy = OutputFormatOf(job.format).lossy;
+  int n = lossy ? kFullColour : r.colours;
   if (r.maxBytes && !jpeg) n = 256;
   if (n != kFullColour) {
     settings = engine.PaletteSettings(n);
@@ -307,6 +323,10 @@ bool ChooseSettings(const TConvertRequest& r, const TConvertJob& job, const TVar
   }
   settings.jpegQuality = r.quality;
   settings.progressive = r.progressive;
+  settings.lossless = r.lossless;
+  settings.optimize = r.optimize;
+  // WebP and AVIF files make the marked pixels transparent.
+  if (lossy) settings.reduce.transparency = TrimmedTransparency(engine.Document().Range());
   if (!r.maxBytes) return true;
   bool cancel = false;
   const TFitResult fit = jpeg ? engine.FitJpegQuality(settings, int64_t(r.maxBytes), progress, cancel)
@@ -343,6 +363,7 @@ TConvertResult ConvertOne(const TConvertRequest& r, const TConvertJob& job, cons
   TVariantEngine engine;
   engine.SetDefaultSize(r.size);
   engine.SetInterlace(r.interlace);
+  engine.SetOptimize(r.optimize);
   engine.SetReductionQuality(r.reductionQuality);
   engine.SetLoadOptions(r.load);
   if (!engine.OpenFile(input, &result.reason)) return result;
@@ -382,7 +403,7 @@ TConvertResult ConvertOne(const TConvertRequest& r, const TConvertJob& job, cons
       }
     }
     if (r.report.json)
-      result.psnr = engine.Document().FileQuality(settings, OutputFormatOf(job.format).lossy, progress, cancel);
+      result.psnr = engine.Document().FileQuality(settings, job.format, progress, cancel);
   } catch (const std::exception& e) {
     // Writer errors (a file that cannot be created, a full disk) name OUT.
     result.reason = e.what();

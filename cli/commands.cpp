@@ -19,6 +19,7 @@ const TCliCommand kCommands[] = {
     {"formats", "formats", TCliText::HelpFormats, RunFormats},
     {"variants", "variants IN", TCliText::HelpVariants, RunVariants},
     {"batch", "batch SRC", TCliText::HelpBatch, RunBatch},
+    {"smallest", "smallest IN OUT_DIR", TCliText::HelpSmallest, RunSmallest},
 };
 
 constexpr const char* kMaxPixelsSynopsis = "[--max-pixels N] COMMAND [ARGS]";

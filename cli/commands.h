@@ -28,5 +28,6 @@ int RunConvert(const TCliArgList& args);
 int RunFormats(const TCliArgList& args);
 int RunVariants(const TCliArgList& args);
 int RunBatch(const TCliArgList& args);
+int RunSmallest(const TCliArgList& args);
 
 int RunCli(const TCliArgList& args);

@@ -70,7 +70,7 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
   CommitFile(destination, *prepared.bytes);
   facts.Width = RecPictureWidth(document.Trimmed());
   facts.Height = RecPictureHeight(document.Trimmed());
-  if (condition.MeasureQuality) facts.Quality = document.FileQuality(settings, OutputFormatOf(*format).lossy, {}, cancel);
+  if (condition.MeasureQuality) facts.Quality = document.FileQuality(settings, *format, {}, cancel);
   return {};
 }
 

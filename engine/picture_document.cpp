@@ -138,10 +138,12 @@ TPsnr TPictureDocument::QualityOf(const TrecPicture& made) const {
                      static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
 }
 
-TPsnr TPictureDocument::FileQuality(const TVariantSettings& settings, bool lossy, TProgressCallback progress,
+TPsnr TPictureDocument::FileQuality(const TVariantSettings& settings, TFileFormat format, TProgressCallback progress,
                                     bool& cancel) const {
   TVariantSettings made = settings;
-  if (lossy) made.form = TVariantForm::Jpeg;
+  if (format == TFileFormat::Jpeg) made.form = TVariantForm::Jpeg;
+  if (format == TFileFormat::Webp) made.form = TVariantForm::Webp;
+  if (format == TFileFormat::Avif) made.form = TVariantForm::Avif;
   if (made.form == TVariantForm::FullColour) return TPsnr{};
   TrecPicture variant = MakeVariant(Trimmed(), made, 0, progress, cancel).picture;
   TPictureGuard guard(variant);

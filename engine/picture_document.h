@@ -74,9 +74,11 @@ class TPictureDocument {
   // The quality figure of a made picture against the trimmed one (marked pixels left out when
   // transparency is on). Read-only: workers call it.
   TPsnr QualityOf(const TrecPicture& made) const;
-  // The quality figure of the file of a variant: a lossy file (JPEG) decoded again, a palette
-  // variant as it is made, a full-colour file identical. cancel tells whether it was cancelled.
-  TPsnr FileQuality(const TVariantSettings& settings, bool lossy, TProgressCallback progress, bool& cancel) const;
+  // The quality figure of the file of a variant in a format: a lossy file (JPEG, WebP, AVIF) decoded
+  // again, a palette variant as it is made, a full-colour file identical. cancel tells whether it
+  // was cancelled.
+  TPsnr FileQuality(const TVariantSettings& settings, TFileFormat format, TProgressCallback progress,
+                    bool& cancel) const;
   // Palette entry 0 transparent in a palette PNG while transparency is on; −1 otherwise.
   int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
 

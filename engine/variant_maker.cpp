@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "engine/variant_save.h"
+#include "formats/avif_file.h"
 #include "formats/jpeg_file.h"
+#include "formats/output_format.h"
 #include "formats/png_file.h"
+#include "formats/webp_file.h"
 #include "picture/colour_reduction.h"
 #include "platform/stream.h"
 
@@ -46,17 +50,50 @@ TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& se
       break;
     case TVariantForm::Jpeg:
       JpegRoundTrip(source, settings.jpegQuality, settings.progressive, index, progress, cancel, result.picture,
-                    result.size, &result.bytes);
+                    result.size, &result.bytes, settings.optimize);
+      break;
+    case TVariantForm::Webp:
+    case TVariantForm::Avif:
+      StillRoundTrip(source, settings, index, progress, cancel, result.picture, result.size, &result.bytes);
       break;
   }
   return result;
 }
 
+TrecPicture DecodeLossyFile(TFileFormat format, const std::vector<uint8_t>& bytes) {
+  TMemoryStream stream(bytes);
+  TrecPicture picture{};
+  TPictureGuard guard(picture);
+  bool cancel = false;
+  if (format == TFileFormat::Jpeg)
+    JpegLoadFromStream(stream, picture.pBIHeader, picture.pBits, 0, 0, {}, cancel);
+  else
+    (format == TFileFormat::Webp ? WebPLoadFromStream : AvifLoadFromStream)(stream, picture.pBIHeader, picture.pBits);
+  guard.Release();
+  return picture;
+}
+
+bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,
+                    bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes) {
+  const bool webp = settings.form == TVariantForm::Webp;
+  const TVariantFile file = DescribeVariantFile(settings, source, nullptr, false);
+  TMemoryStream stream;
+  OutputFormatOf(webp ? TFileFormat::Webp : TFileFormat::Avif).encode(stream, file, index, progress, cancel);
+  if (cancel) return false;
+  const int32_t length = static_cast<int32_t>(stream.Size());
+  std::vector<uint8_t> coded = stream.Take();
+  decoded = DecodeLossyFile(webp ? TFileFormat::Webp : TFileFormat::Avif, coded);
+  decoded.ptOrigin = source.ptOrigin;
+  size = length;
+  if (bytes) *bytes = std::make_shared<const std::vector<uint8_t>>(std::move(coded));
+  return true;
+}
+
 bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes) {
+                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes, bool optimize) {
   TMemoryStream stream;
   JpegSaveToStream(stream, source.pBIHeader, source.pBits, static_cast<uint8_t>(quality), progressive, index, progress,
-                   cancel);
+                   cancel, optimize);
   if (cancel) return false;
   const int32_t length = static_cast<int32_t>(stream.Size());
   stream.SetPosition(0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "formats/output_format.h"
 #include "picture/colour_reduction.h"
 #include "picture/palette_construction.h"
 #include "picture/progress.h"
@@ -41,13 +42,16 @@ struct TReduceOptions {
   TPaletteSplitCache* splits = nullptr;
 };
 
-// What one variant is: a palette reduction, the full-colour picture, or JPEG at a quality.
-enum class TVariantForm : uint8_t { Palette, FullColour, Jpeg };
+// What one variant is: a palette reduction, the full-colour picture, or JPEG, WebP or AVIF at a
+// quality (WebP also lossless).
+enum class TVariantForm : uint8_t { Palette, FullColour, Jpeg, Webp, Avif };
 struct TVariantSettings {
   TVariantForm form = TVariantForm::FullColour;
-  TReduceOptions reduce;  // Palette
-  int jpegQuality = 80;   // Jpeg: 1 … 100
+  TReduceOptions reduce;  // Palette; its transparency also marks the transparent pixels of WebP and AVIF
+  int jpegQuality = 80;   // the quality of the lossy forms: 1 … 100 (WebP and AVIF also 0)
   bool progressive = false;
+  bool lossless = false;  // Webp
+  bool optimize = false;  // the smallest PNG coding and JPEG Huffman tables for the same pixels
 };
 
 // The bytes of an encoded file, shared by whoever keeps them (the made variant, its panel, a save).
@@ -70,11 +74,20 @@ TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& se
 TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& options, int index,
                           TProgressCallback progress);
 
+// The picture a JPEG, WebP or AVIF file's bytes decode to (24 bits; grey JPEG as 8 bits). Errors raise.
+TrecPicture DecodeLossyFile(TFileFormat format, const std::vector<uint8_t>& bytes);
+
+// Compresses the source as WebP or AVIF (settings.form) into memory and decodes it back, as
+// JpegRoundTrip does.
+bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,
+                    bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes = nullptr);
+
 // Compresses the source into memory at a quality and decodes it back: `decoded` is the picture as the
 // JPEG file shows it and `size` the file's byte length. cancel is the run's cancel flag; false when
 // cancelled (nothing is left in decoded). Codec errors raise.
 bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes = nullptr);
+                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes = nullptr,
+                   bool optimize = false);
 
 // The byte length of the source compressed as JPEG (what a JPEG file of it takes), or −1 when
 // cancelled.

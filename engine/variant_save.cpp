@@ -25,6 +25,13 @@ TVariantFile DescribeVariantFile(const TVariantSettings& settings, const TrecPic
   file.interlace = interlace;
   file.progressive = settings.progressive;
   file.jpegQuality = settings.jpegQuality;
+  file.lossless = settings.lossless;
+  file.optimize = settings.optimize;
+  const TReduceTransparency& t = settings.reduce.transparency;
+  if (t.enabled) {
+    file.maskTopLeft = t.mask;
+    file.maskStride = t.stride;
+  }
   if (settings.form == TVariantForm::Palette && made) {
     file.picture = made;
     file.hasTrans = settings.reduce.transparency.enabled;

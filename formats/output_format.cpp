@@ -6,16 +6,22 @@
 
 #include "formats/bmp_file.h"
 #include "formats/gif_file.h"
+#include "formats/avif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
+#include "formats/png_optimise.h"
+#include "formats/webp_file.h"
 #include "picture/conversion.h"
 #include "platform/user_error.h"
 
 namespace {
 
 void EncodePng(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
-  PNGSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, PngTransIndex(f), f.interlace, index, progress,
-                  cancel);
+  const BITMAPINFOHEADER* header = f.picture->pBIHeader;
+  if (f.optimize)
+    PNGSaveOptimised(stream, header, f.picture->pBits, PngTransIndex(f), f.interlace, index, progress, cancel);
+  else
+    PNGSaveToStream(stream, header, f.picture->pBits, PngTransIndex(f), f.interlace, index, progress, cancel);
 }
 
 void EncodeGif(TStream& stream, const TVariantFile& f, int, TProgressCallback, bool&) {
@@ -38,7 +44,17 @@ void EncodeBmp(TStream& stream, const TVariantFile& f, int, TProgressCallback, b
 
 void EncodeJpeg(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
   JpegSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, static_cast<uint8_t>(f.jpegQuality),
-                   f.progressive, index, progress, cancel);
+                   f.progressive, index, progress, cancel, f.optimize);
+}
+
+void EncodeWebp(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
+  WebPSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, {f.maskTopLeft, f.maskStride}, {f.jpegQuality, f.lossless, f.webpMethod},
+                   index, progress, cancel);
+}
+
+void EncodeAvif(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
+  AvifSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, {f.maskTopLeft, f.maskStride}, {f.jpegQuality, f.avifSpeed, f.chroma444, 0},
+                   index, progress, cancel);
 }
 
 constexpr TOutputFormat kFormats[] = {
@@ -46,6 +62,8 @@ constexpr TOutputFormat kFormats[] = {
     {TFileFormat::Png, "png", {".png", nullptr, nullptr}, 1, false, true, EncodePng},
     {TFileFormat::Bmp, "bmp", {".bmp", nullptr, nullptr}, 2, false, true, EncodeBmp},
     {TFileFormat::Gif, "gif", {".gif", nullptr, nullptr}, 3, false, false, EncodeGif},
+    {TFileFormat::Webp, "webp", {".webp", nullptr, nullptr}, 4, true, true, EncodeWebp},
+    {TFileFormat::Avif, "avif", {".avif", nullptr, nullptr}, 5, true, true, EncodeAvif},
 };
 
 std::string Lower(std::string text) {
@@ -92,7 +110,8 @@ const char* FileFormatExtension(TFileFormat format) { return OutputFormatOf(form
 std::string FileFormatExtensionList() {
   // In the order users know them: the lossless formats first.
   std::string list;
-  for (TFileFormat format : {TFileFormat::Png, TFileFormat::Gif, TFileFormat::Bmp, TFileFormat::Jpeg})
+  for (TFileFormat format :
+       {TFileFormat::Png, TFileFormat::Gif, TFileFormat::Bmp, TFileFormat::Jpeg, TFileFormat::Webp, TFileFormat::Avif})
     for (const char* e : OutputFormatOf(format).extensions)
       if (e) list += (list.empty() ? "" : ", ") + std::string(e);
   return list;

@@ -1,9 +1,11 @@
 // The one table of output formats: every front end and the engine learn a format's name, its
 // extensions, the pictures it takes and its encoder here, and nowhere else. An encoder writes the
 // whole file into a stream (memory or file), so the bytes measured for a size are the bytes saved.
-//   A palette or full-colour picture is written as it is (PNG, GIF, BMP); a lossy format (JPEG)
-//   compresses the full-colour picture at a quality. GIF takes no full-colour picture.
+//   A palette or full-colour picture is written as it is (PNG, GIF, BMP); a lossy format (JPEG, WebP,
+//   AVIF) compresses the full-colour picture at a quality (WebP also losslessly). GIF takes no
+//   full-colour picture. With optimize, PNG and JPEG files take fewer bytes for the same pixels.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,11 +17,17 @@
 
 constexpr const char* kGifFullColourText = "1600万色画像は、GIF 形式では保存できません。";
 
-enum class TFileFormat : uint8_t { Png, Gif, Bmp, Jpeg };
+enum class TFileFormat : uint8_t { Png, Gif, Bmp, Jpeg, Webp, Avif };
+
+// The effort of the WebP and AVIF encoders: libwebp's method 0 … 6 and libaom's speed 0 … 10.
+constexpr int kDefaultWebpMethod = 4;
+constexpr int kDefaultAvifSpeed = 6;
 
 // A picture to write: a palette or full-colour picture (fullColour), or for a lossy format the
-// 24-bit picture to compress at jpegQuality. hasTrans makes palette entry 0 transparent in PNG and
-// GIF.
+// 24-bit picture to compress at jpegQuality (the quality of every lossy format). hasTrans makes
+// palette entry 0 transparent in PNG and GIF; WebP and AVIF files make the mask's pixels
+// transparent. lossless writes WebP without loss. optimize searches the smallest PNG coding and
+// JPEG Huffman tables.
 struct TVariantFile {
   const TrecPicture* picture = nullptr;
   bool fullColour = false;
@@ -27,6 +35,15 @@ struct TVariantFile {
   bool progressive = false;
   bool hasTrans = false;
   int jpegQuality = 80;
+  bool lossless = false;
+  bool optimize = false;
+  bool chroma444 = false;  // AVIF chroma at full resolution instead of 4:2:0
+  int webpMethod = kDefaultWebpMethod;
+  int avifSpeed = kDefaultAvifSpeed;
+  // The mask byte of the top-left pixel (null: none), the byte of pixel (x, y) at
+  // maskTopLeft − y · maskStride + x, non-zero = transparent.
+  const uint8_t* maskTopLeft = nullptr;
+  ptrdiff_t maskStride = 0;
 };
 
 // Writes the whole file into the stream; a cancel (flag or callback) leaves the stream's content
@@ -44,18 +61,18 @@ struct TOutputFormat {
   TFormatEncoder encode;
 };
 
-// Every format, in the order the batch stores its kinds (JPEG, PNG, BMP, GIF).
+// Every format, in the order the batch stores its kinds (JPEG, PNG, BMP, GIF, WebP, AVIF).
 std::span<const TOutputFormat> OutputFormats();
 const TOutputFormat& OutputFormatOf(TFileFormat format);
-// The format a file name's extension names, in any case (.png, .gif, .bmp, .jpg, .jpeg).
+// The format a file name's extension names, in any case (.png, .gif, .bmp, .jpg, .jpeg, .webp, .avif).
 std::optional<TFileFormat> FileFormatOf(const std::string& fileName);
 // The format of a script's word ("png", "jpg", "jpeg", … in any case).
 std::optional<TFileFormat> FileFormatNamed(const std::string& word);
 // The format of a batch kind; nothing for an unknown kind.
 std::optional<TFileFormat> FileFormatOfBatchKind(int kind);
-// ".png", ".gif", ".bmp", ".jpg".
+// ".png", ".gif", ".bmp", ".jpg", ".webp", ".avif".
 const char* FileFormatExtension(TFileFormat format);
-// The extensions of every format, as a user reads them: ".png, .gif, .bmp, .jpg, .jpeg".
+// The extensions of every format, as a user reads them: ".png, .gif, .bmp, .jpg, .jpeg, .webp, .avif".
 std::string FileFormatExtensionList();
 // Why the picture cannot be written in the format ("" when it can): a full-colour picture as GIF.
 std::string FormatRefusal(TFileFormat format, bool fullColour);

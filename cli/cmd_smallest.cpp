@@ -1,0 +1,118 @@
+// pikra-cli smallest IN OUT_DIR --min-psnr DB: the smallest file of the picture whose quality figure
+// (PSNR against the resized, trimmed picture, as the panels show it) reaches DB decibels, among
+// palette PNG and GIF files of any colour count (plain, refined, with diffusion), full-colour PNG,
+// JPEG, WebP (lossy and lossless) and AVIF; --formats png,gif,jpg,webp,avif limits the formats. It
+// writes that one file into OUT_DIR under IN's name with the format's extension and prints what it
+// chose ("format=webp quality=57 size=12345 psnr=38.1234"; --json prints one object). A floor no
+// file reaches is a failure that names the best figure found. --size, --mask, --range and
+// --trans-color prepare the picture as convert does. Ctrl-C cancels: no file, exit code 130.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/progress_bar.h"
+#include "cli/range_option.h"
+#include "cli/size_option.h"
+#include "engine/smallest_file.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_save.h"
+
+namespace {
+
+constexpr const char* kSynopsis =
+    "smallest IN OUT_DIR --min-psnr DB [--formats png,gif,jpg,webp,avif] [--json] [--size P%|P%xQ%|WxH] "
+    "[--reduce-quality low|high] [--expand-quality low|middle|high] [--progress] [--mask FILE] "
+    "[--range L,T,R,B] [--trans-color #RRGGBB]";
+constexpr const char* kAllFormats = "png,gif,jpg,webp,avif";
+constexpr int kCancelled = 130;
+
+bool ReadFloor(const TCliParsed& parsed, double& floor) {
+  if (!parsed.Has("min-psnr")) return false;
+  const std::string& text = parsed.options.at("min-psnr");
+  char* end = nullptr;
+  floor = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && floor > 0 && floor < 200;
+}
+
+// The formats of a comma-separated list of format words; false for a word naming none of the five.
+bool ReadFormats(const std::string& list, std::vector<TFileFormat>& formats) {
+  std::stringstream in(list);
+  std::string word;
+  while (std::getline(in, word, ',')) {
+    const std::optional<TFileFormat> f = FileFormatNamed(word);
+    if (!f || *f == TFileFormat::Bmp) return false;
+    if (std::find(formats.begin(), formats.end(), *f) == formats.end()) formats.push_back(*f);
+  }
+  return !formats.empty();
+}
+
+std::string Figure(const TPsnr& psnr, bool json) {
+  if (psnr.Identical()) return json ? "\"lossless\"" : "lossless";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", psnr.Decibels());
+  return text;
+}
+
+}  // namespace
+
+int RunSmallest(const TCliArgList& args) {
+  TCliParsed parsed;
+  std::string error;
+  TSizeSetting size;
+  std::vector<TCliOption> options = {{"min-psnr", true}, {"formats", true},        {"json", false},
+                                     {"size", true},     {"reduce-quality", true}, {"expand-quality", true},
+                                     {"progress", false}};
+  options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
+  TCliRangeRequest rangeRequest;
+  if (!ParseCliArgs(args, options, 2, parsed, error) || !ReadSizeOptions(parsed, size, error) ||
+      !ReadRangeOptions(parsed, rangeRequest, error))
+    return CliUsageError(error, kSynopsis);
+  double floor = 0;
+  if (!ReadFloor(parsed, floor)) return CliUsageError("--min-psnr DB is needed: a figure in decibels above 0", kSynopsis);
+  std::vector<TFileFormat> formats;
+  if (!ReadFormats(parsed.Has("formats") ? parsed.options["formats"] : kAllFormats, formats))
+    return CliUsageError("--formats takes png, gif, jpg, webp and avif, separated by commas", kSynopsis);
+  const std::string& in = parsed.positional[0];
+  const std::filesystem::path outDir = parsed.positional[1];
+  if (!std::filesystem::is_directory(outDir)) return CliFailure(outDir.string(), "not a folder");
+
+  TCliProgress progress(parsed.Has("progress"));
+  TVariantEngine engine;
+  engine.SetDefaultSize(size);
+  if (!engine.OpenFile(in, &error)) return CliFailure(in, error);
+  if (!ApplyRangeRequest(engine, rangeRequest, error)) return CliFailure(in, error);
+  bool cancel = false;
+  try {
+    const TSmallestSearch search = FindSmallestFile(engine.Document(), floor, formats, progress.Callback(), cancel);
+    if (cancel || search.cancelled || TCliProgress::Interrupted()) {
+      std::fputs("pikra-cli: cancelled\n", stderr);
+      return kCancelled;
+    }
+    if (!search.found) {
+      const TSmallestFile& c = search.closest;
+      char floorText[32];
+      std::snprintf(floorText, sizeof floorText, "%.2f", floor);
+      return CliFailure(in, std::string("no file reaches ") + floorText + " dB; the best is " + Figure(c.psnr, false) +
+                                " dB (" + OutputFormatOf(c.format).name + " " + c.parameter + ")");
+    }
+    const TSmallestFile& best = search.best;
+    const std::filesystem::path out =
+        outDir / (std::filesystem::path(in).stem().string() + FileFormatExtension(best.format));
+    CommitFile(out.string(), *best.bytes);
+    const char* name = OutputFormatOf(best.format).name;
+    if (parsed.Has("json"))
+      std::printf("{\"file\": \"%s\", \"format\": \"%s\", \"parameter\": \"%s\", \"size\": %lld, \"psnr\": %s}\n",
+                  out.string().c_str(), name, best.parameter.c_str(), static_cast<long long>(best.Size()),
+                  Figure(best.psnr, true).c_str());
+    else
+      std::printf("format=%s %s size=%lld psnr=%s\n", name, best.parameter.c_str(), static_cast<long long>(best.Size()),
+                  Figure(best.psnr, false).c_str());
+  } catch (const std::exception& e) {
+    return CliFailure(in, e.what());
+  }
+  return 0;
+}
