@@ -10,7 +10,8 @@
 // --trans-color mark transparent parts and trim every file as convert does; a file they do not fit
 // is an error. --no-auto-orient, --no-colour-management and --keep-alpha choose how the files are
 // read; what a load did not keep is noted once for the whole run. --json prints one object a line
-// per file instead of the listings; --quiet lists nothing but the errors.
+// per file instead of the listings; --quiet lists nothing but the errors. --optimize writes PNG and
+// JPEG files in their fewest bytes (--skip-if-larger judges those).
 #include <sys/stat.h>
 
 #include <cctype>
@@ -43,7 +44,7 @@ namespace {
 constexpr const char* kSynopsis =
     "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
-    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] "
+    "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] [--optimize] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--files-from FILE|- [-0] [--root DIR]] [--update] "
     "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--json] [--progress]";
 constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
@@ -55,7 +56,7 @@ std::vector<TCliOption> Options() {
       {"dither", false},   {"interlace", false}, {"progressive", false}, {"yes", false},
       {"dry-run", false},  {"jobs", true},      {"size", true},      {"reduce-quality", true},
       {"expand-quality", true}, {"skip-if-larger", false}, {"files-from", true}, {"0", false},
-      {"root", true},      {"update", false}};
+      {"root", true},      {"update", false}, {"optimize", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   options.insert(options.end(), std::begin(kReportOptions), std::end(kReportOptions));
@@ -123,6 +124,7 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   r.condition.Interlace = parsed.Has("interlace");
   r.condition.SkipIfLarger = parsed.Has("skip-if-larger");
   r.load = ReadLoadOptions(parsed);
+  r.condition.Optimize = parsed.Has("optimize");
   r.condition.Range = r.range.range;
   r.condition.TransColor = r.range.transColor;
   r.report = ReadReport(parsed);

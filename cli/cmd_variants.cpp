@@ -7,7 +7,8 @@
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
-// dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read.
+// dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read. --optimize measures and
+// writes PNG and JPEG files in their fewest bytes.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -28,14 +29,14 @@
 namespace {
 
 constexpr const char* kSynopsis =
-    "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] "
+    "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] [--optimize] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
     "[--dither-mode classic|clamped] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
     "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--progress]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
-                                     {"progressive", false}, {"interlace", false}, {"png-size", false},
+                                     {"progressive", false}, {"interlace", false}, {"png-size", false}, {"optimize", false},
                                      {"save-dir", true},  {"size", true},
                                      {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
@@ -163,6 +164,7 @@ int RunVariants(const TCliArgList& args) {
   engine.SetDefaultSize(size);
   engine.SetReductionQuality(quality);
   engine.SetInterlace(parsed.Has("interlace"));
+  engine.SetOptimize(parsed.Has("optimize"));
   engine.SetCalcPNGSize(parsed.Has("png-size") || maxBytes);
   // The panels are laid out once the picture is in and trimmed, so that every variant is made once.
   const std::string& input = parsed.positional[0];

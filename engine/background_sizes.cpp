@@ -66,7 +66,7 @@ void TBackgroundSizes::Work(TWorker* self) {
     TFileBytes bytes;
     try {
       bytes = PngBytes(*job->job.picture, job->job.transCol, job->job.interlace, 0,
-                       TProgressCallback{&job->cancel, CancelWhenAsked}, cancel);
+                       TProgressCallback{&job->cancel, CancelWhenAsked}, cancel, job->job.optimize);
     } catch (...) {
       bytes = nullptr;  // the label stays "not computed"
     }

@@ -22,6 +22,7 @@ struct TBackgroundSizeJob {
   const TrecPicture* picture = nullptr;
   int transCol = -1;
   bool interlace = false;
+  bool optimize = false;
 };
 
 class TBackgroundSizes {

@@ -62,6 +62,7 @@ TBatchCondition EngineBatchCondition(const TVariantEngine& engine) {
   condition.Interlace = engine.Interlace();
   condition.Progressive = engine.Selection().progressive;
   condition.Quality = engine.ReductionQuality();
+  condition.Optimize = engine.Optimize();
   return condition;
 }
 

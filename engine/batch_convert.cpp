@@ -54,7 +54,7 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
     if (fit != TMaskPictureFit::Fits) return {MisfitText(source, fit, condition, document.Range().WorkPicture)};
   }
   // The batch keeps the reduction of every file alike: never the source's own colours.
-  const TVariantOptions options{condition.Dither, condition.Progressive, condition.Quality, 0, false};
+  const TVariantOptions options{condition.Dither, condition.Progressive, condition.Quality, 0, false, condition.Optimize};
   const TVariantSettings settings = VariantSettingsOf(condition.Tag, options, document);
   const std::optional<TFileFormat> format = SaveFormat(destination, settings.form == TVariantForm::Jpeg);
   if (!format) return {kExtensionText};

@@ -26,6 +26,7 @@ struct TBatchCondition {
   bool Dither = false;
   bool Interlace = false;
   bool Progressive = false;
+  bool Optimize = false;  // PNG and JPEG files in their fewest bytes
   TReductionQuality Quality;  // of palette variants; the default is the plain reduction
   // Writes no destination whose file would be at least as large as its source file; such sources
   // are listed as skipped, not as errors.

@@ -333,7 +333,7 @@ void TVariantEngine::StartBackgroundSizes() {
   std::vector<TBackgroundSizeJob> jobs;
   for (int tag : panels_.tags)
     if (sizes_[tag] < 0 && variants_[tag].pBits)
-      jobs.push_back({tag, &variants_[tag], PngTransIndex(VariantFile(tag)), interlace_});
+      jobs.push_back({tag, &variants_[tag], PngTransIndex(VariantFile(tag)), interlace_, optimize_});
   background_.Start(jobs, workerThreads_);
 }
 
@@ -489,11 +489,14 @@ void TVariantEngine::GenerateSideBySide() {
 }
 
 TVariantSettings TVariantEngine::SettingsForTag(int tag) const {
-  return VariantSettingsOf(tag, {selection_.dither, selection_.progressive, reductionQuality_, patternBits_, true}, doc_);
+  return VariantSettingsOf(tag, {selection_.dither, selection_.progressive, reductionQuality_, patternBits_, true, optimize_},
+                           doc_);
 }
 
 TVariantSettings TVariantEngine::PaletteSettings(int colours) const {
-  return doc_.PaletteSettings(colours, selection_.dither, reductionQuality_);
+  TVariantSettings settings = doc_.PaletteSettings(colours, selection_.dither, reductionQuality_);
+  settings.optimize = optimize_;
+  return settings;
 }
 
 TrecPicture TVariantEngine::MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits) {
@@ -543,7 +546,7 @@ void TVariantEngine::CalcPNGSizes() {
   tasks.work = [&](int i, TProgressCallback progress) {
     TSizeJob& job = jobs[static_cast<size_t>(i)];
     bool cancel = false;
-    job.bytes = PngBytes(variants_[job.tag], job.transCol, interlace_, 0, progress, cancel);
+    job.bytes = PngBytes(variants_[job.tag], job.transCol, interlace_, 0, progress, cancel, optimize_);
   };
   tasks.done = [&](int i) {
     const TSizeJob& job = jobs[static_cast<size_t>(i)];
@@ -557,7 +560,7 @@ void TVariantEngine::CalcPNGSizes() {
     bool cancel = false;
     for (int i = 0; i < tasks.count && !cancel; ++i) {
       TSizeJob& job = jobs[static_cast<size_t>(i)];
-      job.bytes = PngBytes(variants_[job.tag], job.transCol, interlace_, i, run.Callback(), cancel);
+      job.bytes = PngBytes(variants_[job.tag], job.transCol, interlace_, i, run.Callback(), cancel, optimize_);
       if (!cancel) tasks.done(i);
     }
     return;
@@ -594,6 +597,17 @@ void TVariantEngine::SetInterlace(bool on) {
   interlace_ = on;
   InvalidateColorSizes();
   MeasureSizes();
+}
+
+void TVariantEngine::SetOptimize(bool on) {
+  if (on == optimize_) return;
+  optimize_ = on;
+  stopFlag_ = false;
+  // The JPEG variants' files and every measured PNG size change.
+  DiscardVariants(kFirstJpegTag, kVariantSlots - 1);
+  InvalidateColorSizes();
+  NotifyAll();
+  GenerateVariants();
 }
 
 void TVariantEngine::SetCalcPNGSize(bool on) {
@@ -696,7 +710,8 @@ TFitResult TVariantEngine::FitJpegQuality(TVariantSettings& settings, int64_t ma
                                           bool& cancel) const {
   if (!HasPicture()) throw EUserError("FitJpegQuality: (pbData = nil)");
   const TFitResult fit = HighestThatFits(std::size(kFitJpegQualities), maxBytes, [&](int i) -> int64_t {
-    return JpegByteSize(doc_.Trimmed(), kFitJpegQualities[i], settings.progressive, 0, progress, cancel);
+    return JpegByteSize(doc_.Trimmed(), kFitJpegQualities[i], settings.progressive, 0, progress, cancel,
+                        settings.optimize);
   });
   if (fit.index >= 0) {
     settings.form = TVariantForm::Jpeg;
@@ -716,6 +731,7 @@ TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t
     s.reduce.nearest = settings.reduce.nearest;
     s.reduce.dither = settings.reduce.dither;
     s.reduce.quality.exactCount = everyCount;
+    s.optimize = settings.optimize;
     return s;
   };
   const int transCol = doc_.SizeTransCol();
@@ -727,7 +743,7 @@ TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t
     TrecPicture variant = MakeVariant(doc_.Trimmed(), tried, 0, progress, cancel).picture;
     TPictureGuard guard(variant);
     if (cancel || !variant.pBits) return -1;
-    return PngByteSize(variant, transCol, interlace_, 0, progress, cancel);
+    return PngByteSize(variant, transCol, interlace_, 0, progress, cancel, tried.optimize);
   });
   if (fit.index >= 0) settings = withColours(coloursOf(fit.index));
   return fit;

@@ -85,6 +85,7 @@ class TVariantEngine {
   TColorRef TransColor() const { return doc_.Range().TransColor; }
   const TVariantSelection& Selection() const { return selection_; }
   bool Interlace() const { return interlace_; }
+  bool Optimize() const { return optimize_; }
   bool CalcPNGSize() const { return calcPngSize_; }
   const TReductionQuality& ReductionQuality() const { return reductionQuality_; }
   const TSizeSetting& CurrentSize() const { return doc_.CurrentSize(); }
@@ -185,6 +186,9 @@ class TVariantEngine {
   void SetProgressive(bool on);
   void SetInterlace(bool on);
   void SetCalcPNGSize(bool on);
+  // PNG and JPEG files in their fewest bytes for the same pixels ("ファイルを最適化"): the JPEG
+  // variants and every PNG size are made again.
+  void SetOptimize(bool on);
   void ToggleDither() { SetDither(!selection_.dither); }
   void ToggleProgressive() { SetProgressive(!selection_.progressive); }
   void ToggleInterlace() { SetInterlace(!interlace_); }
@@ -280,6 +284,7 @@ class TVariantEngine {
   std::vector<TLoadWarning> loadWarnings_;
   TVariantSelection selection_;
   bool interlace_ = false;
+  bool optimize_ = false;
   bool calcPngSize_ = false;
   TReductionQuality reductionQuality_;
   int32_t patternBits_ = 0;

@@ -7,6 +7,7 @@
 #include "formats/jpeg_file.h"
 #include "formats/output_format.h"
 #include "formats/png_file.h"
+#include "formats/png_optimise.h"
 #include "formats/webp_file.h"
 #include "picture/colour_reduction.h"
 #include "platform/stream.h"
@@ -110,23 +111,26 @@ bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int
 }
 
 int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                     bool& cancel) {
+                     bool& cancel, bool optimize) {
   TMemoryStream stream;
   JpegSaveToStream(stream, source.pBIHeader, source.pBits, static_cast<uint8_t>(quality), progressive, index, progress,
-                   cancel);
+                   cancel, optimize);
   return cancel ? -1 : static_cast<int32_t>(stream.Size());
 }
 
 int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
-                    bool& cancel) {
-  const TFileBytes bytes = PngBytes(picture, transCol, interlace, index, progress, cancel);
+                    bool& cancel, bool optimize) {
+  const TFileBytes bytes = PngBytes(picture, transCol, interlace, index, progress, cancel, optimize);
   return bytes ? static_cast<int32_t>(bytes->size()) : -1;
 }
 
 TFileBytes PngBytes(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
-                    bool& cancel) {
+                    bool& cancel, bool optimize) {
   TMemoryStream stream;
-  PNGSaveToStream(stream, picture.pBIHeader, picture.pBits, transCol, interlace, index, progress, cancel);
+  if (optimize)
+    PNGSaveOptimised(stream, picture.pBIHeader, picture.pBits, transCol, interlace, index, progress, cancel);
+  else
+    PNGSaveToStream(stream, picture.pBIHeader, picture.pBits, transCol, interlace, index, progress, cancel);
   if (cancel) return nullptr;
   return std::make_shared<const std::vector<uint8_t>>(stream.Take());
 }

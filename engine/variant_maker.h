@@ -92,11 +92,12 @@ bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int
 // The byte length of the source compressed as JPEG (what a JPEG file of it takes), or −1 when
 // cancelled.
 int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                     bool& cancel);
+                     bool& cancel, bool optimize = false);
 
-// The byte length of the picture written as PNG, or −1 when cancelled.
+// The byte length of the picture written as PNG (optimize: its smallest coding), or −1 when
+// cancelled.
 int32_t PngByteSize(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
-                    bool& cancel);
+                    bool& cancel, bool optimize = false);
 // The bytes of the picture written as PNG; none when cancelled.
 TFileBytes PngBytes(const TrecPicture& picture, int transCol, bool interlace, int index, TProgressCallback progress,
-                    bool& cancel);
+                    bool& cancel, bool optimize = false);

@@ -14,9 +14,8 @@ constexpr TPatternRule kPatternRules[4] = {{1, false}, {1, true}, {0, false}, {0
 
 [[noreturn]] void RaiseInvalidTag() { throw EUserError("TfrmPikra.MakeFarecPicture: Invalid iIndex"); }
 
-}  // namespace
-
-TVariantSettings VariantSettingsOf(int tag, const TVariantOptions& options, const TPictureDocument& document) {
+// The settings of the tag's kind, before the options every form shares.
+TVariantSettings SettingsOfKind(int tag, const TVariantOptions& options, const TPictureDocument& document) {
   TVariantSettings settings;
   switch (VariantKind(tag)) {
     case TVariantKind::Jpeg:
@@ -41,4 +40,12 @@ TVariantSettings VariantSettingsOf(int tag, const TVariantOptions& options, cons
       break;
   }
   RaiseInvalidTag();
+}
+
+}  // namespace
+
+TVariantSettings VariantSettingsOf(int tag, const TVariantOptions& options, const TPictureDocument& document) {
+  TVariantSettings settings = SettingsOfKind(tag, options, document);
+  settings.optimize = options.optimize;
+  return settings;
 }

@@ -11,6 +11,7 @@ struct TVariantOptions {
   TReductionQuality quality;  // of palette variants; the default is the plain reduction
   int patternBits = 0;        // the colour depth of the four palette patterns (1 … 8)
   bool ownColours = true;     // the source's own colours are used when they fit
+  bool optimize = false;      // PNG and JPEG files in their fewest bytes
 };
 
 // Palette tags reduce to 2^tag colours (the source's own colours when they fit and ownColours is
