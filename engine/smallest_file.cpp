@@ -23,9 +23,12 @@ struct TTrial {
 };
 
 // A line of candidates: parameter lo … hi, the figure rising with it (near enough for bisection).
+// make gives the figure and, where it needs them for the figure, the files; files (when set) makes
+// the files of the chosen parameter only.
 struct TLine {
   int lo = 0, hi = 0;
   std::function<TTrial(int parameter, bool& cancel)> make;
+  std::function<std::vector<TSmallestFile>(int parameter, bool& cancel)> files;
 };
 
 bool Reaches(const TPsnr& psnr, double floor) { return psnr.Identical() || psnr.Decibels() >= floor; }
@@ -48,7 +51,8 @@ class TSearch {
       lines_.push_back(LossyLine(TFileFormat::Webp, 0));
       lines_.push_back(Single(LosslessWebp()));
     }
-    if (allowed(TFileFormat::Avif)) lines_.push_back(LossyLine(TFileFormat::Avif, 0));
+    if (allowed(TFileFormat::Avif))
+      for (bool chroma444 : {false, true}) lines_.push_back(LossyLine(TFileFormat::Avif, 0, chroma444));
     order_ = formats;
   }
 
@@ -102,7 +106,9 @@ class TSearch {
       return result;
     }
     if (!Reaches(top.psnr, floor_)) {
-      result.closest = Smallest(top);
+      TTrial closest = top;
+      if (line.files) closest.files = line.files(line.hi, cancel);
+      if (!closest.files.empty()) result.closest = Smallest(closest);
       return result;
     }
     int lo = line.lo, hi = line.hi;  // hi reaches the floor
@@ -118,12 +124,19 @@ class TSearch {
       else
         lo = mid + 1;
     }
-    result.found = true;
-    result.best = Smallest(made.at(hi));
+    TTrial& chosen = made.at(hi);
+    if (line.files) chosen.files = line.files(hi, cancel);
+    if (cancel) {
+      result.cancelled = true;
+      return result;
+    }
+    result.best = Smallest(chosen);
+    result.found = result.best.bytes != nullptr;
     return result;
   }
 
   TSmallestFile Smallest(const TTrial& t) const {
+    if (t.files.empty()) return {};
     TSmallestFile best = t.files.front();
     for (const TSmallestFile& f : t.files)
       if (Better(f, best)) best = f;
@@ -131,7 +144,7 @@ class TSearch {
   }
 
   static TLine Single(std::function<TTrial(bool&)> make) {
-    return {0, 0, [make](int, bool& cancel) { return make(cancel); }};
+    return {0, 0, [make](int, bool& cancel) { return make(cancel); }, nullptr};
   }
 
   // The file of a picture in a format, with the settings' options.
@@ -142,37 +155,53 @@ class TSearch {
     return {format, parameter, psnr, prepared.bytes};
   }
 
+  // The palette line's figures come from the reductions alone; its files are made for the chosen
+  // colour count only, as PNG and GIF.
   TLine PaletteLine(std::vector<TFileFormat> formats, bool refine, bool dither) {
     TReductionQuality quality;
     if (refine) quality.refineIterations = kRefineIterations;
-    return {2, 256, [this, formats, quality, dither](int colours, bool& cancel) {
-              TVariantSettings settings = doc_.PaletteSettings(colours, dither, quality);
-              settings.reduce.splits = &splits_;
-              settings.optimize = true;
-              TVariantResult made = MakeVariant(doc_.Trimmed(), settings, 0, {}, cancel);
-              TPictureGuard guard(made.picture);
-              TTrial trial;
-              if (cancel || !made.picture.pBits) return trial;
-              trial.psnr = doc_.QualityOf(made.picture);
-              const std::string parameter = "colors=" + std::to_string(colours) + (quality.refineIterations ? " refine" : "") +
-                                            (dither ? " dither" : "");
-              const TVariantFile file = DescribeVariantFile(settings, doc_.Trimmed(), &made.picture, false);
-              for (TFileFormat f : formats) trial.files.push_back(Prepare(f, file, parameter, trial.psnr, cancel));
-              return trial;
-            }};
+    auto settingsOf = [this, quality, dither](int colours) {
+      TVariantSettings settings = doc_.PaletteSettings(colours, dither, quality);
+      settings.reduce.splits = &splits_;
+      settings.optimize = true;
+      return settings;
+    };
+    auto make = [this, settingsOf](int colours, bool& cancel) {
+      TVariantResult made = MakeVariant(doc_.Trimmed(), settingsOf(colours), 0, {}, cancel);
+      TPictureGuard guard(made.picture);
+      TTrial trial;
+      if (!cancel && made.picture.pBits) trial.psnr = doc_.QualityOf(made.picture);
+      return trial;
+    };
+    auto files = [this, settingsOf, formats, quality, dither](int colours, bool& cancel) {
+      const TVariantSettings settings = settingsOf(colours);
+      TVariantResult made = MakeVariant(doc_.Trimmed(), settings, 0, {}, cancel);
+      TPictureGuard guard(made.picture);
+      std::vector<TSmallestFile> out;
+      if (cancel || !made.picture.pBits) return out;
+      const TPsnr psnr = doc_.QualityOf(made.picture);
+      const std::string parameter = "colors=" + std::to_string(colours) + (quality.refineIterations ? " refine" : "") +
+                                    (dither ? " dither" : "");
+      const TVariantFile file = DescribeVariantFile(settings, doc_.Trimmed(), &made.picture, false);
+      for (TFileFormat f : formats) out.push_back(Prepare(f, file, parameter, psnr, cancel));
+      return out;
+    };
+    return {2, 256, make, files};
   }
 
-  TLine LossyLine(TFileFormat format, int lowest) {
-    return {lowest, 100, [this, format](int quality, bool& cancel) {
+  TLine LossyLine(TFileFormat format, int lowest, bool chroma444 = false) {
+    return {lowest, 100, [this, format, chroma444](int quality, bool& cancel) {
               TVariantSettings settings;
               settings.form = format == TFileFormat::Jpeg   ? TVariantForm::Jpeg
                               : format == TFileFormat::Webp ? TVariantForm::Webp
                                                             : TVariantForm::Avif;
               settings.jpegQuality = quality;
               settings.optimize = true;
+              settings.chroma444 = chroma444;
               settings.reduce.transparency = TrimmedTransparency(doc_.Range());
-              return Lossy(format, settings, "quality=" + std::to_string(quality), cancel);
-            }};
+              return Lossy(format, settings, "quality=" + std::to_string(quality) + (chroma444 ? " 4:4:4" : ""), cancel);
+            },
+            nullptr};
   }
 
   // A lossy file and the figure of its decoded picture. WebP is made with the most thorough method.

@@ -1,7 +1,7 @@
 // The smallest file of a document's trimmed picture whose quality figure reaches a floor. Each
 // allowed format has lines of candidates whose quality grows with one parameter: palette colour
 // counts 2 … 256 (plain, refined, with diffusion, both; written as PNG and GIF), JPEG quality
-// 1 … 100, WebP and AVIF quality 0 … 100; and single lossless forms (full-colour PNG, lossless
+// 1 … 100, WebP quality 0 … 100, AVIF quality 0 … 100 in 4:2:0 and in 4:4:4; and single lossless forms (full-colour PNG, lossless
 // WebP). On every line the lowest parameter reaching the floor is found by bisection (made files
 // are reused), the lines run on every core, and the smallest of the files found is the answer, the
 // first format asked for on a tie. PNG and JPEG files are optimised, WebP files made with libwebp's

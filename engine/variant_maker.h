@@ -51,6 +51,7 @@ struct TVariantSettings {
   int jpegQuality = 80;   // the quality of the lossy forms: 1 … 100 (WebP and AVIF also 0)
   bool progressive = false;
   bool lossless = false;  // Webp
+  bool chroma444 = false; // Avif: chroma at full resolution instead of 4:2:0
   bool optimize = false;  // the smallest PNG coding and JPEG Huffman tables for the same pixels
 };
 

@@ -26,6 +26,7 @@ TVariantFile DescribeVariantFile(const TVariantSettings& settings, const TrecPic
   file.progressive = settings.progressive;
   file.jpegQuality = settings.jpegQuality;
   file.lossless = settings.lossless;
+  file.chroma444 = settings.chroma444;
   file.optimize = settings.optimize;
   const TReduceTransparency& t = settings.reduce.transparency;
   if (t.enabled) {
