@@ -32,22 +32,27 @@ constexpr size_t kIdatPiece = 8192;
 struct TCoding {
   int filter;  // 0 … 4 or kAdaptiveFilter
   int strategy;
+  int memLevel;
 };
 
-// The codings tried, in the order that decides ties.
+// The codings tried, in the order that decides ties: every filter and strategy at memory level 9,
+// then the unfiltered and adaptive rows with every strategy at memory level 8 (whose smaller hash
+// finds other matches, now and then the better ones).
 std::vector<TCoding> Codings() {
   std::vector<TCoding> codings;
   for (int f : {0, kAdaptiveFilter, 1, 2, 3, 4}) {
-    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE}) codings.push_back({f, strategy});
-    if (f == 0 || f == kAdaptiveFilter) codings.push_back({f, Z_HUFFMAN_ONLY});
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE}) codings.push_back({f, strategy, 9});
+    if (f == 0 || f == kAdaptiveFilter) codings.push_back({f, Z_HUFFMAN_ONLY, 9});
   }
+  for (int f : {0, kAdaptiveFilter})
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE}) codings.push_back({f, strategy, 8});
   return codings;
 }
 
 TPngCoding LibpngCoding(const TCoding& c) {
   static constexpr int kMasks[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
                                    PNG_ALL_FILTERS};
-  return {kMasks[c.filter], 9, 9, c.strategy};
+  return {kMasks[c.filter], 9, c.memLevel, c.strategy};
 }
 
 // A palette order: new index i holds old entry order[i].
@@ -281,7 +286,7 @@ class TBandSearch {
     auto work = [&](size_t task) {
       const size_t c = task / bands.size(), b = task % bands.size();
       const TCandidate& candidate = candidates[chosen[c]];
-      all[c][b] = DeflateBand(rows[candidate.picture], bands[b], candidate.coding.filter, 9, 9,
+      all[c][b] = DeflateBand(rows[candidate.picture], bands[b], candidate.coding.filter, 9, candidate.coding.memLevel,
                               candidate.coding.strategy, b + 1 == bands.size());
       if (!codes) all[c][b].bytes = std::vector<uint8_t>(all[c][b].bytes.size());  // only the size is needed
     };

@@ -3,7 +3,8 @@
 // kept first when it is the transparent one); row filters none, sub, up, average, Paeth and the
 // adaptive choice per row (the filter whose bytes have the smallest sum of magnitudes); zlib
 // strategies default, filtered and run lengths (and Huffman codes alone for the unfiltered and the
-// adaptive rows), all at zlib level 9 and memory level 9. The smallest file is kept, the first
+// adaptive rows), all at zlib level 9 and memory level 9, and the unfiltered and adaptive rows
+// with every strategy at memory level 8. The smallest file is kept, the first
 // candidate on a tie. Pictures above a megapixel choose on a sample of their rows (one band of 16
 // rows in 16) and code the three best candidates whole.
 // The image data is compressed in bands of rows on every core, each band primed with the 32 KiB
