@@ -7,8 +7,8 @@
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
-// dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read. --optimize measures and
-// writes PNG and JPEG files in their fewest bytes.
+// dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read.
+// --optimize measures and writes PNG and JPEG files in their fewest bytes.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
