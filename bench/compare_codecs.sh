@@ -28,7 +28,8 @@ if [ -z "$photos" ]; then
   convert "$data/hubble_deep_field.jpg" -resize 68% "$photos/hubble.png"
 fi
 
-psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ print ($1 == "inf" ? 999 : $1) }'; }
+# compare exits with 1 when the pictures differ.
+psnr() { { compare -metric PSNR "$1" "$2" null: 2>&1 || true; } | awk '{ print ($1 == "inf" ? 999 : $1) }'; }
 reaches() { awk "BEGIN { exit !($1 >= $floor) }"; }
 seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1 || true; e=$(date +%s.%N); awk "BEGIN { printf \"%.2f\", $e - $s }"; }
 
