@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <mutex>
 
 #include "engine/parallel_tasks.h"
 #include "engine/variant_save.h"
