@@ -1,4 +1,4 @@
-# Entry points: make run, make test, make test-sanitize, make bench, make fuzz.
+# Entry points: make run, make test, make test-sanitize, make bench, make fuzz, make package.
 # Each installs the Debian packages of its purpose (scripts/install-deps.sh) before it builds: make run
 # only what building and running need, without the test suite and the benchmarks; make bench adds
 # the benchmarks; make test (and make build) builds both, so that it also catches benchmark code
