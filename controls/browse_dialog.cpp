@@ -47,7 +47,10 @@ bool TSHBrowseForFolderEx::Execute() {
   TFolderBrowser::TSetup setup;
   setup.caption = Caption;
   setup.root = FolderOf(static_cast<int>(RootFolder), RootFolderName, static_cast<int>(TRootFolder::rfManual));
-  setup.start = FolderOf(static_cast<int>(SelectFolder), SelectFolderName, static_cast<int>(TSelectFolder::sfManual));
+  // A manual start folder goes to the browser as given: it finds the nearest folder that exists.
+  setup.start = SelectFolder == TSelectFolder::sfManual
+                    ? SelectFolderName
+                    : FolderOf(static_cast<int>(SelectFolder), {}, static_cast<int>(TSelectFolder::sfManual));
   setup.showPath = (Options & sboStatusTextAndShowPath) != 0;
   setup.newFolderButton = (Options & sboNewDialogStyle) != 0;
   setup.pathBox = (Options & sboEdit) != 0;

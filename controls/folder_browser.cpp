@@ -21,6 +21,19 @@ bool IsBelow(const QString& folder, const QString& root) {
   return folder == root || root == "/" || folder.startsWith(root + "/");
 }
 
+// The folder selected at the start: the start folder itself; for one that is missing, its nearest
+// existing parent; with none (or only the file system's top), the home folder; all within the root,
+// else the root.
+QString StartFolder(const QString& start, const QString& root) {
+  QString folder = CleanFolder(start);
+  while (!folder.isEmpty() && folder != "/" && !QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).path();
+    folder = parent == folder ? QString() : parent;
+  }
+  if (folder.isEmpty() || folder == "/") folder = QDir::homePath();
+  return QFileInfo(folder).isDir() && IsBelow(folder, root) ? folder : root;
+}
+
 }  // namespace
 
 TFolderBrowser::TFolderBrowser(QWidget* parent, TSetup setup) : QDialog(parent), setup_(std::move(setup)) {
@@ -79,21 +92,35 @@ TFolderBrowser::TFolderBrowser(QWidget* parent, TSetup setup) : QDialog(parent),
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
 
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this] { Changed(setup_.onSelectionChanged); });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (current != startIndex_) startIndex_ = QPersistentModelIndex();
+    Changed(setup_.onSelectionChanged);
+  });
 
-  // The first selection: the start folder when it lies below the root, else the root.
-  const QString start = CleanFolder(setup_.start);
-  const QString first = !start.isEmpty() && QFileInfo(start).isDir() && IsBelow(start, setup_.root) ? start : setup_.root;
+  // The start folder is selected at once; its rows appear as the model reads the folders above it,
+  // which moves it, so it is scrolled into view again each time one of them has been read, until the
+  // user selects another folder.
+  startIndex_ = model_->index(StartFolder(setup_.start, setup_.root));
   {
     const QSignalBlocker block(tree_->selectionModel());
-    const QModelIndex index = model_->index(first);
-    if (index.isValid() && index != tree_->rootIndex()) {
-      tree_->setCurrentIndex(index);
-      tree_->scrollTo(index);
-    }
+    if (startIndex_.isValid() && startIndex_ != tree_->rootIndex()) tree_->setCurrentIndex(startIndex_);
   }
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { ShowStart(); });
+  connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { ShowStart(); });
+  ShowStart();
   Changed(setup_.onInitialized);
+}
+
+void TFolderBrowser::ShowStart() {
+  if (!startIndex_.isValid() || startIndex_ != tree_->currentIndex()) return;
+  tree_->scrollTo(startIndex_, QAbstractItemView::PositionAtCenter);
+}
+
+bool TFolderBrowser::SelectionShown() const {
+  const QModelIndex current = tree_->currentIndex();
+  if (!current.isValid()) return false;
+  const QRect place = tree_->visualRect(current);
+  return !place.isEmpty() && tree_->viewport()->rect().contains(place.topLeft());
 }
 
 QString TFolderBrowser::SelectedPath() const {

@@ -4,6 +4,7 @@
 // and may enable or disable OK.
 #pragma once
 #include <QDialog>
+#include <QPersistentModelIndex>
 
 #include "controls/browse_dialog.h"
 
@@ -18,7 +19,9 @@ class TFolderBrowser : public QDialog {
   struct TSetup {
     QString caption;
     QString root;       // the tree's top folder
-    QString start;      // selected at the start when it lies below the root
+    // Selected at the start when it lies below the root; a missing folder gives its nearest
+    // existing parent, an empty one (or one that leaves only "/") the home folder.
+    QString start;
     bool showPath = false;  // the status line shows the selected path
     bool newFolderButton = false;
     bool pathBox = false;
@@ -30,6 +33,8 @@ class TFolderBrowser : public QDialog {
   // Selects a folder as the user would (false when it is not a folder below the root).
   bool SelectPath(const QString& path);
   QString SelectedPath() const;
+  // Whether the selected folder's row lies in the visible part of the tree.
+  bool SelectionShown() const;
   QString StatusText() const;
   bool OkEnabled() const;
   // Creates a sub-folder "新しいフォルダー" (numbered when taken) in the selected folder and selects it.
@@ -37,10 +42,12 @@ class TFolderBrowser : public QDialog {
 
  private:
   void Changed(const TBrowseEvent& event);
+  void ShowStart();
   TSetup setup_;
   QFileSystemModel* model_;
   QTreeView* tree_;
   QLabel* status_;
   QLineEdit* pathBox_ = nullptr;
   QPushButton* ok_;
+  QPersistentModelIndex startIndex_;  // the start folder while it is still the selection
 };

@@ -161,10 +161,10 @@ TrecConvert TfrmConvert::Settings() const {
   return conv;
 }
 
-// The folder browser starts at the edit's folder, or at the root when the edit is empty.
+// The folder browser starts at the edit's folder (the home folder when the edit is empty).
 void TfrmConvert::btnRefDirSrcClick(TEditVex* edit, const QString& caption) {
   dlgBrows.Caption = caption;
-  dlgBrows.SelectFolderName = edit->text().isEmpty() ? QStringLiteral("/") : edit->text();
+  dlgBrows.SelectFolderName = edit->text();
   if (dlgBrows.Execute()) edit->setText(dlgBrows.FolderPath);
 }
 

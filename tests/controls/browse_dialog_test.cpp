@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFileInfo>
+#include <QTest>
+#include <QTreeView>
 
 #include "common/temp_folder.h"
 #include "controls/folder_browser.h"
@@ -138,6 +141,59 @@ TEST_F(BrowseDialog, BrowseDialogCancelKeepsDirectory) {
   TScopedModalRunner runner(Choose({}, false));
   EXPECT_FALSE(browse.Execute());
   EXPECT_EQ(browse.Directory, Folder("keep"));
+}
+
+// With an empty or missing start folder the browser starts at the home folder or at the nearest
+// folder that exists, shows it in the status line, and OK at once returns it.
+TEST_F(BrowseDialog, StartFolderFallsBackToTheNearestExistingFolderOrHome) {
+  const QString home = Folder("home"), parent = Folder("photos");
+  const TScopedEnv homeEnv("HOME", home.toStdString());
+  const struct {
+    QString start, expected;
+  } cases[] = {
+      {"", home},
+      {parent + "/gone/deeper", parent},
+      {"/no-such-folder-of-pikra", home},
+  };
+  for (const auto& c : cases) {
+    TSHBrowseForFolderEx browse;
+    browse.SelectFolder = TSelectFolder::sfManual;
+    browse.SelectFolderName = c.start;
+    browse.Options |= sboStatusTextAndShowPath;
+    TScopedModalRunner runner(Choose({}, true, [&](TFolderBrowser& b) {
+      EXPECT_EQ(b.SelectedPath(), c.expected) << c.start.toStdString();
+      EXPECT_EQ(b.StatusText(), c.expected) << c.start.toStdString();
+    }));
+    ASSERT_TRUE(browse.Execute());
+    EXPECT_EQ(browse.FolderPath, c.expected) << c.start.toStdString();
+  }
+}
+
+// A deep start folder among many siblings is selected and scrolled into view once the folders
+// above it have been read, although its row moves while they are.
+TEST_F(BrowseDialog, DeepStartFolderIsSelectedAndVisible) {
+  for (int i = 0; i < 80; ++i) Folder(QStringLiteral("many/d%1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData());
+  const QString start = Folder("many/d77/inner/deepest");
+  TSHBrowseForFolderEx browse;
+  browse.SelectFolder = TSelectFolder::sfManual;
+  browse.SelectFolderName = start;
+  TScopedModalRunner runner([&](QDialog& dialog) {
+    auto& b = dynamic_cast<TFolderBrowser&>(dialog);
+    b.show();
+    auto* tree = b.findChild<QTreeView*>("tree");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    // Every sibling read and sorted before its neighbours are checked: the start row has then moved
+    // to where it stays.
+    const QPersistentModelIndex many = model->index(Folder("many"));
+    const QPersistentModelIndex d77 = model->index(Folder("many/d77"));
+    const bool settled = QTest::qWaitFor(
+        [&] { return model->rowCount(many) == 80 && d77.row() == 77 && b.SelectionShown(); }, 10000);
+    EXPECT_TRUE(settled) << "the start folder is not in view after its folders were read";
+    EXPECT_EQ(b.SelectedPath(), start);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  ASSERT_TRUE(browse.Execute());
+  EXPECT_EQ(browse.FolderPath, start);
 }
 
 }  // namespace
