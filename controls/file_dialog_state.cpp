@@ -1,6 +1,7 @@
 #include "controls/file_dialog_state.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QWidget>
@@ -88,4 +89,9 @@ void SetDialogFileName(QFileDialog& dialog, const QString& name) {
     if (view->selectionModel()) view->selectionModel()->clearSelection();
   }
   if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->clear();
+}
+
+void HideCompleterPopups(QFileDialog& dialog) {
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+    if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible()) popup->hide();
 }

@@ -39,3 +39,6 @@ void SizeForFirstRun(QWidget& dialog);
 // The name a file dialog proposes: a name, or a path whose folder it opens in; an empty one clears
 // the name field and the list's selection (Qt's selectFile keeps the last name then).
 void SetDialogFileName(QFileDialog& dialog, const QString& name);
+// Hides the name field's completion list: Qt leaves it on screen, holding the keyboard, when a
+// typed path closes the dialog with Enter.
+void HideCompleterPopups(QFileDialog& dialog);

@@ -192,6 +192,7 @@ void TOpenPreviewDialogV::ApplyStoredState() {
 }
 
 void TOpenPreviewDialogV::EndRun(bool accepted) {
+  HideCompleterPopups(*this);
   if (isVisible()) hide();
   if (previewCheck_ && (OptionsEx & opdoPreview)) CheckPreview = previewCheck_->isChecked();
   StoreState();

@@ -36,6 +36,7 @@ bool TSaveDialogVex::Execute() {
     if (!value.empty()) ApplyStoredBounds(*this, ParseSaveDialogState(value, BoundsOf(*this)));
   }
   bool accepted = RunModal(*this) == QDialog::Accepted;
+  HideCompleterPopups(*this);
   if (isVisible()) hide();
   if (stored) {
     try {

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
@@ -324,6 +327,46 @@ TEST_F(FileDialogs, SaveDialogRectangleAndExtensionOfTheSelectedType) {
     EXPECT_EQ(d.FileName().toStdString(), folder_.Path() + "/" + c.chosen);
   }
   EXPECT_EQ(Stored("SaveDlg"), "120,80,760,560");
+}
+
+// A typed name that closes a dialog with Enter leaves no completion list behind, which would hold
+// the keyboard and keep the main window's shortcuts from working.
+TEST_F(FileDialogs, EnterOnATypedNameHidesTheCompletionList) {
+  PutGradientBmp(folder_, "picture-a.bmp", 4, 4);
+  PutGradientBmp(folder_, "picture-b.bmp", 4, 4);
+  TOpenDialog open(folder_.Path());
+  TSaveDialogVex save;
+  save.Filter = "ビットマップ               (*.bmp)|*.bmp";
+  save.DefaultExt = "bmp";
+  save.setDirectory(QString::fromStdString(folder_.Path()));
+  // What is typed, and the file chosen: one that is there, and a new one beside the two.
+  const struct {
+    QFileDialog* dialog;
+    const char* typed;
+    const char* chosen;
+  } cases[] = {{&open, "picture-a.bmp", "picture-a.bmp"}, {&save, "picture", "picture"}};
+  for (const auto& c : cases) {
+    QAbstractItemView* popup = nullptr;
+    TScopedModalRunner modal([&](QDialog&) {
+      c.dialog->show();
+      // The completion list lists what the dialog's folder model has read.
+      auto* files = c.dialog->findChild<QAbstractItemView*>("listView");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return files && files->model()->rowCount(files->rootIndex()) == 2; }, 10000));
+      auto* name = c.dialog->findChild<QLineEdit*>("fileNameEdit");
+      name->setFocus();
+      QTest::keyClicks(name, QString::fromUtf8(c.typed));
+      popup = name->completer() ? name->completer()->popup() : nullptr;
+      EXPECT_TRUE(popup && QTest::qWaitFor([&] { return popup->isVisible(); }, 10000)) << "no completion list";
+      QMetaObject::invokeMethod(c.dialog, "accept", Qt::DirectConnection);  // Enter
+      return c.dialog->result();
+    });
+    const bool chosen = c.dialog == &open ? open.Execute() : save.Execute();
+    EXPECT_TRUE(chosen) << c.typed;
+    EXPECT_EQ(c.dialog == &open ? open.FileName() : save.FileName(),
+              QString::fromStdString(folder_.Path() + "/" + c.chosen));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible()) << c.typed;
+  }
 }
 
 }  // namespace
