@@ -1,9 +1,12 @@
-// Pikra's program start: the application object, the main window, the event loop.
+// Pikra's program start: the information options, then the application object, the main window
+// and the event loop.
 #include <QApplication>
 
+#include "window/command_line.h"
 #include "window/pikra_app.h"
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = AnswerInfoOption(argc, argv, stdout)) return *status;
   QApplication app(argc, argv);
   return RunPikra(app);
 }
