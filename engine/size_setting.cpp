@@ -40,7 +40,16 @@ int32_t FollowAspect(int32_t extent, int32_t to, int32_t from) {
   return Clamp(DivRounded(int64_t{extent} * to, from < 1 ? 1 : from), INT32_MIN, INT32_MAX);
 }
 
-TSizeSetting ConvertSizeUnit(const TSizeSetting& size, uint8_t unit, int32_t baseWidth, int32_t baseHeight) {
+TSize FitPixelLimit(int64_t width, int64_t height) {
+  width = width < 1 ? 1 : width;
+  height = height < 1 ? 1 : height;
+  const int64_t larger = width > height ? width : height;
+  if (larger <= kMaxSizePixels) return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  return {AtLeastOne(DivRounded(width * kMaxSizePixels, larger)), AtLeastOne(DivRounded(height * kMaxSizePixels, larger))};
+}
+
+TSizeSetting ConvertSizeUnit(const TSizeSetting& size, uint8_t unit, int32_t baseWidth, int32_t baseHeight,
+                             bool keepAspect) {
   TSizeSetting s = size;
   if (unit == size.Unit) return s;
   s.Unit = unit;
@@ -51,6 +60,11 @@ TSizeSetting ConvertSizeUnit(const TSizeSetting& size, uint8_t unit, int32_t bas
   } else {
     s.Width = Percent100ToPixels(size.Width, baseWidth);
     s.Height = Percent100ToPixels(size.Height, baseHeight);
+    if (keepAspect) {
+      const TSize fitted = FitPixelLimit(s.Width, s.Height);
+      s.Width = fitted.Width;
+      s.Height = fitted.Height;
+    }
   }
   return ClampSizeSetting(s);
 }

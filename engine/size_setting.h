@@ -32,7 +32,13 @@ int32_t Percent100ToPixels(int32_t percent100, int32_t base);
 // An extent following another by the aspect ratio: extent · to / from.
 int32_t FollowAspect(int32_t extent, int32_t to, int32_t from);
 // Both extents converted to the other unit: pixels become whole percents, percents become pixels.
-TSizeSetting ConvertSizeUnit(const TSizeSetting& size, uint8_t unit, int32_t baseWidth, int32_t baseHeight);
+// With keepAspect, pixels beyond the limit are scaled down by one factor so that the larger extent
+// fits (1600 % of 640 × 480 gives 4096 × 3072); without it each extent is held on its own.
+TSizeSetting ConvertSizeUnit(const TSizeSetting& size, uint8_t unit, int32_t baseWidth, int32_t baseHeight,
+                             bool keepAspect = false);
+// Pixel extents (each at least 1) scaled down by one factor, rounded half away from zero, so that
+// the larger one is at most kMaxSizePixels; extents within the limit stay as they are.
+TSize FitPixelLimit(int64_t width, int64_t height);
 
 // The size a picture of srcWidth × srcHeight gets: the pixels as given, or the source size scaled by
 // the percentages and rounded half away from zero; a result below 1 becomes 1.

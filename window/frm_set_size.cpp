@@ -21,14 +21,14 @@ namespace {
 constexpr int kFontPixels = 12;
 constexpr int kEditMaxLength = 4;
 
-// What the edits allow in each unit.
+// What the edits allow in each unit (the pixel track bar's end follows the picture).
 struct TUnitEdit {
   double trackBarMax, max, precision, scale;  // scale: setting units per edit unit
   const char* unitText;
 };
 constexpr TUnitEdit kUnitEdits[] = {
     {200, 1600, 0.01, 100, "%"},
-    {2000, 4096, 1, 1, "ピクセル"},
+    {0, 4096, 1, 1, "ピクセル"},
 };
 
 QLabel* Label(QWidget* parent, const char* text, QRect place, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -150,8 +150,9 @@ void TfrmSetSize::Setup(int32_t baseWidth, int32_t baseHeight, const TSizeSettin
 void TfrmSetSize::ApplyUnitToEdits() {
   TBusy busy(Busy);
   const TUnitEdit& u = kUnitEdits[SizeUnit];
-  for (auto [edit, size] : {std::pair{edtWidth, SizeWidth}, {edtHeight, SizeHeight}}) {
-    edit->SetTrackBarMax(u.trackBarMax);
+  for (auto [edit, size, base] : {std::tuple{edtWidth, SizeWidth, BaseWidth}, {edtHeight, SizeHeight, BaseHeight}}) {
+    // In pixels the track bar reaches twice the picture's extent, as it reaches 200 % in percent.
+    edit->SetTrackBarMax(SizeUnit == 1 ? std::min<double>(kMaxSizePixels, 2.0 * base) : u.trackBarMax);
     edit->SetMax(u.max);
     edit->SetPrecision(u.precision);
     edit->SetPosition(size / u.scale);
@@ -173,7 +174,8 @@ void TfrmSetSize::UpdateOtherUnitLabels() {
 void TfrmSetSize::cmbTanniChange() {
   const int unit = cmbTanni->currentIndex();
   if (Busy > 0 || unit < 0 || unit == SizeUnit) return;
-  TSizeSetting s = ConvertSizeUnit(Setting(), static_cast<uint8_t>(unit), BaseWidth, BaseHeight);
+  TSizeSetting s =
+      ConvertSizeUnit(Setting(), static_cast<uint8_t>(unit), BaseWidth, BaseHeight, cboxSameShape->isChecked());
   SizeUnit = s.Unit;
   SizeWidth = s.Width;
   SizeHeight = s.Height;
@@ -182,13 +184,22 @@ void TfrmSetSize::cmbTanniChange() {
 }
 
 void TfrmSetSize::FollowFrom(bool width) {
-  TEditTrackBarVex* other = width ? edtHeight : edtWidth;
-  const int32_t from = width ? SizeWidth : SizeHeight;
-  int32_t follow = SizeUnit == 0 ? from
-                                 : ClampExtent(width ? FollowAspect(from, BaseHeight, BaseWidth)
-                                                     : FollowAspect(from, BaseWidth, BaseHeight), SizeUnit);
-  (width ? SizeHeight : SizeWidth) = follow;
-  other->SetPosition(follow / kUnitEdits[SizeUnit].scale);
+  int32_t& from = width ? SizeWidth : SizeHeight;
+  int32_t& follow = width ? SizeHeight : SizeWidth;
+  const int32_t typed = from;
+  if (SizeUnit == 0) {
+    follow = from;
+  } else {
+    // The follower by the base's ratio; where it would pass the limit, both shrink by one factor.
+    const int32_t aspect = width ? FollowAspect(from, BaseHeight, BaseWidth) : FollowAspect(from, BaseWidth, BaseHeight);
+    const TSize fitted = width ? FitPixelLimit(from, aspect) : FitPixelLimit(aspect, from);
+    SizeWidth = fitted.Width;
+    SizeHeight = fitted.Height;
+  }
+  const double scale = kUnitEdits[SizeUnit].scale;
+  (width ? edtHeight : edtWidth)->SetPosition(follow / scale);
+  // The typed extent is rewritten only when the limit made it smaller.
+  if (from != typed) (width ? edtWidth : edtHeight)->SetPosition(from / scale);
 }
 
 void TfrmSetSize::ExtentChanged(bool width) {

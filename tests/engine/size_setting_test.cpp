@@ -34,3 +34,27 @@ TEST(SizeSetting, UnitConversionsOfTheSizeDialog) {
   EXPECT_EQ(FollowAspect(320, 480, 640), 240);
   EXPECT_EQ(FollowAspect(101, 1, 2), 51);
 }
+
+// With the aspect kept, pixels beyond the limit shrink by one factor; without it each extent is
+// held on its own.
+TEST(SizeSetting, UnitSwitchKeepingTheAspectFitsTheLargerExtent) {
+  const struct {
+    TSizeSetting size;
+    int32_t baseWidth, baseHeight;
+    int32_t kept[2], each[2];
+  } cases[] = {
+      {{160000, 160000, 0, 1, 2}, 640, 480, {4096, 3072}, {4096, 4096}},
+      {{160000, 160000, 0, 1, 2}, 480, 640, {3072, 4096}, {4096, 4096}},
+      {{160000, 160000, 0, 1, 2}, 4000, 3, {4096, 3}, {4096, 48}},   // 4096 · 48 / 64000 = 3.07
+      {{160000, 160000, 0, 1, 2}, 64000, 1, {4096, 1}, {4096, 16}},  // never 0
+      {{20000, 20000, 0, 1, 2}, 640, 480, {1280, 960}, {1280, 960}},  // within the limit: unchanged
+  };
+  for (const auto& c : cases) {
+    const TSizeSetting kept = ConvertSizeUnit(c.size, 1, c.baseWidth, c.baseHeight, true);
+    const TSizeSetting each = ConvertSizeUnit(c.size, 1, c.baseWidth, c.baseHeight);
+    EXPECT_EQ(kept, (TSizeSetting{c.kept[0], c.kept[1], 1, 1, 2})) << c.baseWidth << "x" << c.baseHeight;
+    EXPECT_EQ(each, (TSizeSetting{c.each[0], c.each[1], 1, 1, 2})) << c.baseWidth << "x" << c.baseHeight;
+  }
+  EXPECT_EQ(FitPixelLimit(8192, 4097).Height, 2049);  // 2048.5 rounds away from zero
+  EXPECT_EQ(FitPixelLimit(0, -5).Width, 1);
+}

@@ -87,6 +87,41 @@ TEST_F(SizeDialog, AspectLockFollowsTheOtherExtent) {
   EXPECT_EQ(d().edtHeight->text(), "12.5");
 }
 
+// With the lock on, the pixel limit shrinks both extents by one factor; without it each is held on
+// its own. The pixel track bars reach twice the picture's extents.
+TEST_F(SizeDialog, AspectLockedLimitScalesBothExtents) {
+  for (bool locked : {true, false}) {
+    d().cboxSameShape->setChecked(true);
+    d().Setup(640, 480, TSizeSetting{160000, 160000, 0, 1, 2});
+    d().cboxSameShape->setChecked(locked);
+    d().cmbTanni->setCurrentIndex(1);
+    const TSizeSetting expected = locked ? TSizeSetting{4096, 3072, 1, 1, 2} : TSizeSetting{4096, 4096, 1, 1, 2};
+    EXPECT_EQ(d().Setting(), expected) << locked;
+    EXPECT_EQ(d().edtHeight->text(), locked ? "3072" : "4096");
+  }
+  // Typed in pixels: the follower would pass 4096, so the typed extent gives way.
+  d().cboxSameShape->setChecked(true);
+  d().Setup(480, 640, TSizeSetting{480, 640, 1, 1, 2});
+  Type(d().edtWidth, "4000");
+  EXPECT_EQ(d().Setting(), (TSizeSetting{3072, 4096, 1, 1, 2}));
+  EXPECT_EQ(d().edtWidth->text(), "3072");
+  EXPECT_EQ(d().edtHeight->text(), "4096");
+  Type(d().edtHeight, "300");
+  EXPECT_EQ(d().Setting(), (TSizeSetting{225, 300, 1, 1, 2}));
+  EXPECT_EQ(d().edtHeight->text(), "300");
+  const struct {
+    int32_t width, height;
+    double widthEnd, heightEnd;
+  } bars[] = {{640, 480, 1280, 960}, {3000, 1500, 4096, 3000}, {10, 20, 20, 40}};
+  for (const auto& b : bars) {
+    d().Setup(b.width, b.height, TSizeSetting{b.width, b.height, 1, 1, 2});
+    EXPECT_EQ(d().edtWidth->TrackBarMax(), b.widthEnd) << b.width;
+    EXPECT_EQ(d().edtHeight->TrackBarMax(), b.heightEnd) << b.height;
+  }
+  d().Setup(640, 480, TSizeSetting{});
+  EXPECT_EQ(d().edtWidth->TrackBarMax(), 200);  // percent
+}
+
 TEST_F(SizeDialog, SetupUnlocksForSettingsTheLockCannotMake) {
   struct Case { TSizeSetting size; bool locked; };
   const Case cases[] = {
