@@ -1,4 +1,5 @@
-// The contiguous fill: the 4-connected area of pixels exactly equal to the seed's colour, found by
+// The contiguous fill: the 4-connected area of pixels matching the seed's colour (within the
+// tolerance, compared with the seed and not with the neighbour, so the area never drifts), found by
 // a scanline fill with an explicit stack of seeds (one per run still to be filled, no recursion),
 // marked in a private bit set first and only then copied into the mask, so that a failure leaves
 // the mask as it was.
@@ -14,8 +15,8 @@ namespace {
 
 class TContiguousArea {
  public:
-  TContiguousArea(const TrecPicture& picture, const uint8_t* colour)
-      : picture_(picture), width_(RecPictureWidth(picture)), height_(RecPictureHeight(picture)),
+  TContiguousArea(const TrecPicture& picture, const uint8_t* colour, int tolerance)
+      : picture_(picture), tolerance_(tolerance), width_(RecPictureWidth(picture)), height_(RecPictureHeight(picture)),
         words_((size_t(width_) + 63) / 64), bits_(words_ * size_t(height_), 0) {
     std::memcpy(colour_, colour, 3);
   }
@@ -61,8 +62,7 @@ class TContiguousArea {
  private:
   const uint8_t* Row(int y) const { return BmpPixelAddress(picture_.pBIHeader, picture_.pBits, 0, y); }
   bool Matches(const uint8_t* row, int x) const {
-    const uint8_t* p = row + size_t(x) * 3;
-    return p[0] == colour_[0] && p[1] == colour_[1] && p[2] == colour_[2];
+    return ColourWithin(row + size_t(x) * 3, colour_, tolerance_);
   }
   bool Filled(int x, int y) const { return bits_[size_t(y) * words_ + size_t(x) / 64] >> (x % 64) & 1; }
   void MarkRun(int y, int left, int right) {
@@ -105,6 +105,7 @@ class TContiguousArea {
   }
 
   const TrecPicture& picture_;
+  int tolerance_;
   int width_, height_;
   uint8_t colour_[3];
   size_t words_;
@@ -114,13 +115,13 @@ class TContiguousArea {
 
 }  // namespace
 
-TRect FillContiguous(TRangeModel& model, int X, int Y) {
+TRect FillContiguous(TRangeModel& model, int X, int Y, int tolerance) {
   TRect marked{0, 0, -1, -1};
   const uint8_t* seed = RecPicturePixelAddress(model.WorkPicture, X, Y);
   if (!seed) return marked;
   bool failed = false;
   try {
-    TContiguousArea area(model.WorkPicture, seed);
+    TContiguousArea area(model.WorkPicture, seed, tolerance);
     area.Fill(X, Y);
     area.MarkMask(model.Mask);
     marked = area.Bounds();

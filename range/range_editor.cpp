@@ -1,5 +1,7 @@
 #include "range/range_editor.h"
 
+#include <algorithm>
+
 #include "range/range_frame.h"
 
 namespace {
@@ -56,8 +58,11 @@ TRect TRangeEditor::RecomposePart(const TRect& part) {
   return composed;
 }
 
+void TRangeEditor::SetFillTolerance(int tolerance) { fillTolerance_ = std::clamp(tolerance, 0, kMaxFillTolerance); }
+
 TRect TRangeEditor::Fill(int X, int Y, bool sameColour) {
-  const TRect marked = sameColour ? FillSameColour(model_, X, Y) : FillContiguous(model_, X, Y);
+  const TRect marked = sameColour ? FillSameColour(model_, X, Y, fillTolerance_)
+                                  : FillContiguous(model_, X, Y, fillTolerance_);
   model_.HasTrans = true;
   return RecomposePart(marked);
 }

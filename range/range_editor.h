@@ -26,10 +26,14 @@ class TRangeEditor {
   // the handles are rebuilt.
   bool ApplyRange(const TRect& range);
   void SetZoom(int zoom);
-  // The add-transparent tool at p: the same-colour fill or the contiguous fill, then HasTrans; only
+  // The add-transparent tool at p: the same-colour fill or the contiguous fill (colours within the
+  // tolerance match, range_model.h), then HasTrans; only
   // the part of View the fill reached is composed again, so that a drag's steps stay cheap. Gives
   // that part (inclusive picture pixels; Right < Left when the fill marked nothing).
   TRect Fill(int X, int Y, bool sameColour);
+  // The fills' colour tolerance, 0 (exact) to kMaxFillTolerance; 0 at the start.
+  void SetFillTolerance(int tolerance);
+  int FillTolerance() const { return fillTolerance_; }
   void ClearTransparency();
   // The range shrunk to its opaque pixels; false when it holds none (nothing changes then).
   bool AdjustRange();
@@ -61,4 +65,5 @@ class TRangeEditor {
   TRangeModel model_;
   TSelectedObjects selection_;
   int zoom_ = 100;
+  int fillTolerance_ = 0;
 };

@@ -9,16 +9,16 @@ namespace {
 
 uint8_t* RowOf(const TrecPicture& rec, int y) { return BmpPixelAddress(rec.pBIHeader, rec.pBits, 0, y); }
 
-// Sets the mask byte to 255 wherever the pixel of WorkPicture equals the colour; gives the bounding
-// rectangle of those pixels.
-TRect MarkColour(TRangeModel& model, const uint8_t* bgr) {
+// Sets the mask byte to 255 wherever the pixel of WorkPicture lies within the tolerance of the
+// colour; gives the bounding rectangle of those pixels.
+TRect MarkColour(TRangeModel& model, const uint8_t* bgr, int tolerance) {
   const int w = RecPictureWidth(model.WorkPicture), h = RecPictureHeight(model.WorkPicture);
   TRect marked{w, h, -1, -1};
   for (int y = 0; y < h; ++y) {
     const uint8_t* p = RowOf(model.WorkPicture, y);
     uint8_t* m = RowOf(model.Mask, y);
     for (int x = 0; x < w; ++x, p += 3)
-      if (p[0] == bgr[0] && p[1] == bgr[1] && p[2] == bgr[2]) {
+      if (ColourWithin(p, bgr, tolerance)) {
         m[x] = 255;
         marked = {std::min(marked.Left, x), std::min(marked.Top, y), std::max(marked.Right, x),
                   std::max(marked.Bottom, y)};
@@ -156,11 +156,11 @@ TRect ComposeViewPart(TRangeModel& model, const TRect& part) {
   return r;
 }
 
-TRect FillSameColour(TRangeModel& model, int X, int Y) {
+TRect FillSameColour(TRangeModel& model, int X, int Y, int tolerance) {
   const uint8_t* p = RecPicturePixelAddress(model.WorkPicture, X, Y);
   if (!p) return {0, 0, -1, -1};
   const uint8_t colour[3] = {p[0], p[1], p[2]};
-  return MarkColour(model, colour);
+  return MarkColour(model, colour, tolerance);
 }
 
 void ClearMask(TRangeModel& model) {

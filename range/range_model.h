@@ -59,13 +59,24 @@ void ComposeView(TRangeModel& model);
 // shares with another picture (or none) is composed whole. Gives the rectangle composed.
 TRect ComposeViewPart(TRangeModel& model, const TRect& part);
 // The fills give the bounding rectangle (inclusive edges) of the pixels they marked, whether or
-// not they were marked before; Right < Left when none.
-// Marks every pixel of WorkPicture with exactly the colour at (X, Y); a point outside does nothing.
-TRect FillSameColour(TRangeModel& model, int X, int Y);
-// Marks the 4-connected area of pixels of exactly the colour at (X, Y). A point outside does
+// not they were marked before; Right < Left when none. A pixel matches the colour at (X, Y) when
+// none of its blue, green and red bytes differs from the seed's by more than `tolerance` (0, the
+// default: exactly equal; kMaxFillTolerance and above: every pixel).
+constexpr int kMaxFillTolerance = 255;
+// Marks every pixel of WorkPicture matching the colour at (X, Y); a point outside does nothing.
+TRect FillSameColour(TRangeModel& model, int X, int Y, int tolerance = 0);
+// Marks the 4-connected area of pixels matching the colour at (X, Y). A point outside does
 // nothing. When the fill's working memory cannot be had it raises kFloodFillFailedText and the
 // mask is unchanged.
 constexpr const char* kFloodFillFailedText = "ExtFloodFill Faild(8)";
-TRect FillContiguous(TRangeModel& model, int X, int Y);
+TRect FillContiguous(TRangeModel& model, int X, int Y, int tolerance = 0);
+// Whether a 24-bit pixel lies within `tolerance` of a colour, byte by byte.
+inline bool ColourWithin(const uint8_t* pixel, const uint8_t* colour, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    const int d = pixel[i] - colour[i];
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
 // No transparency: HasTrans false and every mask byte 0.
 void ClearMask(TRangeModel& model);

@@ -8,12 +8,15 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
 
 #include "engine/settings_layout.h"
+#include "window/help_contexts.h"
 #include "colour_dialog/color_dialog_vex.h"
+#include "controls/app_property.h"
 #include "controls/frame3d.h"
 #include "controls/hand_cursors.h"
 #include "controls/qpainter_dc.h"
@@ -21,6 +24,7 @@
 #include "controls/window_services.h"
 #include "picture/rec_picture_draw.h"
 #include "platform/user_error.h"
+#include "support/numeric_text.h"
 
 namespace {
 
@@ -28,6 +32,8 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 const QColor kViewGrey(128, 128, 128);
 constexpr const char* kToolFlagName = "SetRFlg";
+// The fills' colour tolerance, kept beside the tool.
+constexpr const char* kToleranceName = "SetRTol";
 constexpr const char* kHelpLines[] = {
     "マウス操作", "  [Ctrl] 新規範囲", "  [Shift]範囲移動", "  [Alt]  同色選択", "",
     "カーソルキー操作", "  通常   範囲移動", "  [Ctrl] 範囲拡縮", "  [Shift]変化量５倍",
@@ -86,12 +92,17 @@ TfrmSetRange::TfrmSetRange(QWidget* owner) : TfrmOwnedFormVex(owner) {
   colorDialog_ = new TColorDialogVex(this);
   colorDialog_->RegistryKey = kPikraKey;
   colorDialog_->RegistryName = "ColDlg";
+  colorDialog_->HelpContext = kHelpColourDialog;
+  SetHelpContext(this, kHelpRangeDialog);
   sbtnAddTrans->setChecked(true);
   ToolClick(false);
   if (ReadPikraValue(kToolFlagName).starts_with('1')) {
     sbtnHand->setChecked(true);
     ToolClick(true);
   }
+  int position = 0;
+  const int32_t tolerance = NextIntToken(ReadPikraValue(kToleranceName), position, ',', 0);
+  edtTolerance->setValue(std::clamp<int32_t>(tolerance, 0, kMaxFillTolerance));
   // The form sees every key before the focused control.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -101,6 +112,7 @@ TfrmSetRange::~TfrmSetRange() {
   if (screenCursorSet_) QApplication::restoreOverrideCursor();
   try {
     WritePikraValue(kToolFlagName, sbtnHand->isChecked() ? "1" : "0");
+    WritePikraValue(kToleranceName, std::to_string(edtTolerance->value()));
   } catch (const std::exception&) {
     // A store that refuses the write keeps the last tool; the dialog still closes.
   }
@@ -171,6 +183,18 @@ void TfrmSetRange::CreateControls() {
   connect(sbtnHand, &QToolButton::clicked, this, [this] { ToolClick(true); });
   connect(sbtnAddTrans, &QToolButton::clicked, this, [this] { ToolClick(false); });
   right->addLayout(tools);
+  // How far a colour may lie from the clicked one and still be marked, in both fills.
+  auto* toleranceRow = new QHBoxLayout;
+  auto* lblTolerance = new QLabel(U("許容差："), pnlRight);
+  edtTolerance = new QSpinBox(pnlRight);
+  edtTolerance->setRange(0, kMaxFillTolerance);
+  edtTolerance->setToolTip(U("クリックした色との差がこの値以内の色も透過部にする (0 = 同じ色だけ)"));
+  lblTolerance->setToolTip(edtTolerance->toolTip());
+  lblTolerance->setBuddy(edtTolerance);
+  connect(edtTolerance, &QSpinBox::valueChanged, this, [this](int value) { editor_.SetFillTolerance(value); });
+  toleranceRow->addWidget(lblTolerance);
+  toleranceRow->addWidget(edtTolerance, 1);
+  right->addLayout(toleranceRow);
   // The shortcuts of the tool menu, which never pops up.
   const struct {
     const char* caption;
@@ -209,6 +233,7 @@ void TfrmSetRange::CreateControls() {
   });
   colourRow->addWidget(pboxTransCol);
   right->addLayout(colourRow);
+  pboxTransCol->setToolTip(U("透過部をこの色で表示します。透過できない形式 (JPEG, BMP) では、透過部はこの色で保存されます。"));
   lblSize = new QLabel(pnlRight);
   right->addWidget(lblSize);
   QStringList help;
@@ -228,10 +253,20 @@ void TfrmSetRange::CreateControls() {
   right->addWidget(btnOK);
   right->addWidget(btnCancel);
 
+  // JPEG and BMP files have no transparency: they hold what the view shows. The note sits under
+  // the view, whose height gives way, so that the dialog needs no more room than the panel.
+  lblTransNote = new QLabel(U("JPEG・BMP で保存すると、透過部は透過部表示色になります。"), this);
+  lblTransNote->setWordWrap(true);
+  lblTransNote->setContentsMargins(4, 2, 4, 2);
+  auto* viewColumn = new QVBoxLayout;
+  viewColumn->setContentsMargins(0, 0, 0, 0);
+  viewColumn->setSpacing(0);
+  viewColumn->addWidget(sboxView, 1);
+  viewColumn->addWidget(lblTransNote);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(sboxView, 1);
+  layout->addLayout(viewColumn, 1);
   layout->addWidget(pnlRight);
   sboxView->viewport()->installEventFilter(this);
 }

@@ -1,6 +1,6 @@
 // The range and transparency dialog: the working picture zoomed (25 % to 800 %) in a scrolling view
 // with a 10-pixel margin, the range frame and its corner handles, the hand and add-transparent
-// tools, zoom choice, clearing, automatic range adjustment and the colour in which transparent
+// tools with the fills' colour tolerance (0 exact; kept as "SetRTol" like the tool), zoom choice, clearing, automatic range adjustment and the colour in which transparent
 // parts are shown. Everything it changes is private until the caller takes the results after OK.
 // Only the visible part of the picture is painted, so large pictures scroll and drag smoothly.
 #pragma once
@@ -16,6 +16,7 @@
 #include "range/range_drag.h"
 #include "range/range_editor.h"
 
+class QSpinBox;
 class TRestorePos;
 class TColorDialogVex;
 
@@ -49,6 +50,8 @@ class TfrmSetRange : public TfrmOwnedFormVex {
   QPushButton* btnAdjustRange = nullptr;
   TPaintBoxVex* pboxTransCol = nullptr;
   QLabel* lblSize = nullptr;
+  QSpinBox* edtTolerance = nullptr;  // the fills' colour tolerance, stored as "SetRTol"
+  QLabel* lblTransNote = nullptr;    // formats without transparency hold the display colour
   QLabel* lblHelp = nullptr;
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;

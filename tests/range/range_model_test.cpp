@@ -54,6 +54,39 @@ TEST(RangeModel, ContiguousFillSpreadsAcrossEdgesOnly) {
   EXPECT_EQ(MaskRows(model), (Rows{"....", ".#..", "..##", "...#"}));
 }
 
+// With a tolerance a pixel matches when no byte differs from the seed's by more than it; the
+// seed's colour counts, not the neighbour's, so the contiguous area does not drift from 0 over 1
+// to 2. Tolerance 0 is the exact fill.
+TEST(RangeModel, FillsMatchColoursWithinTheTolerance) {
+  const Rows picture = {"0125",  // grey levels 48, 49, 50, 53
+                        "9992",
+                        "1000"};
+  const struct {
+    int tolerance;
+    Rows contiguous, sameColour;
+  } cases[] = {
+      {0, {"#...", "....", "...."}, {"#...", "....", ".###"}},
+      {1, {"##..", "....", "...."}, {"##..", "....", "####"}},
+      {2, {"###.", "....", "...."}, {"###.", "...#", "####"}},
+      {255, {"####", "####", "####"}, {"####", "####", "####"}},
+  };
+  for (const auto& c : cases) {
+    TRangeModel contiguous, same;
+    LoadRows(contiguous, picture);
+    LoadRows(same, picture);
+    const TRect marked = FillContiguous(contiguous, 0, 0, c.tolerance);
+    FillSameColour(same, 0, 0, c.tolerance);
+    EXPECT_EQ(MaskRows(contiguous), c.contiguous) << c.tolerance;
+    EXPECT_EQ(MaskRows(same), c.sameColour) << c.tolerance;
+    EXPECT_EQ(marked.Left, 0) << c.tolerance;
+  }
+  // Colours differing in one byte only: blue and red are far apart, whatever green does.
+  TRangeModel colours;
+  LoadRows(colours, {"AB"});
+  FillSameColour(colours, 0, 0, 254);
+  EXPECT_EQ(MaskRows(colours), (Rows{"#."}));
+}
+
 TEST(RangeModel, ContiguousFillFollowsWindingShapes) {
   TRangeModel model;
   LoadRows(model, {"AAAAAAA",

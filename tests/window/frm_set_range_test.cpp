@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -124,6 +125,51 @@ TEST(TfrmSetRange, RemembersTheToolBetweenOpenings) {
   auto d = f.Open();
   EXPECT_TRUE(d->sbtnHand->isChecked());
   EXPECT_EQ(d->Drag().State(), dsHand);
+}
+
+// The tolerance reaches both fills, starts at 0 (exact) and is kept between openings; a stored
+// value that is not a tolerance reads as 0.
+TEST(TfrmSetRange, FillToleranceMarksNearColoursAndIsKept) {
+  DialogFixture f;
+  f.Load(40, 30);
+  SetColour(f.main.WorkPicture, 15, 15, 0x0000F0);  // a slightly darker red inside the block
+  SetColour(f.main.WorkPicture, 30, 5, 0x0000F4);   // and one apart from it
+  const QPoint block(10 + 12, 10 + 12);
+  const struct {
+    int tolerance;
+    Qt::KeyboardModifiers modifiers;
+    bool inside, apart;
+  } cases[] = {
+      {0, Qt::NoModifier, false, false},
+      {0, Qt::AltModifier, false, false},
+      {15, Qt::NoModifier, true, false},   // contiguous: the pixel apart is not reached
+      {15, Qt::AltModifier, true, true},   // the same colour everywhere
+      {14, Qt::AltModifier, false, true},  // 255 − 240 = 15 is beyond 14, 255 − 244 is not
+  };
+  for (const auto& c : cases) {
+    auto d = f.Open();
+    EXPECT_EQ(d->edtTolerance->value(), 0) << "starts exact";
+    d->edtTolerance->setValue(c.tolerance);
+    Click(d->pboxView, block, c.modifiers);
+    const TRangeModel& m = d->Editor().Model();
+    EXPECT_EQ(*RecPicturePixelAddress(m.Mask, 12, 12), 255);
+    EXPECT_EQ(*RecPicturePixelAddress(m.Mask, 15, 15) == 255, c.inside) << c.tolerance << " " << int(c.modifiers);
+    EXPECT_EQ(*RecPicturePixelAddress(m.Mask, 30, 5) == 255, c.apart) << c.tolerance << " " << int(c.modifiers);
+    d->edtTolerance->setValue(0);
+  }
+  {
+    auto d = f.Open();
+    d->edtTolerance->setValue(40);
+  }
+  std::string stored;
+  GetRegistryVal(HKEY_CURRENT_USER, kKey, "SetRTol", stored);
+  EXPECT_EQ(stored, "40");
+  EXPECT_EQ(f.Open()->edtTolerance->value(), 40);
+  for (const char* damaged : {"-7", "999", "x"}) {
+    SetRegistryVal(HKEY_CURRENT_USER, kKey, "SetRTol", damaged);
+    const int expected = std::string(damaged) == "999" ? 255 : 0;
+    EXPECT_EQ(f.Open()->edtTolerance->value(), expected) << damaged;
+  }
 }
 
 TEST(TfrmSetRange, AScrolledLargePictureShowsItsVisiblePart) {
