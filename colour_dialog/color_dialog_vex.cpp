@@ -55,6 +55,7 @@ TColorDialogVex::TColorDialogVex(QWidget* owner) : QObject(owner), owner_(owner)
 bool TColorDialogVex::Execute() {
   TfrmSelColor picker(owner_);
   picker.SetStartColour(Color);
+  picker.SetHelpContextOf(HelpContext);
   const bool stored = !RegistryKey.empty() && !RegistryName.empty();
   TColorDialogLayout layout;
   if (stored) {

@@ -29,6 +29,8 @@ class TColorDialogVex : public QObject {
   TColorDialogPage Page = cdpRegistry;
   std::string RegistryKey, RegistryName;
   bool SavePosition = true;
+  // The picker's help page: with a context, F1 and its help button ask the application for it.
+  int HelpContext = 0;
 
   // True when the user confirmed; Color is then the chosen colour.
   bool Execute();

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "controls/app_property.h"
 #include "controls/frame3d.h"
 #include "controls/hand_cursors.h"
 #include "controls/qpainter_dc.h"
@@ -178,6 +179,9 @@ void TfrmSelColor::CreateControls() {
   btnCancel = new QPushButton(U("キャンセル"), this);
   btnHelp = new QPushButton(U("ヘルプ(&H)"), this);
   btnHelp->setEnabled(false);
+  connect(btnHelp, &QPushButton::clicked, this, [this] {
+    if (TAppProperty* app = TAppProperty::Current()) app->RequestHelp(HelpContextOf(this));
+  });
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -210,6 +214,11 @@ void TfrmSelColor::CreateControls() {
   hint_->setMargin(2);
   hint_->setTextFormat(Qt::PlainText);
   hint_->setAutoFillBackground(true);
+}
+
+void TfrmSelColor::SetHelpContextOf(int context) {
+  SetHelpContext(this, context);
+  btnHelp->setEnabled(context != 0);
 }
 
 void TfrmSelColor::SetStartColour(TColorRef colour) {

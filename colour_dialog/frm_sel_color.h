@@ -27,6 +27,8 @@ class TfrmSelColor : public TfrmOwnedFormVex {
 
   // The colour the picker starts with (and the old colour of the swatch).
   void SetStartColour(TColorRef colour);
+  // The help page F1 and the help button ask for; none (0) leaves the button disabled.
+  void SetHelpContextOf(int context);
   TColorRef Colour() const { return picker_.Colour(); }
   const TColourPicker& Picker() const { return picker_; }
   // What the field and the bar show: the selected channel on the full-colour page, else the page.

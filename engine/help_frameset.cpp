@@ -106,9 +106,14 @@ std::string HelpFolder() {
   return WithSlash(beside.string());
 }
 
+std::string HelpPageOf(int context) {
+  char page[40];
+  std::snprintf(page, sizeof page, "f%.4d.html#%.4d", context / 10000, context % 10000);
+  return page;
+}
+
 std::vector<std::string> HelpFramesetLines(int context, const std::string& baseFolder) {
-  char page[64];
-  std::snprintf(page, sizeof page, "  <frame name=\"main\" src=\"f%.4d.html#%.4d\">", context / 10000, context % 10000);
+  const std::string page = "  <frame name=\"main\" src=\"" + HelpPageOf(context) + "\">";
   std::vector<std::string> lines = {
       "<html>",
       "<head>",

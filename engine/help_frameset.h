@@ -17,6 +17,8 @@
 
 // The help folder, ending with "/".
 std::string HelpFolder();
+// The page of a context and its anchor: "f0200.html#0101" for 2000101.
+std::string HelpPageOf(int context);
 // The frameset's lines for a context; with a non-empty baseFolder a "<base href=…>" line follows
 // the Content-Type line.
 std::vector<std::string> HelpFramesetLines(int context, const std::string& baseFolder = {});

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
@@ -105,6 +106,30 @@ bool StartDetached(const std::string& path, const std::vector<std::string>& argu
   return started;
 }
 
+// Starts the program as a child in a session of its own and waits for it; its exit status, 127
+// when it could not be started or did not exit by itself.
+int RunAndWait(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child < 0) return 127;
+  if (child == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    execve(path.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  int status = 0;
+  if (RetryWaitpid(child, status) != child || !WIFEXITED(status)) return 127;
+  return WEXITSTATUS(status);
+}
+
+// The statuses of xdg-open that say it found no way to open the target.
+bool HandlerFailed(int status) { return status == 3 || status == 4 || status == 127; }
+
 }  // namespace
 
 TShellEnvironment CurrentShellEnvironment() {
@@ -132,4 +157,23 @@ bool ShellOpenIn(const std::string& target, const TShellEnvironment& environment
 
 bool ShellOpen(const std::string& target, int /*showCommand*/) {
   return ShellOpenIn(target, CurrentShellEnvironment());
+}
+
+void ShellOpenReportedIn(const std::string& target, const TShellEnvironment& environment,
+                         std::function<void(bool taken)> done) {
+  std::thread([target, environment, done = std::move(done)] {
+    bool taken = false;
+    const std::vector<std::vector<std::string>> commands = ShellOpenCommands(target, environment.Browser);
+    for (size_t i = 0; i < commands.size() && !taken; ++i) {
+      const std::string path = FindProgram(commands[i].front(), environment.SearchPath);
+      if (path.empty()) continue;
+      // The desktop's handler first, waited for; the browsers are started and left to run.
+      taken = i == 0 ? !HandlerFailed(RunAndWait(path, commands[i])) : StartDetached(path, commands[i]);
+    }
+    if (done) done(taken);
+  }).detach();
+}
+
+void ShellOpenReported(const std::string& target, std::function<void(bool taken)> done) {
+  ShellOpenReportedIn(target, CurrentShellEnvironment(), std::move(done));
 }

@@ -5,6 +5,7 @@
 // the search path (a name with a "/" is taken as it is). The started program is detached (double
 // fork), so no child of the caller is left to reap.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,11 @@ std::vector<std::vector<std::string>> ShellOpenCommands(const std::string& targe
 bool ShellOpenIn(const std::string& target, const TShellEnvironment& environment);
 
 bool ShellOpen(const std::string& target, int showCommand);
+
+// Opens the target as ShellOpenIn does, and tells afterwards, on a thread of its own, whether it
+// was handed to a program: xdg-open is waited for, and its statuses for "no tool found" (3), "the
+// action failed" (4) or a failed start (127) go on to the browsers as a failed start does; done
+// gets false when nothing took the target. A handler that keeps running counts as taken.
+void ShellOpenReportedIn(const std::string& target, const TShellEnvironment& environment,
+                         std::function<void(bool taken)> done);
+void ShellOpenReported(const std::string& target, std::function<void(bool taken)> done);

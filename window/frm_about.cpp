@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "controls/app_property.h"
 #include "platform/program_info.h"
+#include "window/help_contexts.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ QString TfrmAbout::VersionText(const QString& designVersion, int buildNumber) {
 
 TfrmAbout::TfrmAbout(QWidget* owner) : TfrmOwnedFormVex(owner) {
   setWindowTitle(QStringLiteral("Pikraについて"));
+  SetHelpContext(this, kHelpMainWindow);
   setFixedSize(284, 192);
   auto* icon = new QLabel(this);
   icon->setGeometry(27, 6, 37, 37);

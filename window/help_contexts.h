@@ -4,7 +4,6 @@
 #pragma once
 
 enum THelpContext : int {
-  kHelpColourDialog = 0,
   kHelpMainWindow = 1,
   kHelpOpenDialog = 3300,
   kHelpContents = 10000,
@@ -34,6 +33,7 @@ enum THelpContext : int {
   kHelpCopyButton = 3000010,
   kHelpSaveButton = 3000020,
   kHelpRangeDialog = 6200000,
+  kHelpColourDialog = 6200100,  // the colour picker of the range dialog
   kHelpOptionDialog = 6300000,
   kHelpSizeDialog = 6500000,  // also the batch confirmation window
   kHelpConvertDialog = 6600000,

@@ -1,11 +1,13 @@
 #include "window/pikra_help.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QPointer>
 #include <exception>
 
-#include "engine/help_frameset.h"
 #include "controls/window_services.h"
+#include "engine/help_frameset.h"
+#include "platform/shell_open.h"
+#include "window/help_window.h"
 
 namespace {
 
@@ -16,8 +18,14 @@ THelpOpener& Opener() {
   return opener;
 }
 
-void OpenInBrowser(const std::string& file) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+// The frameset goes to the desktop's browser; when none takes it, the page opens in Pikra's own
+// help window (on the interface thread, where the answer is handed back to).
+void OpenInBrowser(const std::string& file, int context) {
+  QPointer<QCoreApplication> app(QCoreApplication::instance());
+  ShellOpenReported(file, [app, context](bool taken) {
+    if (taken || !app) return;
+    QMetaObject::invokeMethod(app, [context] { ShowHelpWindow(context); }, Qt::QueuedConnection);
+  });
 }
 
 }  // namespace
@@ -39,7 +47,7 @@ void ShowHelp(int context) {
   if (Opener())
     Opener()(file);
   else
-    OpenInBrowser(file);
+    OpenInBrowser(file, context);
 }
 
 bool AppPropertyHelp(int command, int data, bool& callHelp) {

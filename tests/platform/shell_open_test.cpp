@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -84,6 +85,46 @@ TEST_F(ShellOpenTest, NothingToStartIsFalse) {
   environment_.Browser = "/no/such/browser %s";
   EXPECT_FALSE(ShellOpenIn("file.html", environment_));
   EXPECT_TRUE(NoChildLeft());
+}
+
+// The reported open waits for the desktop's handler: its "no method" statuses pass the target on
+// to the browsers, and false comes back only when none took it.
+TEST_F(ShellOpenTest, ReportedOpenTellsWhetherAProgramTookTheTarget) {
+  const struct {
+    int handlerStatus;  // -1: no xdg-open at all
+    bool browser;       // an x-www-browser is installed
+    bool taken;
+    const char* recorder;  // the program that recorded the target, if any
+  } cases[] = {
+      {0, true, true, "xdg-open"}, {1, false, true, "xdg-open"},  // a handler's own failure is its own
+      {3, true, true, "x-www-browser"}, {4, false, false, nullptr}, {3, false, false, nullptr},
+      {-1, false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    TTempFolder folder;
+    const std::string bin = folder.Path();
+    // Each program leaves <name>.ran with the target it got.
+    auto program = [&](const std::string& name, int status) {
+      const std::string path = bin + "/" + name;
+      std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.part\"\nmv \"$0.part\" \"$0.ran\"\nexit " << status << "\n";
+      chmod(path.c_str(), 0755);
+    };
+    if (c.handlerStatus >= 0) program("xdg-open", c.handlerStatus);
+    if (c.browser) program("x-www-browser", 0);
+    std::promise<bool> answer;
+    ShellOpenReportedIn("page.html", {bin, ""}, [&](bool taken) { answer.set_value(taken); });
+    std::future<bool> result = answer.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "no answer";
+    EXPECT_EQ(result.get(), c.taken) << c.handlerStatus;
+    if (!c.recorder) continue;
+    const std::string record = bin + "/" + c.recorder + ".ran";
+    for (int i = 0; i < 1000 && access(record.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "page.html") << c.recorder;
+  }
 }
 
 TEST(ShellOpenCommandsTest, BrowserEntrySplitting) {

@@ -7,9 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
+#include <QTest>
+#include <QTextBrowser>
+#include <sys/stat.h>
+
 #include "common/temp_folder.h"
 #include "platform/settings_store.h"
 #include "window/help_contexts.h"
+#include "window/help_window.h"
 
 namespace {
 
@@ -50,6 +56,36 @@ TEST(HelpPages, EveryContextHasItsPageAndAnchor) {
     EXPECT_NE(text.find(anchor), std::string::npos) << page << " lacks " << anchor;
   }
   EXPECT_FALSE(Slurp(std::string(PIKRA_BIN_DIR) + "/help/menu.html").empty());
+}
+
+// Where no browser takes the page (the desktop's handler finds no way, nothing else is
+// installed), it opens in Pikra's own help window, whose contents open their pages beside them.
+TEST(PikraHelp, WithoutABrowserThePageOpensInTheHelpWindow) {
+  TTempFolder temp;
+  TScopedEnv config("XDG_CONFIG_HOME", temp.Path() + "/config");
+  const std::string help = temp.Path() + "/help", bin = temp.Path() + "/bin";
+  std::filesystem::copy(std::string(PIKRA_BIN_DIR) + "/help", help);
+  SetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "Help", help);
+  std::filesystem::create_directory(bin);
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n";
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  TScopedEnv path("PATH", bin), browser("BROWSER", "");
+  ShowHelp(kHelpMenuFile + 1);  // the open command: f0200.html#0101
+  THelpWindow* window = nullptr;
+  auto found = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* h = qobject_cast<THelpWindow*>(w); h && h->isVisible()) window = h;
+    return window != nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(found, 20000)) << "no help window appeared";
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Pikra ヘルプ"));
+  EXPECT_EQ(window->Page()->source(), QUrl::fromLocalFile(QString::fromStdString(help + "/f0200.html")).resolved(QUrl("#0101")));
+  EXPECT_FALSE(window->Page()->toPlainText().isEmpty());
+  EXPECT_TRUE(window->Contents()->toPlainText().contains(QStringLiteral("ファイル一括変換")));
+  emit window->Contents()->anchorClicked(QUrl(QStringLiteral("f0650.html")));
+  EXPECT_EQ(window->Page()->source().fileName(), QStringLiteral("f0650.html"));
+  EXPECT_EQ(window->Page()->documentTitle(), QStringLiteral("サイズ指定"));
+  delete window;
 }
 
 }  // namespace
