@@ -29,6 +29,9 @@ bool ShowListing(QWidget* window, const char* title, const std::vector<std::stri
   return RunModal(confirm) == QDialog::Accepted;
 }
 
+// The notice after a run without errors.
+constexpr const char* kDoneTitle = "変換が終わりました。";
+
 // The skip option of the dialog, kept beside the batch settings.
 constexpr const char* kSkipIfLargerValue = "ConvSkipIfLarger";
 
@@ -76,6 +79,21 @@ void RunBatchCommand(QWidget* window, TrecConvert& conv, const TVariantEngine& e
   const TBatchOutcome outcome =
       RunBatchConversion(*plan, conv, condition, PictureFileLoader(engine.LoadOptions()), progress, jobs);
   if (outcome.Cancelled) return;
-  if (!outcome.Errors.empty()) ShowListing(window, kErrorsTitle, outcome.Errors, true);
-  if (!outcome.Skipped.empty()) ShowListing(window, kSkippedTitle, outcome.Skipped, true);
+  if (!outcome.Errors.empty()) {
+    ShowListing(window, kErrorsTitle, outcome.Errors, true);
+    if (!outcome.Skipped.empty()) ShowListing(window, kSkippedTitle, outcome.Skipped, true);
+    return;
+  }
+  // A run without errors says how many files it wrote, and which it left unwritten.
+  const size_t skipped = outcome.Skipped.size();
+  const size_t written = static_cast<size_t>(outcome.Converted) - skipped;
+  std::vector<std::string> lines{std::to_string(written) + " 個のファイルを保存しました。"};
+  if (skipped == 0) {
+    ShowListing(window, kDoneTitle, lines, true);
+    return;
+  }
+  lines.front() = std::to_string(written) + " 個のファイルを保存し、" + std::to_string(skipped) + " 個は保存しませんでした。";
+  lines.push_back("");
+  lines.insert(lines.end(), outcome.Skipped.begin(), outcome.Skipped.end());
+  ShowListing(window, kSkippedTitle, lines, true);
 }

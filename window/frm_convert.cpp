@@ -109,6 +109,8 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   connect(btnRefDirDst, &QPushButton::clicked, this,
           [this] { btnRefDirSrcClick(edtDirDst, QStringLiteral("保存先のフォルダ")); });
   connect(rbtnSameFolder, &QRadioButton::toggled, this, [this] { RadioButtonClick(); });
+  for (QCheckBox* box : {cboxWithSubfolder, cboxCopyFolderTree})
+    connect(box, &QCheckBox::toggled, this, [this] { UpdateSameFolderCaption(); });
   connect(rbtnSelectFolder, &QRadioButton::toggled, this, [this] { RadioButtonClick(); });
   edtPrefix->OnChange = [this](TCustomEditVex&) { edtPrefixSuffixChange(); };
   edtSuffix->OnChange = [this](TCustomEditVex&) { edtPrefixSuffixChange(); };
@@ -119,6 +121,7 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   });
   rbtnSameFolder->setChecked(true);
   RadioButtonClick();
+  UpdateSameFolderCaption();
   edtPrefixSuffixChange();
 }
 
@@ -173,6 +176,14 @@ void TfrmConvert::RadioButtonClick() {
   for (QWidget* w : {static_cast<QWidget*>(lblFolderDst), static_cast<QWidget*>(edtDirDst),
                      static_cast<QWidget*>(btnRefDirDst)})
     w->setEnabled(own);
+}
+
+// With sub-folders and without their mirror, the images of the sub-folders are written into the
+// source folder itself: the caption says so.
+void TfrmConvert::UpdateSameFolderCaption() {
+  const bool flattened = cboxWithSubfolder->isChecked() && !cboxCopyFolderTree->isChecked();
+  rbtnSameFolder->setText(flattened ? QStringLiteral("変換元フォルダ（サブフォルダの画像も）(&D)")
+                                    : QStringLiteral("変換元画像と同じフォルダ(&D)"));
 }
 
 void TfrmConvert::edtPrefixSuffixChange() {

@@ -60,5 +60,6 @@ class TfrmConvert : public TfrmOwnedFormVex {
   void btnRefDirSrcClick(TEditVex* edit, const QString& caption);
   void RadioButtonClick();
   void edtPrefixSuffixChange();
+  void UpdateSameFolderCaption();
   int ImageTypeIndex() const;
 };

@@ -118,18 +118,43 @@ TEST_F(BatchCommand, SampleNameAndDestinationControls) {
   EXPECT_TRUE(dialog.Settings().UseDstDir);
 }
 
+// The same-folder choice says where the images of sub-folders go: into the source folder itself
+// unless the sub-folders are mirrored.
+TEST_F(BatchCommand, SameFolderCaptionSaysWhereSubFolderImagesGo) {
+  const struct {
+    bool recursive, mirror;
+    const char* caption;
+  } cases[] = {{true, false, "変換元フォルダ（サブフォルダの画像も）(&D)"},
+               {true, true, "変換元画像と同じフォルダ(&D)"},
+               {false, false, "変換元画像と同じフォルダ(&D)"}};
+  for (const auto& c : cases) {
+    TfrmConvert dialog(&window_);
+    TrecConvert conv;
+    conv.Recursive = c.recursive;
+    conv.SaveSubDir = c.mirror;
+    TBatchCondition condition;
+    condition.Tag = 8;
+    dialog.Setup(conv, condition);
+    EXPECT_EQ(dialog.rbtnSameFolder->text(), QString::fromUtf8(c.caption)) << c.recursive << c.mirror;
+  }
+}
+
 TEST_F(BatchCommand, NumberedDestinationsAreListedThenWritten) {
   PutGradientBmp(temp_, "src/a.bmp", 16, 12, 1);
   PutGradientBmp(temp_, "src/sub/a.bmp", 16, 12, 2);
   Select(34);  // JPEG 80 %
-  TListing confirm;
+  TListing confirm, done;
   TDialogScript script({Convert([&](TfrmConvert& d) {
                           EXPECT_EQ(d.lblGrphType->text(), "JPEG 80%");
                           d.edtDirSrc->setText(QString::fromStdString(Folder()));
                         }),
-                        Listing(confirm)});
+                        Listing(confirm), Listing(done)});
   RunBatchCommand(&window_, conv_, engine_, nullptr);
   EXPECT_EQ(script.unexpected, 0);
+  // The run ends with what it wrote.
+  EXPECT_EQ(done.title, "変換が終わりました。");
+  EXPECT_EQ(done.text.trimmed(), "2 個のファイルを保存しました。");
+  EXPECT_TRUE(done.notice);
   EXPECT_EQ(confirm.title, "変換内容の確認");
   EXPECT_FALSE(confirm.notice);
   EXPECT_NE(confirm.text.indexOf(QString::fromStdString(Folder() + "/a.bmp\t-> " + Folder() + "/a.jpg")), -1)
@@ -233,6 +258,7 @@ TEST_F(BatchCommand, SkipIfLargerListsTheSourceAndWritesNothing) {
   RunBatchCommand(&window_, conv_, engine_, nullptr);
   EXPECT_EQ(script.unexpected, 0);
   EXPECT_EQ(skipped.title, "変換元より小さくならないため、以下のファイルは変換しませんでした。");
+  EXPECT_TRUE(skipped.text.startsWith("0 個のファイルを保存し、1 個は保存しませんでした。")) << skipped.text.toStdString();
   EXPECT_NE(skipped.text.indexOf(QString::fromStdString(Folder() + "/tiny.bmp")), -1) << skipped.text.toStdString();
   EXPECT_FALSE(fs::exists(out + "/tiny.bmp"));
   bool shownChecked = false;
