@@ -2,6 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QWidget>
@@ -94,4 +98,21 @@ void SetDialogFileName(QFileDialog& dialog, const QString& name) {
 void HideCompleterPopups(QFileDialog& dialog) {
   for (QCompleter* completer : dialog.findChildren<QCompleter*>())
     if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible()) popup->hide();
+}
+
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;
+  const QFontMetrics metrics(details->font());
+  const QLocale locale;
+  const QString samples[] = {
+      locale.formattedDataSize(1023 * 1024 + 1023),
+      QStringLiteral("フォルダー"),
+      locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat),
+  };
+  // Room for the text and the header's sort arrow.
+  constexpr int kMargin = 28;
+  for (int column = 1; column <= 3; ++column)
+    details->header()->resizeSection(column, std::max(details->header()->sectionSize(column),
+                                                      metrics.horizontalAdvance(samples[column - 1]) + kMargin));
 }

@@ -42,3 +42,6 @@ void SetDialogFileName(QFileDialog& dialog, const QString& name);
 // Hides the name field's completion list: Qt leaves it on screen, holding the keyboard, when a
 // typed path closes the dialog with Enter.
 void HideCompleterPopups(QFileDialog& dialog);
+// Widens the detail list's size, type and date columns to their longest texts (a size in KiB, a
+// date and time in the locale's short form), which Qt would cut short.
+void FitDetailColumns(QFileDialog& dialog);

@@ -15,6 +15,21 @@ QString EntryPatterns(const QString& entry) {
   return match.hasMatch() ? match.captured(1) : entry;
 }
 
+// Format names the program's filters give in English, as the dialogs show them.
+constexpr struct {
+  const char* english;
+  const char* japanese;
+} kFormatNames[] = {
+    {"Portable Network Graphics", "PNG 画像"},
+    {"Graphics Interchange Format", "GIF 画像"},
+};
+
+QString DisplayDescription(const QString& description) {
+  QString text = description.normalized(QString::NormalizationForm_KC).simplified();
+  for (const auto& name : kFormatNames) text.replace(QString::fromUtf8(name.english), QString::fromUtf8(name.japanese));
+  return text;
+}
+
 // "*.*" means every file, also one without an extension; Qt's "*.*" would want a dot.
 QString QtPattern(const QString& pattern) { return pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern; }
 
@@ -44,4 +59,21 @@ QString FilterSuffix(const QString& nameFilter) {
   static const QRegularExpression plain(QStringLiteral("^\\*\\.([^*?\\[\\].]+)$"));
   QRegularExpressionMatch match = plain.match(first);
   return match.hasMatch() ? match.captured(1) : QString();
+}
+
+std::string DisplayFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList descriptions, patterns;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    // A plug-in's further pattern comes as the previous label with "(pattern)" added.
+    if (!descriptions.isEmpty() && parts[i] == parts[i - 2] + QLatin1Char('(') + parts[i + 1] + QLatin1Char(')')) {
+      patterns.last() += QLatin1Char(';') + parts[i + 1];
+      continue;
+    }
+    descriptions << parts[i];
+    patterns << parts[i + 1];
+  }
+  QStringList shown;
+  for (int i = 0; i < descriptions.size(); ++i) shown << DisplayDescription(descriptions[i]) << patterns[i];
+  return shown.join('|').toStdString();
 }

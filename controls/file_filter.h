@@ -14,3 +14,9 @@ QStringList QtNameFilters(const std::string& filter);
 // The extension a save dialog adds to a name typed without one: that of the entry's first pattern
 // ("png" for "PNG (*.png *.apng)"); "" when the pattern names no plain extension ("*.*", "*").
 QString FilterSuffix(const QString& nameFilter);
+
+// A filter as the dialogs show it to the user: descriptions with half-width katakana made
+// full-width, blank runs made one, the English format names in Japanese, and the entries of one
+// plug-in that add a pattern each ("TIFF(*.tif)|*.tif|TIFF(*.tif)(*.tiff)|*.tiff") made one entry for
+// all its patterns ("TIFF(*.tif)|*.tif;*.tiff"). The patterns stay as they are.
+std::string DisplayFilter(const std::string& filter);

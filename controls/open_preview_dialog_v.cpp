@@ -62,6 +62,7 @@ TOpenPreviewDialogV::TOpenPreviewDialogV(QWidget* parent)
   setOption(QFileDialog::DontUseNativeDialog, true);
   setFileMode(QFileDialog::ExistingFile);
   setAcceptMode(QFileDialog::AcceptOpen);
+  FitDetailColumns(*this);
   worker_->Ready = [this] { QMetaObject::invokeMethod(this, [this] { CollectPreview(); }, Qt::QueuedConnection); };
   worker_->Progress = [this](int done, int total) {
     QMetaObject::invokeMethod(
@@ -154,7 +155,7 @@ bool TOpenPreviewDialogV::Execute() {
 
 void TOpenPreviewDialogV::BeginRun() {
   if (Filter.empty() && (OptionsEx & opdoPreview)) Filter = BuildFilter();
-  if (!Filter.empty()) setNameFilters(QtNameFilters(Filter));
+  if (!Filter.empty()) setNameFilters(QtNameFilters(DisplayFilter(Filter)));
   fileName_.clear();
   folderResult_.clear();
   currentPath_.clear();

@@ -11,5 +11,9 @@ class QCoreApplication;
 QString QtTranslationsFolder();
 
 // Installs "qtbase_ja" from folder into app (the translator belongs to app); false when the
-// catalogue is missing or unreadable.
+// catalogue is missing or unreadable. Our own Japanese for the few texts of the file dialogs that
+// the catalogue lacks (the file list's "Folder" and "%1 File" types) is installed in every case,
+// beneath the catalogue, so that the catalogue's own texts win.
 bool InstallQtTranslations(QCoreApplication& app, const QString& folder = QtTranslationsFolder());
+// What our own translations give for a text of a Qt context ("" where they have none).
+QString OwnQtTranslation(const char* context, const char* source);

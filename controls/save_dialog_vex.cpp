@@ -11,6 +11,7 @@ TSaveDialogVex::TSaveDialogVex(QWidget* parent) : QFileDialog(parent) {
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
   if (QWidget* places = findChild<QWidget*>(QStringLiteral("sidebar"))) places->hide();
+  FitDetailColumns(*this);
   connect(this, &QFileDialog::filterSelected, this, &TSaveDialogVex::FollowFilter);
 }
 
@@ -20,7 +21,7 @@ void TSaveDialogVex::FollowFilter(const QString& nameFilter) {
 }
 
 bool TSaveDialogVex::Execute() {
-  QStringList filters = QtNameFilters(Filter);
+  QStringList filters = QtNameFilters(DisplayFilter(Filter));
   setNameFilters(filters);
   if (!filters.isEmpty()) selectNameFilter(filters.first());
   FollowFilter(filters.value(0));

@@ -74,10 +74,21 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   ShowLoadError = [this](const QString& text) { ShowErrorBox(&window_, text); };
   ShowAppError = [](const QString& text) { ShowAppErrorBox(text); };
   RunSizeDialog = [](TfrmSetSize& dialog) { return dialog.exec(); };
+  window_.OnCloseQuery = [this] { return CloseQuery(); };
   ConnectActions();
 }
 
-TPikraController::~TPikraController() { window_.SetModel(nullptr); }
+TPikraController::~TPikraController() {
+  window_.OnCloseQuery = nullptr;
+  window_.SetModel(nullptr);
+}
+
+bool TPikraController::CloseQuery() {
+  if (!Running()) return true;
+  closeAfterRun_ = true;
+  progress_->Cancelled = true;
+  return false;
+}
 
 const TrecPicture* TPikraController::Trimmed() const {
   return engine_.HasPicture() ? &engine_.TrimmedPicture() : nullptr;
@@ -434,8 +445,10 @@ void TPikraController::mitemInputTwainClick() {
   void* dib = TwainAcquireDib(&window_);
   if (!dib) return;
   std::unique_ptr<void*, void (*)(void**)> release(&dib, [](void** block) { TwainFreeDib(*block); });
-  // The title and the stop state stay as they were.
+  // The title and the stop state stay as they were; the save dialog no longer proposes the
+  // previous file's name, which would lead straight into overwriting an unrelated file.
   if (!engine_.TakeScannedPicture(dib)) return;
+  saveBaseName_.clear();
   PictureTaken();
 }
 
@@ -448,6 +461,7 @@ void TPikraController::DropFiles(const QStringList& files) {
 
 void TPikraController::SetFileTitle(const QString& name) {
   currentFileName_ = name;
+  saveBaseName_ = name;
   QString title = name.isEmpty() ? QStringLiteral("Pikra") : QFileInfo(name).fileName() + QStringLiteral(" - Pikra");
   window_.setWindowTitle(title);
 }
@@ -475,7 +489,7 @@ void TPikraController::RebuildRecentMenu() {
 void TPikraController::btnSaveClick(int tag) {
   if (!engine_.Variant(tag)) return;
   QString folder = Q(ReadPikraValue("InitData"));
-  QString proposed = Q(SaveProposedName(tag, S(currentFileName_)));
+  QString proposed = Q(SaveProposedName(tag, S(saveBaseName_)));
   if (proposed.isEmpty()) proposed = folder;
   QString selectedFilter;
   QString name =
@@ -547,4 +561,9 @@ void TPikraController::EndRun() {
   window_.setAcceptDrops(drop_ != nullptr);
   delete progress_;
   progress_ = nullptr;
+  if (closeAfterRun_) {
+    // The close asked for during the run, once the run's caller is back in the event loop.
+    closeAfterRun_ = false;
+    QMetaObject::invokeMethod(&window_, [this] { window_.close(); }, Qt::QueuedConnection);
+  }
 }

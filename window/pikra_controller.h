@@ -69,6 +69,8 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   void mitemHomePageClick();
   // A long run reports progress; the commands that bring pictures in refuse to run meanwhile.
   bool Running() const { return progress_ != nullptr; }
+  // Closing the window during a run cancels the run and closes the window once it has stopped.
+  bool CloseQuery();
   // The size command: the dialog (made on first use and kept) edits the current size; OK with a
   // changed setting rebuilds the picture and every variant.
   void sbtnSetSizeClick();
@@ -119,12 +121,14 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   TRecentFiles recent_;
   TrecConvert convert_;
   TFlagsSetting flags_;
-  QString currentFileName_;
+  QString currentFileName_;  // the file the title names
+  QString saveBaseName_;     // the file the save dialog's proposed name comes from ("" after a scan)
   std::unique_ptr<TQxClipDetector> clip_;
   std::unique_ptr<TFileDropTarget> drop_;
   TRestorePos* restorePos_ = nullptr;
   std::unique_ptr<TOpenPreviewDialogV> openDialog_;
   std::unique_ptr<TSaveDialogVex> saveDialog_;
   TfrmProgress* progress_ = nullptr;
+  bool closeAfterRun_ = false;
   TfrmSetSize* sizeDialog_ = nullptr;
 };

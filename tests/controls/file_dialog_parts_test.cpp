@@ -21,6 +21,22 @@ TEST(QtNameFilters, EveryEntryEndsWithItsOwnPatterns) {
   EXPECT_EQ(QtNameFilters("Odd(*.x)|*.y"), QStringList{"Odd (*.y)"});
 }
 
+// What the dialogs show: one kind of katakana, Japanese format names, one entry per plug-in.
+TEST(DisplayFilter, OneWritingAndOneEntryPerPlugIn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"全ての画像|*.bmp;*.tif;*.tiff|ﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)|*.bmp|TIFF(*.tif)|*.tif|TIFF(*.tif)(*.tiff)|*.tiff|"
+       "WebP(*.webp)|*.webp",
+       "全ての画像|*.bmp;*.tif;*.tiff|ビットマップ(*.bmp)|*.bmp|TIFF(*.tif)|*.tif;*.tiff|WebP(*.webp)|*.webp"},
+      {"Portable Network Graphics  (*.png)|*.png|ビットマップ               (*.bmp)|*.bmp|"
+       "Graphics Interchange Format(*.gif)|*.gif",
+       "PNG 画像 (*.png)|*.png|ビットマップ (*.bmp)|*.bmp|GIF 画像(*.gif)|*.gif"},
+      {"Foo(*.a)|*.a|Bar(*.a)(*.b)|*.b", "Foo(*.a)|*.a|Bar(*.a)(*.b)|*.b"},  // another plug-in's entry stays
+  };
+  for (const auto& [filter, shown] : cases) EXPECT_EQ(DisplayFilter(filter), shown) << filter;
+  EXPECT_EQ(QtNameFilters(DisplayFilter("TIFF(*.tif)|*.tif|TIFF(*.tif)(*.tiff)|*.tiff")),
+            QStringList{"TIFF (*.tif *.tiff)"});
+}
+
 TEST(FilterSuffix, FirstPlainExtension) {
   EXPECT_EQ(FilterSuffix("Portable Network Graphics  (*.png)"), "png");
   EXPECT_EQ(FilterSuffix("JPEG (*.jpeg *.jpg)"), "jpeg");

@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QDateTime>
+#include <QLocale>
 
 #include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
@@ -366,6 +370,20 @@ TEST_F(FileDialogs, EnterOnATypedNameHidesTheCompletionList) {
               QString::fromStdString(folder_.Path() + "/" + c.chosen));
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->isVisible()) << c.typed;
+  }
+}
+
+// The detail list's size and date columns are wide enough for their texts, which Qt cut short.
+TEST_F(FileDialogs, DetailColumnsFitTheirTexts) {
+  TOpenDialog open(folder_.Path());
+  TSaveDialogVex save;
+  for (QFileDialog* d : std::initializer_list<QFileDialog*>{&open, &save}) {
+    auto* details = d->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    const QFontMetrics metrics(details->font());
+    const QString date = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    EXPECT_GT(details->header()->sectionSize(3), metrics.horizontalAdvance(date));
+    EXPECT_GT(details->header()->sectionSize(1), metrics.horizontalAdvance(QLocale().formattedDataSize(1023 * 1024)));
   }
 }
 

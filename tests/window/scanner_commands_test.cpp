@@ -112,6 +112,17 @@ TEST_F(ScannerCommandsTest, ScannedPictureBecomesTheNewPictureKeepingTitleAndSto
   EXPECT_TRUE(controller_.Engine().Stopped());
   EXPECT_EQ(window_.windowTitle(), title);
   EXPECT_EQ(controller_.CurrentFileName().toStdString(), name);
+  // The save dialog proposes no name made from the earlier file, which it would overwrite.
+  controller_.Engine().Resume();
+  controller_.Engine().GenerateVariants();
+  QString proposed = QStringLiteral("not asked");
+  controller_.AskSaveName = [&](const QString&, const QString& offered, const QString&, QString&) {
+    proposed = offered;
+    return QString();
+  };
+  controller_.btnSaveClick(controller_.Engine().PanelTag(0));
+  EXPECT_NE(proposed, QStringLiteral("not asked"));
+  EXPECT_FALSE(proposed.contains(QStringLiteral("first"))) << proposed.toStdString();
   EXPECT_TRUE(gBoxes.empty());
   EXPECT_TRUE(errors_.isEmpty());
 }
