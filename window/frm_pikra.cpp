@@ -1,6 +1,7 @@
 #include "window/frm_pikra.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <tuple>
 
 #include "window/main_actions.h"
 #include "window/preview_geometry.h"
@@ -26,6 +28,10 @@ constexpr int kConditionHeight = 20;
 constexpr int kMinClientWidth = 540;
 constexpr int kMinGridHeight = 128;
 constexpr int kLabelPixels = 15;
+// The copy and save buttons with their captions, and as small icons.
+constexpr int kTextButtonWidth = 48, kIconButtonWidth = 24, kButtonHeight = 24;
+// The size label's own line, when it has one: 2 pixels of space above a label of the 15-pixel font.
+constexpr int kSizeLineHeight = 24;
 // Space kept between a size label and the copy button.
 constexpr int kLabelGap = 4;
 
@@ -206,7 +212,7 @@ void TfrmPikra::CreateSlots() {
     s.btnCopy = new QPushButton(U("コピー"), grid_);
     s.btnSave = new QPushButton(U("保存"), grid_);
     for (QPushButton* b : {s.btnCopy, s.btnSave}) {
-      b->setFixedSize(48, 24);
+      b->setFixedSize(kTextButtonWidth, kButtonHeight);
       b->setEnabled(false);
     }
     for (QWidget* w : {static_cast<QWidget*>(s.lblType), static_cast<QWidget*>(s.lblSize),
@@ -244,13 +250,40 @@ int TfrmPikra::FirstShown() const {
   return -1;
 }
 
+bool TfrmPikra::NeedSizeLines() const {
+  const int shown = ShownCount();
+  if (shown == 0) return false;
+  const int room = CellWidth(grid_->width(), shown) - 2 * kTextButtonWidth - 6 - kLabelGap;
+  for (const TPanelSlot& s : slots_) {
+    if (!s.shown || s.sizeForms.isEmpty()) continue;
+    const int size = QFontMetrics(s.lblSize->font()).horizontalAdvance(s.sizeForms.first());
+    if (s.lblType->width() + size > room) return true;
+  }
+  return false;
+}
+
+void TfrmPikra::SetButtonForm(bool icons) {
+  for (TPanelSlot& s : slots_) {
+    for (auto [button, caption, image] : {std::tuple{s.btnCopy, "コピー", imgCopy}, {s.btnSave, "保存", imgSave}}) {
+      button->setText(icons ? QString() : U(caption));
+      button->setIcon(icons ? MenuIcon(image) : QIcon());
+      button->setToolTip(icons ? U(caption) : QString());
+      button->setFixedSize(icons ? kIconButtonWidth : kTextButtonWidth, kButtonHeight);
+    }
+  }
+}
+
 void TfrmPikra::FormResize() {
   int first = FirstShown();
   if (first < 0) return;
   int h = slots_[first].sboxImg->horizontalScrollBar()->value();
   int v = slots_[first].sboxImg->verticalScrollBar()->value();
   int shown = ShownCount();
-  TGridMetrics m{grid_->width(), grid_->height(), 0, 0, 24, 48, 48};
+  sizeLines_ = NeedSizeLines();
+  SetButtonForm(sizeLines_);
+  const int buttonWidth = sizeLines_ ? kIconButtonWidth : kTextButtonWidth;
+  TGridMetrics m{grid_->width(), grid_->height(), 0, 0, kButtonHeight, buttonWidth, buttonWidth,
+                 sizeLines_ ? kSizeLineHeight : 0};
   int cell = 0;
   for (int i = 0; i < 8; ++i) {
     TPanelSlot& s = slots_[i];
@@ -260,7 +293,8 @@ void TfrmPikra::FormResize() {
     s.sboxImg->setGeometry(r.Left, r.Top, r.Right, r.Bottom);
     SetPboxRect(i);
     s.lblType->move(r.Left, layout.labelsTop);
-    s.lblSize->move(r.Left + s.lblType->width(), layout.labelsTop);
+    s.lblSize->move(sizeLines_ ? r.Left : r.Left + s.lblType->width(), layout.sizeTop);
+    s.sizeRight = layout.sizeRight;
     s.btnCopy->move(layout.copyLeft, layout.buttonsTop);
     s.btnSave->move(layout.saveLeft, layout.buttonsTop);
     FitSizeLabel(s);
@@ -275,11 +309,15 @@ void TfrmPikra::SetPanelTexts(int index, const QStringList& sizeForms, const QSt
   s.tip = tip;
   s.pboxkImg->setToolTip(tip);
   s.lblType->setToolTip(tip);
-  FitSizeLabel(s);
+  // A label that no longer fits beside its buttons (or all that fit again) changes every panel.
+  if (s.shown && NeedSizeLines() != sizeLines_)
+    FormResize();
+  else
+    FitSizeLabel(s);
 }
 
 void TfrmPikra::FitSizeLabel(TPanelSlot& s) {
-  const int room = s.btnCopy->x() - s.lblSize->x() - kLabelGap;
+  const int room = s.sizeRight - s.lblSize->x();
   const QFontMetrics metrics(s.lblSize->font());
   if (s.sizeForms.isEmpty()) return;
   QString shown = s.sizeForms.last();
@@ -461,6 +499,14 @@ void TfrmPikra::SetCommandsEnabled(bool enabled) {
   menuBar()->setEnabled(enabled);
   for (QToolBar* bar : findChildren<QToolBar*>()) bar->setEnabled(enabled);
   centralWidget()->setEnabled(enabled);
+}
+
+void TfrmPikra::closeEvent(QCloseEvent* event) {
+  if (OnCloseQuery && !OnCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 bool TfrmPikra::eventFilter(QObject* watched, QEvent* event) {

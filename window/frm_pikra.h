@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <array>
+#include <functional>
 
 #include "window/preview_model.h"
 #include "controls/paint_box_vex.h"
@@ -24,6 +25,7 @@ struct TPanelSlot {
   bool shown = false;
   QStringList sizeForms;  // the size label, longest form first
   QString tip;            // the panel's tooltip
+  int sizeRight = 0;      // the x the size label must end before
 };
 
 class TfrmPikra : public QMainWindow {
@@ -44,9 +46,14 @@ class TfrmPikra : public QMainWindow {
   void FormResize();
   void SetPboxRect(int iIndex);
   // A panel's size label, in forms from the longest to the shortest, and its tooltip. The label
-  // shows the longest form that fits left of the copy button (the shortest where none does); a
-  // shorter form puts the longest at the head of the label's tooltip.
+  // shows the longest form that fits its room (the shortest where none does); a shorter form puts
+  // the longest at the head of the label's tooltip. Where the labels of a row of panels do not fit
+  // beside their type labels and the コピー/保存 buttons, every panel's buttons become small icons
+  // (their captions in their tooltips) and the size label gets a line of its own, the panel's whole
+  // width, above the picture.
   void SetPanelTexts(int index, const QStringList& sizeForms, const QString& tip);
+  // Whether the size labels are on lines of their own.
+  bool SizeLabelsOnOwnLine() const { return sizeLines_; }
   void UpdateScrollSteps();
   void SetZoom(int z);
   void SyncZoomCombo();
@@ -54,6 +61,8 @@ class TfrmPikra : public QMainWindow {
   void RepaintPictures();
   // Menus, button bars and panels; off while a long run reports progress.
   void SetCommandsEnabled(bool enabled);
+  // Asked when the window is to close; false keeps it open (a run still going, say).
+  std::function<bool()> OnCloseQuery;
 
  signals:
   // The zoom commands clear the engine's stop flag before zooming.
@@ -61,6 +70,7 @@ class TfrmPikra : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateMenus();
@@ -79,6 +89,9 @@ class TfrmPikra : public QMainWindow {
   int ShownCount() const;
   int FirstShown() const;
   void FitSizeLabel(TPanelSlot& s);
+  // Whether some shown panel's type and longest size label do not fit left of the text buttons.
+  bool NeedSizeLines() const;
+  void SetButtonForm(bool icons);
 
   const TPreviewModel* model_ = nullptr;
   QHash<QString, QAction*> actions_;
@@ -88,6 +101,7 @@ class TfrmPikra : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   std::array<TPanelSlot, 8> slots_;
   int zoom_ = 100;
+  bool sizeLines_ = false;
   int zoomGuard_ = 0;
   bool dragging_ = false;
   QPoint dragLast_;

@@ -114,6 +114,21 @@ void DrawImage(QPainter& p, TMenuImage image) {
     case imgInterlace:
       for (int y = 2; y < 15; y += 3) p.fillRect(QRectF(2, y, 12, 1.5), y % 2 ? QColor(60, 60, 60) : QColor(150, 150, 150));
       break;
+    case imgCopy:  // two sheets, one over the other
+      p.setPen(dark);
+      p.setBrush(QColor(230, 230, 230));
+      p.drawRect(QRectF(1.5, 1.5, 8, 10));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(6.5, 4.5, 8, 10));
+      break;
+    case imgSave:  // a disk with its label and shutter
+      p.setPen(dark);
+      p.setBrush(QColor(80, 120, 200));
+      p.drawRect(QRectF(1.5, 1.5, 13, 13));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4.5, 1.5, 7, 5));
+      p.fillRect(QRectF(4, 10, 8, 4.5), QColor(210, 210, 210));
+      break;
     case imgNone:
       break;
   }

@@ -9,8 +9,10 @@
 
 class QObject;
 
-// Images of the image list imglMenu.
-enum TMenuImage { imgNone = -1, imgOpen = 0, imgPaste, imgZoomIn, imgZoomOut, imgSize, imgRange, imgInterlace };
+// Images of the image list imglMenu, then those of the panels' small copy and save buttons.
+enum TMenuImage {
+  imgNone = -1, imgOpen = 0, imgPaste, imgZoomIn, imgZoomOut, imgSize, imgRange, imgInterlace, imgCopy, imgSave
+};
 
 struct TActionSpec {
   const char* name;      // "actOpen"

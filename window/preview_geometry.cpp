@@ -4,6 +4,9 @@
 
 namespace {
 
+// Space kept between a size label and the copy button.
+constexpr int kSizeLabelGap = 4;
+
 constexpr TGridShape kShapes[] = {{1, 1}, {2, 1}, {2, 2}, {2, 2}, {3, 2}, {3, 2}, {4, 2}, {4, 2}};
 
 }  // namespace
@@ -13,19 +16,25 @@ TGridShape GridShapeFor(int shown) {
   return kShapes[shown - 1];
 }
 
+int CellWidth(int clientWidth, int shown) { return (clientWidth + 4) / GridShapeFor(shown).columns; }
+
 TCellLayout CellLayout(const TGridMetrics& m, int shown, int cell) {
   TGridShape shape = GridShapeFor(shown);
-  int cw = (m.clientWidth + 4) / shape.columns;
+  int cw = CellWidth(m.clientWidth, shown);
   int ch = (m.clientHeight - m.dockHeight - m.conditionHeight) / shape.rows;
   int column = cell % shape.columns, row = cell / shape.columns;
   int x = cw * column;
   int y = m.dockHeight + ch * row + m.conditionHeight;
+  const int header = 24 + m.sizeLineHeight;
   TCellLayout layout;
-  layout.scrollBox = {x, y + 24, cw - 4, ch - 24};
+  layout.scrollBox = {x, y + header, cw - 4, ch - header};
   layout.labelsTop = y + 4;
   layout.buttonsTop = y + 25 - m.buttonHeight;
   layout.saveLeft = x + cw - m.saveWidth - 6;
   layout.copyLeft = x + cw - m.copyWidth - m.saveWidth - 6;
+  // Its own line starts below the type label and the buttons (which reach y + 26).
+  layout.sizeTop = m.sizeLineHeight > 0 ? y + 26 : layout.labelsTop;
+  layout.sizeRight = m.sizeLineHeight > 0 ? x + cw - 4 : layout.copyLeft - kSizeLabelGap;
   return layout;
 }
 

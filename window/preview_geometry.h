@@ -13,15 +13,25 @@ TGridShape GridShapeFor(int shown);
 // One cell's controls, in client coordinates of the window.
 struct TCellLayout {
   TRect scrollBox;  // left, top, width, height in Right/Bottom
-  int labelsTop;
+  int labelsTop;    // the type label, and the size label beside it on one line
   int buttonsTop;
   int saveLeft, copyLeft;
+  // The size label's line (the type label's, or its own below it) and the x it must end before:
+  // the copy button's (less a small gap), or on its own line the panel's right edge.
+  int sizeTop;
+  int sizeRight;
 };
 
 struct TGridMetrics {
   int clientWidth, clientHeight, dockHeight, conditionHeight;
   int buttonHeight, copyWidth, saveWidth;
+  // 0: the size label beside the type label; otherwise the height of a line of its own between
+  // the type label and the picture, which moves the picture down by as much.
+  int sizeLineHeight = 0;
 };
+
+// The cell width of the grid for `shown` panels.
+int CellWidth(int clientWidth, int shown);
 
 // The layout of the cell at position `cell` (row-major) of the grid for `shown` panels.
 TCellLayout CellLayout(const TGridMetrics& m, int shown, int cell);

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QScrollBar>
 #include <QThread>
 #include <QUrl>
@@ -277,6 +278,23 @@ TEST_F(PikraWindowTest, CancelStopsGenerationAndLeavesLaterPanelsDisabled) {
   EXPECT_FALSE(program.window.Slot(7).btnSave->isEnabled());
   EXPECT_FALSE(program.window.Slot(0).btnSave->isEnabled());
   EXPECT_TRUE(program.window.menuBar()->isEnabled());  // the window is usable again
+}
+
+// Closing the window during a run cancels the run; the window closes once the run has stopped.
+TEST_F(PikraWindowTest, ClosingDuringARunCancelsItThenCloses) {
+  TProgram program;
+  bool stillOpen = false;
+  program.controller.ProgressCreated = [&](TfrmProgress& progress) {
+    progress.TickCount = [] { return 100000u; };
+    EXPECT_FALSE(program.window.close());  // refused for now
+    stillOpen = program.window.isVisible();
+  };
+  program.controller.OpenPictureFile(QString::fromStdString(Picture("big.bmp", 300, 200)));
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(program.controller.Engine().Stopped());
+  EXPECT_FALSE(program.controller.Running());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !program.window.isVisible(); }, 10000)) << "the window stayed open";
+  EXPECT_TRUE(program.errors.isEmpty());
 }
 
 }  // namespace
@@ -671,34 +689,45 @@ TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow)
   EXPECT_TRUE(again.window.Action("actBackgroundPngSize")->isChecked());
 }
 
-// On narrow panels a size label that would run under the copy button drops the quality figure,
-// then the unit, and its tooltip gives it whole; where it fits it stays whole.
-TEST_F(PikraWindowTest, LongSizeLabelsStopBeforeTheCopyButton) {
+// Every size label shows its size whole, unit included, clear of the panel's buttons and picture, at
+// every width: where a row's labels do not fit beside the コピー/保存 buttons, the buttons become
+// icons and the labels get a line of their own. With the quality figure on it is shown at the
+// default width and wider; a label cut short gives itself whole in its tooltip.
+TEST_F(PikraWindowTest, SizeLabelsStayWholeAndClearOfTheButtons) {
   std::string file = Picture("narrow.bmp", 80, 60);
   TProgram program;
   program.window.Action("actShowPsnr")->trigger();
+  program.window.Action("actCalcPNGSize")->trigger();  // every panel with its size
   ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
-  for (int width : {640, 1600}) {
-    program.window.resize(width, 600);
+  const struct {
+    int width;
+    bool ownLine, quality;
+  } cases[] = {{640, true, false}, {800, true, false}, {1040, true, true}, {1600, false, true}};
+  for (const auto& c : cases) {
+    program.window.resize(c.width, 600);
     QApplication::processEvents();
-    int cut = 0;
+    EXPECT_EQ(program.window.SizeLabelsOnOwnLine(), c.ownLine) << c.width;
     for (int i = 0; i < 8; ++i) {
       const TPanelSlot& slot = program.window.Slot(i);
-      const QString whole = QString::fromStdString(program.controller.Engine().SizeLabel(i));
       using TForm = TVariantEngine::TSizeLabelForm;
+      const QString whole = QString::fromStdString(program.controller.Engine().SizeLabel(i));
       const QString size = QString::fromStdString(program.controller.Engine().SizeLabel(i, TForm::Size));
-      const QString number = QString::fromStdString(program.controller.Engine().SizeLabel(i, TForm::Number));
       const QString shown = slot.lblSize->text();
-      EXPECT_TRUE(shown == whole || shown == size || shown == number) << shown.toStdString();
-      if (shown != number) {
-        EXPECT_LE(slot.lblSize->geometry().right(), slot.btnCopy->x()) << width << " " << i;
-      }
+      ASSERT_TRUE(size.endsWith(QStringLiteral("Byte)"))) << size.toStdString();
+      EXPECT_TRUE(shown == whole || (!c.quality && shown == size)) << c.width << " " << shown.toStdString();
+      const QRect label = slot.lblSize->geometry();
+      EXPECT_GE(label.width(), slot.lblSize->fontMetrics().horizontalAdvance(shown)) << c.width << " " << i;
+      EXPECT_LE(label.right(), slot.sboxImg->geometry().right()) << c.width << " " << i;
+      for (QPushButton* button : {slot.btnCopy, slot.btnSave})
+        EXPECT_FALSE(label.intersects(button->geometry())) << c.width << " " << i;
+      EXPECT_FALSE(label.intersects(slot.lblType->geometry())) << c.width << " " << i;
+      EXPECT_LE(label.bottom(), slot.sboxImg->y()) << c.width << " " << i;
+      EXPECT_EQ(slot.btnCopy->text().isEmpty(), c.ownLine) << c.width;
+      EXPECT_EQ(slot.btnCopy->toolTip(), c.ownLine ? QStringLiteral("コピー") : QString()) << c.width;
       if (shown != whole) {
-        ++cut;
         EXPECT_TRUE(slot.lblSize->toolTip().startsWith(whole + QLatin1Char('\n'))) << i;
       }
     }
-    EXPECT_EQ(cut > 0, width == 640) << width;
   }
 }
 

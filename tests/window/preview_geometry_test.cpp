@@ -28,6 +28,23 @@ TEST(CellLayout, FiveShownFillRowMajorWithButtonsTopRight) {
   EXPECT_EQ(third.copyLeft, 510 + 255 - 96 - 6);
   TCellLayout single = CellLayout(m, 1, 0);
   EXPECT_EQ(single.scrollBox, (TRect{0, 118, 762, 294}));
+  // Beside the type label the size label ends 4 pixels before the copy button.
+  EXPECT_EQ(third.sizeTop, third.labelsTop);
+  EXPECT_EQ(third.sizeRight, third.copyLeft - 4);
+}
+
+// With a line of its own the size label spans the panel below the type label and the icon
+// buttons, and the picture moves down by the line.
+TEST(CellLayout, SizeLabelOnItsOwnLine) {
+  TGridMetrics m{762, 412, 74, 20, 24, 24, 24, 24};
+  TCellLayout third = CellLayout(m, 5, 2);
+  EXPECT_EQ(third.scrollBox, (TRect{510, 74 + 20 + 48, 251, 159 - 48}));
+  EXPECT_EQ(third.labelsTop, 98);
+  EXPECT_EQ(third.sizeTop, 74 + 20 + 26);
+  EXPECT_EQ(third.sizeRight, 510 + 255 - 4);
+  EXPECT_EQ(third.saveLeft, 510 + 255 - 24 - 6);
+  EXPECT_EQ(third.copyLeft, 510 + 255 - 48 - 6);
+  EXPECT_EQ(CellWidth(762, 5), 255);
 }
 
 TEST(PictureAreaBounds, CentredWhenSmallerTopLeftWhenLarger) {
