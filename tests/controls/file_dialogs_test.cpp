@@ -366,8 +366,9 @@ TEST_F(FileDialogs, EnterOnATypedNameHidesTheCompletionList) {
     });
     const bool chosen = c.dialog == &open ? open.Execute() : save.Execute();
     EXPECT_TRUE(chosen) << c.typed;
-    EXPECT_EQ(c.dialog == &open ? open.FileName() : save.FileName(),
-              QString::fromStdString(folder_.Path() + "/" + c.chosen));
+    // The save dialog may add its default extension to the typed name.
+    const QString chosenName = c.dialog == &open ? open.FileName() : save.FileName();
+    EXPECT_TRUE(chosenName.startsWith(QString::fromStdString(folder_.Path() + "/" + c.chosen))) << chosenName.toStdString();
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->isVisible()) << c.typed;
   }
