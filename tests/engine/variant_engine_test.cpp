@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,52 @@ TEST_F(VariantEngine, TransparentPixelsCountOneMoreColour) {
   EXPECT_EQ(table[0].rgbRed, 0xFF);
   EXPECT_EQ(table[0].rgbBlue, 0x00);
   EXPECT_EQ(*BmpPixelAddress(Pic(engine, 4).pBIHeader, Pic(engine, 4).pBits, 2, 0), 0);
+}
+
+// JPEG keeps no transparency: the file holds the marked parts in the display colour, and the panel
+// shows exactly what djpeg reads from the saved file.
+TEST_F(VariantEngine, JpegOfAMarkedPictureHoldsWhatItsPanelShows) {
+  if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg missing";
+  engine.LayoutVariants();
+  Load(Gradient(32, 24));
+  TrecPicture mask{}, view{};
+  RecPictureCopy(mask, engine.Mask(), false);
+  RecPictureCopy(view, engine.View(), true);
+  // The range dialog's result: a block marked, shown in magenta.
+  for (int y = 4; y < 20; ++y)
+    for (int x = 8; x < 24; ++x) {
+      *RecPicturePixelAddress(mask, x, y) = 255;
+      uint8_t* p = RecPicturePixelAddress(view, x, y);
+      p[0] = 0xFF, p[1] = 0x00, p[2] = 0xFF;
+    }
+  engine.AcceptRange(mask, view, true, 0x00FF00FF, TRect{0, 0, 31, 23});
+  TTempFolder folder;
+  const std::string file = folder.Path() + "/marked.jpg", decoded = folder.Path() + "/marked.ppm";
+  ASSERT_EQ(engine.SaveVariant(34, file), "");
+  ASSERT_EQ(std::system(("djpeg -pnm -outfile '" + decoded + "' '" + file + "'").c_str()), 0);
+  std::ifstream in(decoded, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxValue = 0;
+  in >> magic >> w >> h >> maxValue;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(w, 32);
+  ASSERT_EQ(h, 24);
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  const TrecPicture& shown = Pic(engine, 34);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = RecPicturePixelAddress(shown, x, y);  // blue, green, red
+      const unsigned char* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      differing += p[2] != q[0] || p[1] != q[1] || p[0] != q[2];
+    }
+  EXPECT_EQ(differing, 0);
+  const unsigned char* centre = &rgb[(static_cast<size_t>(12) * w + 16) * 3];
+  EXPECT_GT(centre[0], 200);
+  EXPECT_LT(centre[1], 60);
+  EXPECT_GT(centre[2], 200);
 }
 
 TEST_F(VariantEngine, ManyColoursReadAsAtLeast4096) {
