@@ -50,14 +50,17 @@ void THelpWindow::ShowContext(int context, const QString& helpFolder) {
 
 THelpWindow& ShowHelpWindow(int context) {
   static QPointer<THelpWindow> window;
+  // Owned by the modal dialog asking for help, which would otherwise block it, else by the main
+  // window, so that it goes with its owner; it never keeps the program running.
+  QWidget* owner = QApplication::activeModalWidget();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!owner && w->property("pikraMainWindow").toBool()) owner = w;
   if (!window) {
-    // Owned by the main window, so that it goes with it; it never keeps the program running.
-    QWidget* owner = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->property("pikraMainWindow").toBool()) owner = w;
     window = new THelpWindow(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_QuitOnClose, false);
+  } else if (window->parentWidget() != owner) {
+    window->setParent(owner, Qt::Window);
   }
   window->ShowContext(context, QString::fromStdString(HelpFolder()));
   window->show();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTextBrowser>
 #include <sys/stat.h>
@@ -86,6 +87,22 @@ TEST(PikraHelp, WithoutABrowserThePageOpensInTheHelpWindow) {
   EXPECT_EQ(window->Page()->source().fileName(), QStringLiteral("f0650.html"));
   EXPECT_EQ(window->Page()->documentTitle(), QStringLiteral("サイズ指定"));
   delete window;
+}
+
+// Asked from a modal dialog, the help window belongs to it, so that the dialog does not block it.
+TEST(PikraHelp, HelpWindowFromAModalDialogIsNotBlockedByIt) {
+  TTempFolder temp;
+  TScopedEnv config("XDG_CONFIG_HOME", temp.Path() + "/config");
+  SetRegistryVal(HKEY_CURRENT_USER, "SOFTWARE\\QUILLO\\Pikra", "Help", std::string(PIKRA_BIN_DIR) + "/help");
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  THelpWindow& window = ShowHelpWindow(kHelpRangeDialog);
+  EXPECT_EQ(window.parentWidget(), &dialog);
+  EXPECT_TRUE(window.isWindow());
+  EXPECT_EQ(window.Page()->source().fileName(), QStringLiteral("f0620.html"));
+  delete &window;
 }
 
 }  // namespace
