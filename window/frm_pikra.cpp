@@ -32,8 +32,6 @@ constexpr int kLabelPixels = 15;
 constexpr int kTextButtonWidth = 48, kIconButtonWidth = 24, kButtonHeight = 24;
 // The size label's own line, when it has one: 2 pixels of space above a label of the 15-pixel font.
 constexpr int kSizeLineHeight = 24;
-// Space kept between a size label and the copy button.
-constexpr int kLabelGap = 4;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -253,7 +251,7 @@ int TfrmPikra::FirstShown() const {
 bool TfrmPikra::NeedSizeLines() const {
   const int shown = ShownCount();
   if (shown == 0) return false;
-  const int room = CellWidth(grid_->width(), shown) - 2 * kTextButtonWidth - 6 - kLabelGap;
+  const int room = CellWidth(grid_->width(), shown) - 2 * kTextButtonWidth - 6 - kSizeLabelGap;
   for (const TPanelSlot& s : slots_) {
     if (!s.shown || s.sizeForms.isEmpty()) continue;
     const int size = QFontMetrics(s.lblSize->font()).horizontalAdvance(s.sizeForms.first());

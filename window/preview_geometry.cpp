@@ -4,9 +4,6 @@
 
 namespace {
 
-// Space kept between a size label and the copy button.
-constexpr int kSizeLabelGap = 4;
-
 constexpr TGridShape kShapes[] = {{1, 1}, {2, 1}, {2, 2}, {2, 2}, {3, 2}, {3, 2}, {4, 2}, {4, 2}};
 
 }  // namespace

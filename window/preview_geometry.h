@@ -30,6 +30,9 @@ struct TGridMetrics {
   int sizeLineHeight = 0;
 };
 
+// Space kept between a size label beside the type label and the copy button.
+constexpr int kSizeLabelGap = 4;
+
 // The cell width of the grid for `shown` panels.
 int CellWidth(int clientWidth, int shown);
 
