@@ -47,7 +47,6 @@ constexpr const char* kSynopsis =
     "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] [--optimize] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--files-from FILE|- [-0] [--root DIR]] [--update] "
     "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--json] [--progress]";
-constexpr const char* kFormats[4] = {"jpg", "png", "bmp", "gif"};
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {
@@ -64,13 +63,17 @@ std::vector<TCliOption> Options() {
   return options;
 }
 
+// The batch kind of a --format word of the output table; false when the table names none.
 bool ParseFormat(const std::string& value, uint8_t& kind) {
-  for (uint8_t i = 0; i < 4; ++i)
-    if (value == kFormats[i] || (i == gkJpeg && value == "jpeg")) {
-      kind = i;
-      return true;
-    }
-  return false;
+  const std::optional<TFileFormat> format = FileFormatNamed(value);
+  if (format) kind = OutputFormatOf(*format).batchKind;
+  return format.has_value();
+}
+
+// The word of a batch kind ("jpg").
+std::string FormatName(uint8_t kind) {
+  const std::optional<TFileFormat> format = FileFormatOfBatchKind(kind);
+  return format ? OutputFormatOf(*format).name : "";
 }
 
 struct TBatchRequest {
@@ -101,7 +104,7 @@ void WarnUnusedOptions(const TCliParsed& parsed, const TBatchRequest& r) {
     warn(option, kind != TVariantKind::Palette, TCliText::DoesNothingForCondition, condition);
   warn("progressive", kind != TVariantKind::Jpeg, TCliText::DoesNothingForCondition, condition);
   const bool interlaced = r.conv.GrphKind == gkPng || r.conv.GrphKind == gkGif;
-  warn("interlace", !interlaced, TCliText::DoesNothingFor, AsciiUpper(kFormats[r.conv.GrphKind]));
+  warn("interlace", !interlaced, TCliText::DoesNothingFor, AsciiUpper(FormatName(r.conv.GrphKind)));
 }
 
 // Fills the request from the stored selection and default size, then the options; 0 or the exit code.
@@ -169,11 +172,12 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   if (parsed.Has("format")) {
     uint8_t kind = 0;
     if (!ParseFormat(parsed.options.at("format"), kind))
-      return CliUsageError(Say(TCliText::BatchFormatValues, {"jpg, png, bmp, gif"}), kSynopsis);
-    if (!OfferedFormats(r.condition.Tag)[kind]) {
+      return CliUsageError(Say(TCliText::BatchFormatValues, {OutputFormatNames()}), kSynopsis);
+    const auto offered = OfferedFormats(r.condition.Tag);
+    if (kind >= offered.size() || !offered[kind]) {
       if (VariantKind(r.condition.Tag) == TVariantKind::FullColour && kind == gkGif)
-        return CliFailure(kFormats[kind], kGifFullColourText);
-      return CliUsageError(Say(TCliText::ConditionCannotBeWritten, {Localize(ConditionKindText(r.condition.Tag)), kFormats[kind]}),
+        return CliFailure(FormatName(kind), kGifFullColourText);
+      return CliUsageError(Say(TCliText::ConditionCannotBeWritten, {Localize(ConditionKindText(r.condition.Tag)), FormatName(kind)}),
                            kSynopsis);
     }
     r.conv.GrphKind = kind;

@@ -164,13 +164,6 @@ std::optional<int64_t> FileBytes(const std::string& path) {
   return static_cast<int64_t>(bytes);
 }
 
-// The formats' names for messages: "png, gif, bmp, jpg".
-std::string FormatNames() {
-  std::string names;
-  for (const TOutputFormat& format : OutputFormats()) names += (names.empty() ? "" : ", ") + std::string(format.name);
-  return names;
-}
-
 // DIR/<base name of the input><suffix><extension>; standard input is named "stdin".
 std::string OutDirName(const std::string& dir, const std::string& input, const std::string& suffix, TFileFormat format) {
   const std::string stem = input == kStdio ? "stdin" : fs::path(input).stem().string();
@@ -182,7 +175,7 @@ int PlanJobs(const TCliParsed& parsed, std::vector<TConvertJob>& jobs) {
   std::optional<TFileFormat> asked;
   if (parsed.Has("format")) {
     asked = FileFormatNamed(parsed.options.at("format"));
-    if (!asked) return CliUsageError(Say(TCliText::BatchFormatValues, {FormatNames()}), kSynopsis);
+    if (!asked) return CliUsageError(Say(TCliText::BatchFormatValues, {OutputFormatNames()}), kSynopsis);
   }
   const std::vector<std::string>& positional = parsed.positional;
   if (!parsed.Has("out-dir")) {

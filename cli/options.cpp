@@ -2,6 +2,7 @@
 
 #include "cli/help_text.h"
 #include "cli/texts.h"
+#include "engine/variant_save.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +65,12 @@ bool ParseCliArgs(const std::vector<std::string>& args, const std::vector<TCliOp
     return false;
   }
   return true;
+}
+
+std::string OutputFormatNames() {
+  std::string names;
+  for (const TOutputFormat& format : OutputFormats()) names += (names.empty() ? "" : ", ") + std::string(format.name);
+  return names;
 }
 
 int CliUsageError(const std::string& what, const std::string& synopsis) {

@@ -36,6 +36,9 @@ bool ParseCliByteCount(const std::string& text, uint64_t& value);
 // is malformed.
 bool ReadMaxBytes(const TCliParsed& parsed, uint64_t& maxBytes, std::string& error);
 
+// The words --format takes, from the table of output formats, for messages: "jpg, png, bmp, gif".
+std::string OutputFormatNames();
+
 // "pikra-cli: <what>" and "usage: pikra-cli <synopsis>" on stderr, wrapped to the terminal; returns 2.
 // With an empty `what` (help was asked for) the usage alone on stdout; returns 0.
 int CliUsageError(const std::string& what, const std::string& synopsis);
