@@ -2,7 +2,7 @@
 // extension names (with --out-dir: --format, else the input's own type when it can be written,
 // else PNG; named DIR/<input's base name><--suffix><extension>), through a temporary file beside
 // the destination renamed over it only when complete. "-" as IN reads standard input (its type
-// by its first bytes), "-" as OUT writes standard output (--format, default png) once the whole
+// by its content), "-" as OUT writes standard output (--format, default png) once the whole
 // file is made, so that an error leaves nothing in the pipe.
 // --size resamples the picture first, as the main window's output size does. --colors 2 .. 256
 // reduces it as the main window makes its palette variant (its own colours when it has no more
@@ -26,7 +26,7 @@
 // "colors=N size=S"; when even the smallest does not fit nothing is written (exit code 1).
 // --skip-if-larger writes no file that would not be smaller than its input (listed as skipped,
 // exit code 0); --no-clobber refuses to replace an existing file; an existing file that is not
-// writable is replaced only with --force. No input is ever replaced by its own output.
+// writable is replaced only with --force. No input is ever replaced by an output.
 // --mask FILE, --range L,T,R,B and --trans-color #RRGGBB mark transparent parts and trim the picture
 // as the range dialog does; PNG and GIF files keep them transparent.
 // --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read (load_option.h).
