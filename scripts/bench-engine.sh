@@ -2,7 +2,8 @@
 # Whole-process timings of the engine commands of pikra-cli on photograph-like pictures made from a
 # public test photograph (upscaled, with sensor-like noise): the variants of one 12-megapixel
 # photograph on one core, and a batch of 100 photographs to 256-colour PNG with one job and with
-# every core, next to ImageMagick's mogrify and pngquant on the same pictures.
+# every core, next to ImageMagick's mogrify and pngquant on the same pictures; then the same 100
+# through convert: many inputs per call against one call per file, and the pipe against the file.
 # Usage: scripts/bench-engine.sh [BATCH-WIDTHxHEIGHT] (default 1600x1200), after `make build`.
 set -euo pipefail
 # The programs it compares with and times by: installed, or the apt-get line to run as root.
@@ -52,3 +53,17 @@ echo "  pikra-cli --jobs 1: $t1 s ($p1 s processor); --jobs $(nproc): $tn s ($pn
 echo "  mogrify -colors 256 -format png: $tm s ($pm s processor): $(ratio "$tm" "$t1") x pikra --jobs 1, $(ratio "$tm" "$tn") x pikra --jobs $(nproc)"
 echo "  pngquant 256 (from PNG files): $tq s ($pq s processor): $(ratio "$tq" "$t1") x pikra --jobs 1"
 echo "  bytes: pikra $(cat "$work"/out1/*.png | wc -c), mogrify $(cat "$work"/mog/*.png | wc -c), pngquant $(cat "$work"/pq/*-q.png | wc -c)"
+
+# convert: all inputs in one call (--out-dir, every core) against one process per file, and a pipe.
+tc1=$(seconds "$cli" convert "$work"/batch/*.jpg --out-dir "$work/conv1" --format png --colors 256 --jobs 1); pc1=$(cpu)
+tcn=$(seconds "$cli" convert "$work"/batch/*.jpg --out-dir "$work/convn" --format png --colors 256); pcn=$(cpu)
+tcl=$(seconds bash -c "for f in '$work'/batch/*.jpg; do '$cli' convert \"\$f\" '$work/'loop.png --colors 256; done"); pcl=$(cpu)
+csame=identical
+for f in "$work"/conv1/*.png; do cmp -s "$f" "$work/convn/$(basename "$f")" || csame=DIFFERENT; done
+tpf=$(seconds "$cli" convert "$work/photo12mp.jpg" "$work/file.png" --colors 256); ppf=$(cpu)
+tpp=$(seconds bash -c "'$cli' convert - - --colors 256 < '$work/photo12mp.jpg' > '$work/pipe.png'"); ppp=$(cpu)
+cmp -s "$work/file.png" "$work/pipe.png" && psame=identical || psame=DIFFERENT
+echo "the same 100 photographs through convert to 256-colour PNG:"
+echo "  one call, --jobs 1: $tc1 s ($pc1 s processor); one call, --jobs $(nproc): $tcn s ($pcn s processor);"
+echo "  one process per file: $tcl s ($pcl s processor); outputs $csame"
+echo "12-megapixel photograph to 256-colour PNG: file to file $tpf s ($ppf s processor), pipe to pipe $tpp s ($ppp s processor); outputs $psame"
