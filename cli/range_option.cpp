@@ -45,7 +45,10 @@ bool ReadRangeOptions(const TCliParsed& parsed, TCliRangeRequest& request, std::
 }
 
 bool LoadRangeMask(const TCliRangeRequest& request, TrecPicture& mask, std::string& error) {
-  return request.maskFile.empty() || LoadPicture24(request.maskFile, mask, error);
+  TReadFailure failure;
+  if (request.maskFile.empty() || LoadPicture24(request.maskFile, mask, failure)) return true;
+  error = failure.English;
+  return false;
 }
 
 bool ApplyRangeRequest(TVariantEngine& engine, const TCliRangeRequest& request, std::string& error) {

@@ -118,6 +118,8 @@ constexpr TTextRow kForeignTexts[] = {
     {"● Source and destination file names", "●変換前と変換後のファイル名"},
     {"{1}: could not be read.", "{1} の読み込みに失敗しました。"},
     {"{1}: the conversion failed.", "{1} 変換に失敗しました。"},
+    {"{1}: could not be read ({2}).", "{1} の読み込みに失敗しました。 ({2})"},
+    {"{1}: the conversion failed ({2}).", "{1} 変換に失敗しました。 ({2})"},
     {"The folder {1} could not be created.", "フォルダ {1} の作成に失敗しました。"},
     {"{1}: the mask picture's size ({2}) differs from the picture's ({3}).",
      "{1} マスク画像の大きさ ({2}) が画像の大きさ ({3}) と違います。"},
@@ -131,6 +133,16 @@ constexpr TTextRow kForeignTexts[] = {
     {"full colour", "1600万色"},
     {"{1} colours", "{1}色"},
     {"(not computed)", "(未計算)"},
+    {"refused by the plug-in for its type: {1}", "その種類のプラグインが読込みを拒否しました: {1}"},
+    {"no file name", "ファイル名がありません"},
+    {"a loop of symbolic links (ELOOP)", "シンボリックリンクが循環しています (ELOOP)"},
+    {"not a regular file (a file of /proc or /sys)", "通常のファイルではありません (/proc または /sys のファイル)"},
+    {"the file ends before the picture's data", "画像データの途中でファイルが終わっています"},
+    {"the picture's data is damaged: {1}", "画像データが壊れています: {1}"},
+    {"the picture's data is damaged", "画像データが壊れています"},
+    {"not enough memory: {1}", "メモリが足りません: {1}"},
+    {"not enough memory", "メモリが足りません"},
+    {"the file cannot be read: {1}", "ファイルを読み込めません: {1}"},
     {"refused by the plug-in for its type", "その種類のプラグインが読込みを拒否しました"},
     {"no reader could read it", "読み込める形式ではありません"},
     {"the file does not exist", "ファイルが存在しません"},
@@ -233,6 +245,8 @@ std::string Localize(const std::string& text) {
   std::vector<std::string> args;
   for (const TTextRow& row : kForeignTexts) {
     if (!Matches(InLanguage(row, other), text, args)) continue;
+    // A reason inside a line is a text of the table too.
+    for (std::string& arg : args) arg = Localize(arg);
     return Fill(InLanguage(row, language), args);
   }
   return text;

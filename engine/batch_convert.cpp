@@ -16,7 +16,13 @@
 namespace {
 
 std::string ProcessingText(const std::string& source) { return source + "を処理中"; }
-std::string FailedText(const std::string& source) { return source + " 変換に失敗しました。"; }
+// The list's line for a file, with the reason after it when there is one.
+std::string WithReason(const std::string& line, const std::string& reason) {
+  return reason.empty() ? line : line + " (" + reason + ")";
+}
+std::string FailedText(const std::string& source, const std::string& reason) {
+  return WithReason(source + " 変換に失敗しました。", reason);
+}
 std::string SizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // Why a mask picture or a trim range does not fit the file's working picture.
@@ -46,8 +52,8 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
                                        bool& skipped, TBatchFileResult& facts) {
   TPictureDocument document;
   document.SetDefaultSize(condition.Size);
-  std::string reason;
-  if (!document.Load(source, reason, loader)) return {source + " の読み込みに失敗しました。"};
+  TReadFailure failure;
+  if (!document.Load(source, failure, loader)) return {WithReason(source + " の読み込みに失敗しました。", failure.Japanese)};
   if (condition.MaskPicture || condition.Range) {
     const TRect range = condition.Range.value_or(TrimRange(document.Range()));
     const TMaskPictureFit fit = document.ApplyMaskPicture(condition.MaskPicture, condition.TransColor, range);
@@ -94,8 +100,10 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
   try {
     std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader, notWritten, result);
     errors.insert(errors.end(), more.begin(), more.end());
-  } catch (...) {  // any failure of this file, also in a worker thread, is an entry of the list
-    errors.push_back(FailedText(source));
+  } catch (const std::exception& e) {  // any failure of this file, also in a worker thread, is an entry of the list
+    errors.push_back(FailedText(source, e.what()));
+  } catch (...) {
+    errors.push_back(FailedText(source, {}));
   }
   if (skipped) *skipped = notWritten;
   if (facts) {

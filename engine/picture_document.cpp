@@ -20,10 +20,10 @@ void TPictureDocument::Clear() {
   RecPictureFree(loaded_);
 }
 
-bool TPictureDocument::Load(const std::string& fileName, std::string& reason, const TPictureLoader& loader) {
+bool TPictureDocument::Load(const std::string& fileName, TReadFailure& failure, const TPictureLoader& loader) {
   TrecPicture picture{};
   std::vector<uint8_t> opacity;
-  if (!LoadPicture24WithOpacity(fileName, picture, opacity, reason, loader)) return false;
+  if (!LoadPicture24WithOpacity(fileName, picture, opacity, failure, loader)) return false;
   std::error_code error;
   const uintmax_t bytes = std::filesystem::file_size(fileName, error);
   Take(picture, error ? 0 : static_cast<int64_t>(bytes), std::move(opacity));

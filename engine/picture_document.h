@@ -46,7 +46,7 @@ class TPictureDocument {
   // Reads the file at 24 bits; false with the reason when it cannot be read (the document then
   // stays as it was). Otherwise as Take with the file's byte size and the opacity of a 32-bit
   // picture the loader gives (see PictureFileLoader).
-  bool Load(const std::string& fileName, std::string& reason, const TPictureLoader& loader = PictureFileLoader());
+  bool Load(const std::string& fileName, TReadFailure& failure, const TPictureLoader& loader = PictureFileLoader());
   // A new picture (other depths converted to 24 bits, origin 0, 0), taken over and zeroed: the size
   // becomes the default size and the working picture is made (ApplySize). opacity is the picture's
   // own transparency (one byte a pixel, rows bottom first; empty: opaque), marked in the mask at

@@ -29,13 +29,16 @@ int BmpFileBits(const std::string& fileName) {
 }
 
 // Reads the file as it is stored; false with the reason.
-bool LoadAsStored(const std::string& fileName, TrecPicture& picture, std::string& reason,
+bool LoadAsStored(const std::string& fileName, TrecPicture& picture, TReadFailure& failure,
                   const TPictureLoader& loader) {
   RecPictureFree(picture);
-  const int code = loader(fileName, picture.pBIHeader, picture.pBits);
+  ForgetLastLoad();
+  int code = loader(fileName, picture.pBIHeader, picture.pBits);
   if (code == kLoadOk && picture.pBIHeader && picture.pBits) return true;
   RecPictureFree(picture);
-  reason = LoadResultText(code == kLoadOk ? kLoadNoReader : code);
+  if (code == kLoadOk) code = kLoadNoReader;
+  const TLoadReason reason = LastLoadReason(code);
+  failure = {LoadResultText(code, reason), LoadResultTextJapanese(code, reason)};
   return false;
 }
 
@@ -46,7 +49,10 @@ bool LoadPictureWith(const std::string& fileName, const TLoadOptions& options, T
   const TPictureLoader loader = [&](const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits) {
     return LoadPictureFileAs(name, options, header, bits, extras);
   };
-  return LoadPicture24(fileName, picture, reason, loader);
+  TReadFailure failure;
+  if (LoadPicture24(fileName, picture, failure, loader)) return true;
+  reason = failure.English;
+  return false;
 }
 
 struct TWarningText {
@@ -94,8 +100,8 @@ TPictureLoader PictureFileLoader(const TLoadOptions& options, TLoadWarningLog* l
 }
 
 bool LoadPicture24WithOpacity(const std::string& fileName, TrecPicture& picture, std::vector<uint8_t>& opacity,
-                              std::string& reason, const TPictureLoader& loader) {
-  if (!LoadAsStored(fileName, picture, reason, loader)) return false;
+                              TReadFailure& failure, const TPictureLoader& loader) {
+  if (!LoadAsStored(fileName, picture, failure, loader)) return false;
   opacity = OpacityOf32Bits(picture.pBIHeader, picture.pBits);
   picture = TakeAs24Bits(picture);
   return true;
@@ -127,9 +133,9 @@ TrecPicture TakeAs24Bits(TrecPicture& picture) {
   return full;
 }
 
-bool LoadPicture24(const std::string& fileName, TrecPicture& picture, std::string& reason,
+bool LoadPicture24(const std::string& fileName, TrecPicture& picture, TReadFailure& failure,
                    const TPictureLoader& loader) {
-  if (!LoadAsStored(fileName, picture, reason, loader)) return false;
+  if (!LoadAsStored(fileName, picture, failure, loader)) return false;
   picture = TakeAs24Bits(picture);
   return true;
 }

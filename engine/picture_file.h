@@ -30,15 +30,22 @@ class TLoadWarningLog {
 using TPictureLoader = std::function<int(const std::string&, BITMAPINFOHEADER*&, uint8_t*&)>;
 TPictureLoader PictureFileLoader(const TLoadOptions& options = {}, TLoadWarningLog* log = nullptr);
 
+// Why a picture file could not be read: in English for the command line, in Japanese for the
+// window and the batch lists ("the file does not exist", "画像データが壊れています: libpng: …").
+struct TReadFailure {
+  std::string English, Japanese;
+};
+
 // Reads the file into picture (freed first) at 24 bits, origin (0, 0). False with the reason when
-// it cannot be read (picture then empty).
-bool LoadPicture24(const std::string& fileName, TrecPicture& picture, std::string& reason,
+// it cannot be read (picture then empty): what the picture loader found, for loaders that go
+// through it.
+bool LoadPicture24(const std::string& fileName, TrecPicture& picture, TReadFailure& failure,
                    const TPictureLoader& loader = PictureFileLoader());
 
 // As LoadPicture24, with the opacity plane of a 32-bit picture (see PictureFileLoader) in opacity
 // (empty when opaque).
 bool LoadPicture24WithOpacity(const std::string& fileName, TrecPicture& picture, std::vector<uint8_t>& opacity,
-                              std::string& reason, const TPictureLoader& loader);
+                              TReadFailure& failure, const TPictureLoader& loader);
 
 // The English note of a warning for the command line ("transparency dropped …"), and the
 // Japanese one of the window.

@@ -159,14 +159,15 @@ void TVariantEngine::Show(const std::string& message) const {
 
 // --- Pictures in ---------------------------------------------------------------------------------
 
-bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason) {
+bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason, std::string* japaneseReason) {
   stopFlag_ = false;
   TrecPicture picture{};
-  std::string why;
+  TReadFailure failure;
   TLoadWarningLog warnings;
   std::vector<uint8_t> opacity;
-  if (!LoadPicture24WithOpacity(fileName, picture, opacity, why, PictureFileLoader(loadOptions_, &warnings))) {
-    if (reason) *reason = why;
+  if (!LoadPicture24WithOpacity(fileName, picture, opacity, failure, PictureFileLoader(loadOptions_, &warnings))) {
+    if (reason) *reason = failure.English;
+    if (japaneseReason) *japaneseReason = failure.Japanese;
     return false;
   }
   std::error_code error;

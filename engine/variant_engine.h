@@ -140,8 +140,9 @@ class TVariantEngine {
   // Opens a picture file (built-in readers by extension, plug-ins otherwise, by content where the
   // name misleads) with the load options and takes it in: upright, in sRGB, and with KeepAlpha its
   // transparent pixels marked in the mask (at every size the picture is given). False with the
-  // reason when it cannot be read; the current picture then stays as it was.
-  bool OpenFile(const std::string& fileName, std::string* reason = nullptr);
+  // reason (in English, and in Japanese for the window) when it cannot be read; the current picture
+  // then stays as it was.
+  bool OpenFile(const std::string& fileName, std::string* reason = nullptr, std::string* japaneseReason = nullptr);
   // How files are opened (all on but KeepAlpha by default), and what the last opened file's load
   // warned about (nothing after a paste or a scan).
   void SetLoadOptions(const TLoadOptions& options) { loadOptions_ = options; }

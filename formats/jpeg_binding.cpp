@@ -115,11 +115,16 @@ __attribute__((noinline)) bool RunGuarded(TJpegErrorMgr* err, TJpegCodec::TStep 
 
 }  // namespace
 
-void RaiseJpegError(int code) { throw EJPEG("uLibJPeg Error #" + std::to_string(code)); }
+void RaiseJpegError(int code, std::string libraryText) {
+  EJPEG error("uLibJPeg Error #" + std::to_string(code));
+  error.SetLibraryText(std::move(libraryText));
+  throw error;
+}
 
 void TJpegCodec::Bind(jpeg_common_struct* common) {
   common_ = common;
   jpeg_std_error(&err_.pub);
+  err_.formatMessage = err_.pub.format_message;
   err_.pub.error_exit = OnErrorExit;
   err_.pub.output_message = OnOutputMessage;
   err_.pub.emit_message = OnEmitMessage;
@@ -131,7 +136,9 @@ void TJpegCodec::Bind(jpeg_common_struct* common) {
 void TJpegCodec::Run(TStep step, void* context) {
   if (RunGuarded(&err_, step, context)) return;
   if (err_.failure) std::rethrow_exception(err_.failure);
-  RaiseJpegError(err_.pub.msg_code);
+  char text[JMSG_LENGTH_MAX] = {};
+  err_.formatMessage(common_, text);
+  RaiseJpegError(err_.pub.msg_code, text);
 }
 
 void TJpegCodec::InstallProgress(TProgressCallback callback, int index, const char* phase) {

@@ -20,6 +20,7 @@ struct TJpegErrorMgr {
   jpeg_error_mgr pub;
   jmp_buf jump;
   std::exception_ptr failure;  // an exception of our own code caught inside a callback
+  void (*formatMessage)(j_common_ptr, char*);  // libjpeg's own, for the text of an error
 };
 
 struct TJpegProgress {
@@ -93,4 +94,4 @@ class TJpegDecompressor : public TJpegCodec {
 };
 
 // The exception of the message code: EJPEG "uLibJPeg Error #<code>".
-[[noreturn]] void RaiseJpegError(int code);
+[[noreturn]] void RaiseJpegError(int code, std::string libraryText = {});

@@ -3,7 +3,7 @@
 // decoded. Grey files become 8-bit pictures whose pixels are the grey samples (identity table),
 // YCbCr and RGB files 24-bit pictures, CMYK and YCCK files 24-bit pictures by the inverted-ink
 // formula. A stream that ends early decodes without error. Codec errors raise EJPEG
-// "uLibJPeg Error #<message code>"; failed stream transfers raise the stream's exception. Progress
+// "uLibJPeg Error #<message code>" with libjpeg's own text beside it; failed stream transfers raise the stream's exception. Progress
 // reports go to OnProgress at most every 100 ms with rising percentages; a cancelled decode leaves
 // its outputs empty, as a failed one does. Given extras, the decoder also reports the orientation of
 // the EXIF segment and the profile of the ICC segments; a CMYK file's profile is applied while
@@ -22,6 +22,12 @@
 class EJPEG : public EUserError {
  public:
   using EUserError::EUserError;
+  // libjpeg's own words for the error ("Premature end of JPEG file" …); empty when it gave none.
+  const std::string& LibraryText() const { return libraryText_; }
+  void SetLibraryText(std::string text) { libraryText_ = std::move(text); }
+
+ private:
+  std::string libraryText_;
 };
 
 // OptimizeCoding makes Huffman tables fitted to the picture (a second pass over its coefficients):

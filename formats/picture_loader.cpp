@@ -1,9 +1,13 @@
 #include "formats/picture_loader.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <span>
 
 #include "formats/bmp_file.h"
@@ -37,33 +41,81 @@ constexpr const char* kBuiltInFilter = "ﾋﾞｯﾄﾏｯﾌﾟ(*.bmp)|*.bmp|PN
 // JPEG previews are decoded at 1 / 2^3 of their size.
 constexpr int kQuickScaleShift = 3;
 
-struct TLoadText {
-  int code;
-  const char* text;
-};
+// Pseudo-file systems whose files claim sizes they do not have (0 or terabytes) and may block.
+constexpr long kPseudoFileSystems[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC};
 
-constexpr TLoadText kLoadTexts[] = {
-    {kLoadRefusedByPlugin, "refused by the plug-in for its type"},
-    {kLoadNoReader, "no reader could read it"},
-    {kLoadNotFound, "the file does not exist"},
-    {kLoadIsFolder, "a folder, not a picture file"},
-    {kLoadNotAFile, "not a regular file (a FIFO, device or socket)"},
-    {kLoadNoAccess, "permission denied"},
-    {kLoadEmpty, "the file is empty"},
-};
+bool OnPseudoFileSystem(const std::string& fileName) {
+  struct statfs fs {};
+  if (statfs(fileName.c_str(), &fs) != 0) return false;
+  for (long type : kPseudoFileSystems)
+    if (fs.f_type == type) return true;
+  return false;
+}
 
 // The file's own refusal, found with stat alone so that nothing blocks; kLoadOk for a readable
 // regular file with content.
-int CheckPictureFile(const std::string& fileName) {
+int CheckPictureFile(const std::string& fileName, TLoadReason& reason) {
+  if (fileName.empty()) {
+    reason.Cause = TLoadCause::NoName;
+    return kLoadNotFound;
+  }
   struct stat st {};
   if (stat(fileName.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return kLoadNotFound;
-    return errno == EACCES ? kLoadNoAccess : kLoadNoReader;
+    if (errno == EACCES) return kLoadNoAccess;
+    if (errno == ELOOP) {
+      reason.Cause = TLoadCause::LinkLoop;
+    } else {
+      reason = {TLoadCause::System, std::strerror(errno)};
+    }
+    return kLoadNoReader;
   }
   if (S_ISDIR(st.st_mode)) return kLoadIsFolder;
   if (!S_ISREG(st.st_mode)) return kLoadNotAFile;
+  if (OnPseudoFileSystem(fileName)) {
+    reason.Cause = TLoadCause::PseudoFile;
+    return kLoadNotAFile;
+  }
   if (access(fileName.c_str(), R_OK) != 0) return kLoadNoAccess;
   return st.st_size == 0 ? kLoadEmpty : kLoadOk;
+}
+
+// The first line of a library's message.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// What a reader's exception says about the file.
+TLoadReason ReaderFailure() {
+  try {
+    throw;
+  } catch (const ELongJump& e) {
+    return {TLoadCause::Damaged, "libpng: " + FirstLine(e.Message())};
+  } catch (const EJPEG& e) {
+    return {TLoadCause::Damaged, "libjpeg: " + (e.LibraryText().empty() ? e.Message() : e.LibraryText())};
+  } catch (const EStreamError& e) {
+    if (e.Message() == kStreamReadErrorText) return {TLoadCause::Truncated, {}};
+    return {TLoadCause::System, e.Message()};
+  } catch (const std::bad_alloc&) {
+    return {TLoadCause::NoMemory, {}};
+  } catch (const EUserError& e) {
+    if (e.Message() == kOutOfMemoryText) return {TLoadCause::NoMemory, {}};
+    return {TLoadCause::Damaged, e.Message()};
+  } catch (const std::exception& e) {
+    return {TLoadCause::Damaged, e.what()};
+  } catch (...) {
+    return {};
+  }
+}
+
+// The last load of this thread: its result and what it found.
+struct TRecordedLoad {
+  int code = kLoadOk;
+  TLoadReason reason;
+};
+thread_local TRecordedLoad tLastLoad;
+
+int Recorded(int code, const TLoadReason& reason) {
+  tLastLoad = {code, reason};
+  return code;
 }
 
 const TBuiltIn* FindReader(std::span<const TBuiltIn> readers, const std::string& fileName) {
@@ -88,10 +140,11 @@ const TReader* ReaderOfKind(TPictureKind kind) {
   return nullptr;
 }
 
-// The built-in reader's result; any exception of a reader is a failed load. With extras the
-// readers report what they hold beside the pixels (and a partly filled extras is cleared again).
+// The built-in reader's result; any exception of a reader is a failed load, whose reason it gives.
+// With extras the readers report what they hold beside the pixels (and a partly filled extras is
+// cleared again).
 int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BITMAPINFOHEADER*& header,
-                uint8_t*& bits, TPictureExtras* extras = nullptr) {
+                uint8_t*& bits, TLoadReason& reason, TPictureExtras* extras = nullptr) {
   BITMAPINFOHEADER* h = nullptr;
   uint8_t* b = nullptr;
   int result = kLoadNoReader;
@@ -108,6 +161,7 @@ int ReadBuiltIn(TReader reader, const std::string& fileName, int scaleShift, BIT
     result = kLoadTooLarge;
   } catch (...) {
     result = kLoadNoReader;
+    reason = ReaderFailure();
   }
   if (result != kLoadOk) {
     GlobalFreeV(h);
@@ -130,44 +184,48 @@ bool Settled(int result) { return result == kLoadOk || result == kLoadTooLarge; 
 // and that its reader refused stays refused, with that reader's reason.
 template <class Registry>
 int LoadMain(Registry&& registry, const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits,
-             TPictureExtras* extras = nullptr) {
-  if (int refusal = CheckPictureFile(fileName); refusal != kLoadOk) return refusal;
+             TLoadReason& reason, TPictureExtras* extras = nullptr) {
+  if (int refusal = CheckPictureFile(fileName, reason); refusal != kLoadOk) return refusal;
   const TBuiltIn* named = FindReader(kMainReaders, fileName);
-  const int result = named ? ReadBuiltIn(named->Reader, fileName, 0, header, bits, extras)
-                           : LoadPictureWithPlugins(registry(), fileName, header, bits, {});
+  const int result = named ? ReadBuiltIn(named->Reader, fileName, 0, header, bits, reason, extras)
+                           : LoadPictureWithPlugins(registry(), fileName, header, bits, {}, kLoadNoReader, &reason);
   if (Settled(result)) return result;
   const TReader* byKind = ReaderOfKind(PictureKindOfFile(fileName));
   if (byKind && named && *byKind == named->Reader) return result;
+  // A reader asked for the content gives the reason only when it decides the load.
+  TLoadReason other;
   if (byKind) {
-    const int again = ReadBuiltIn(*byKind, fileName, 0, header, bits, extras);
+    const int again = ReadBuiltIn(*byKind, fileName, 0, header, bits, other, extras);
     return Settled(again) ? again : result;
   }
   TSpiLoadOptions others;
   others.Names = named ? TSpiNames::Any : TSpiNames::Unmatched;
-  return LoadPictureWithPlugins(registry(), fileName, header, bits, others, result);
+  const int again = LoadPictureWithPlugins(registry(), fileName, header, bits, others, result, &other);
+  if (again != result) reason = other;
+  return again;
 }
 
 template <class Registry>
 int LoadPreview(Registry&& registry, const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits,
-                const TSpiLoadOptions& options) {
-  if (int refusal = CheckPictureFile(fileName); refusal != kLoadOk) return refusal;
+                const TSpiLoadOptions& options, TLoadReason& reason) {
+  if (int refusal = CheckPictureFile(fileName, reason); refusal != kLoadOk) return refusal;
   int result = kLoadNoReader;
   if (const TBuiltIn* builtIn = FindReader(kPreviewReaders, fileName)) {
-    result = ReadBuiltIn(builtIn->Reader, fileName, options.Quick ? kQuickScaleShift : 0, header, bits);
+    result = ReadBuiltIn(builtIn->Reader, fileName, options.Quick ? kQuickScaleShift : 0, header, bits, reason);
     if (result == kLoadOk) return result;
   }
-  return LoadPictureWithPlugins(registry(), fileName, header, bits, options, result);
+  return LoadPictureWithPlugins(registry(), fileName, header, bits, options, result, &reason);
 }
 
 // The main loader's picture with what the reader reported acted on (picture_finish.h).
 template <class Registry>
 int LoadFinished(Registry&& registry, const std::string& fileName, const TLoadOptions& options,
-                 BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras) {
+                 BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras, TLoadReason& reason) {
   extras = TPictureExtras{};
   extras.CmykThroughProfile = options.ColourManagement;
   BITMAPINFOHEADER* h = nullptr;
   uint8_t* b = nullptr;
-  const int result = LoadMain(registry, fileName, h, b, &extras);
+  const int result = LoadMain(registry, fileName, h, b, reason, &extras);
   if (result != kLoadOk) return result;
   try {
     const TPictureKind kind = PictureKindOfFile(fileName);
@@ -180,6 +238,7 @@ int LoadFinished(Registry&& registry, const std::string& fileName, const TLoadOp
   } catch (...) {
     GlobalFreeV(h);
     GlobalFreeV(b);
+    reason = ReaderFailure();
     return kLoadNoReader;
   }
   header = h;
@@ -191,21 +250,23 @@ const TSpiRegistry& PreviewRegistry() { return PreviewSpiRegistry().Registry; }
 
 }  // namespace
 
-std::string LoadResultText(int code) {
-  if (code == kLoadTooLarge) return PictureTooLargeText();
-  for (const TLoadText& t : kLoadTexts)
-    if (t.code == code) return t.text;
-  return BmpResultText(code);
-}
+TLoadReason LastLoadReason(int code) { return tLastLoad.code == code ? tLastLoad.reason : TLoadReason{}; }
+
+void ForgetLastLoad() { tLastLoad = {}; }
 
 int LoadPictureFileWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
                         uint8_t*& bits) {
-  return LoadMain([&registry]() -> const TSpiRegistry& { return registry; }, fileName, header, bits);
+  TLoadReason reason;
+  return Recorded(LoadMain([&registry]() -> const TSpiRegistry& { return registry; }, fileName, header, bits, reason),
+                  reason);
 }
 
 int LoadPreviewPictureWith(const TSpiRegistry& registry, const std::string& fileName, BITMAPINFOHEADER*& header,
                            uint8_t*& bits, const TSpiLoadOptions& options) {
-  return LoadPreview([&registry]() -> const TSpiRegistry& { return registry; }, fileName, header, bits, options);
+  TLoadReason reason;
+  return Recorded(
+      LoadPreview([&registry]() -> const TSpiRegistry& { return registry; }, fileName, header, bits, options, reason),
+      reason);
 }
 
 std::string SpiMasksOf(const TSpiRegistry& registry) {
@@ -221,18 +282,22 @@ std::string SpiFilterOf(const TSpiRegistry& registry) {
 }
 
 int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits) {
-  return LoadMain(MainSpiRegistry, fileName, header, bits);
+  TLoadReason reason;
+  return Recorded(LoadMain(MainSpiRegistry, fileName, header, bits, reason), reason);
 }
 
 int LoadPictureFileAsWith(const TSpiRegistry& registry, const std::string& fileName, const TLoadOptions& options,
                           BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras& extras) {
-  return LoadFinished([&registry]() -> const TSpiRegistry& { return registry; }, fileName, options, header, bits,
-                      extras);
+  TLoadReason reason;
+  return Recorded(LoadFinished([&registry]() -> const TSpiRegistry& { return registry; }, fileName, options, header,
+                               bits, extras, reason),
+                  reason);
 }
 
 int LoadPictureFileAs(const std::string& fileName, const TLoadOptions& options, BITMAPINFOHEADER*& header,
                       uint8_t*& bits, TPictureExtras& extras) {
-  return LoadFinished(MainSpiRegistry, fileName, options, header, bits, extras);
+  TLoadReason reason;
+  return Recorded(LoadFinished(MainSpiRegistry, fileName, options, header, bits, extras, reason), reason);
 }
 
 
@@ -240,7 +305,10 @@ std::string GetSpiMasks() { return SpiMasksOf(MainSpiRegistry()); }
 
 int LoadPreviewPicture(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits, bool Quick,
                        SpiProgress progress, intptr_t data) {
-  return LoadPreview(PreviewRegistry, fileName, header, bits, {.Quick = Quick, .Progress = progress, .Data = data});
+  TLoadReason reason;
+  return Recorded(LoadPreview(PreviewRegistry, fileName, header, bits,
+                              {.Quick = Quick, .Progress = progress, .Data = data}, reason),
+                  reason);
 }
 
 std::string GetSpiFilter() { return SpiFilterOf(PreviewSpiRegistry().Registry); }

@@ -3,8 +3,8 @@
 // ".jpg" JPEG, and for the preview loader also ".rtk" as JPEG — and every other file goes to the
 // plug-ins of the loader's registry (see spi_host.h). The main loader then reads a file that its
 // name's reader refuses, or that no reader takes by name, by its content (picture_signature.h). Before any reader opens it, the file itself is
-// checked without blocking: a missing file, a folder, a FIFO or device, an unreadable or an empty
-// file is refused with its own code. Every reader refuses pictures above the picture-size limit
+// checked without blocking: an empty name, a missing file, a folder, a FIFO or device, a file of
+// /proc or /sys, an unreadable or an empty file is refused with its own code. Every reader refuses pictures above the picture-size limit
 // (picture/picture_limit.h) with kLoadTooLarge. The loaders never raise: the result is kLoadOk
 // with header and bits set to new global blocks, or a failure code with both untouched (the
 // codes of spi_host.h and the BMP reader's own).
@@ -16,14 +16,18 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/load_reason.h"
 #include "formats/picture_extras.h"
 #include "formats/spi_host.h"
 #include "formats/spi_registry.h"
 #include "platform/bitmap_types.h"
 
-// The English reason of a failed load, for messages naming the file ("the file does not exist",
-// "picture too large: …" with the size, "no reader could read it", the BMP reader's reasons).
-std::string LoadResultText(int code);
+// What the last load of this thread found about the file it could not read, when that load's result
+// was code; none otherwise. Every loader of this header records it; LoadResultText and
+// LoadResultTextJapanese (load_reason.h) make the message of both.
+TLoadReason LastLoadReason(int code);
+// Forgets the last load's reason, before a load through a reader that does not record one.
+void ForgetLastLoad();
 
 // Opening a file and the batch conversion: the main registry, no preview, no progress.
 int LoadPictureFile(const std::string& fileName, BITMAPINFOHEADER*& header, uint8_t*& bits);

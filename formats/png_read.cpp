@@ -39,7 +39,7 @@ int PictureDepth(const TPngLayout& l) { return IsTrueColour(l) ? 24 : l.depth ==
 void RefuseMissingData(TStream& stream, const TPngLayout& l) {
   int64_t rowBytes = (int64_t(l.width) * l.depth * kChannels[l.colourType & 7] + 7) / 8 + 1;
   int64_t available = stream.Size() - stream.Position();
-  if (rowBytes * l.height / kDeflateMaxRatio > available) throw EStreamError("Stream read error");
+  if (rowBytes * l.height / kDeflateMaxRatio > available) throw EStreamError(kStreamReadErrorText);
 }
 
 // The header block with its colour table: the PLTE entries, or grey levels scaled to 0 … 255.

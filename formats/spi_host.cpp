@@ -1,6 +1,7 @@
 #include "formats/spi_host.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "formats/spi_answer.h"
 #include "formats/spi_file_mask.h"
@@ -44,22 +45,36 @@ TAcceptance AcceptsFile(const TSpiModule& module, const std::string& fileName) {
   return TAcceptance::Refused;
 }
 
+// What the plug-in's answer code says about the file.
+TLoadCause AnswerCause(int answer) {
+  switch (answer) {
+    case SPI_NO_MEMORY: return TLoadCause::NoMemory;
+    case SPI_FILE_READ_ERROR: return TLoadCause::System;
+    default: return TLoadCause::Damaged;
+  }
+}
+
 // The picture from the plug-in's first successful call; false when every call refuses or the
-// answer is refused.
+// answer is refused, with the reason of the first refusal (at offset 0, where the picture is).
 bool FetchPicture(const TSpiModule& module, const std::string& fileName, const TSpiLoadOptions& options,
-                  BITMAPINFOHEADER*& header, uint8_t*& bits) {
+                  BITMAPINFOHEADER*& header, uint8_t*& bits, TLoadCause& cause) {
   TProgressRelay relay{options.Progress, options.Data};
   SpiProgress progress = options.Progress ? RelayProgress : nullptr;
   intptr_t data = reinterpret_cast<intptr_t>(&relay);
   const SpiGetPicture order[] = {options.Quick ? module.GetPreview : nullptr, module.GetPicture};
+  bool refused = false;
   for (SpiGetPicture get : order) {
     if (!get) continue;
     for (intptr_t offset : kOffsets) {
       void* headerBlock = nullptr;
       void* pixelBlock = nullptr;
-      if (get(fileName.c_str(), offset, SPI_INPUT_FILE, &headerBlock, &pixelBlock, progress, data) == 0) {
+      const int answer = get(fileName.c_str(), offset, SPI_INPUT_FILE, &headerBlock, &pixelBlock, progress, data);
+      if (answer == 0) {
+        cause = TLoadCause::Damaged;  // the answer's blocks do not hold the picture they describe
         return TakeSpiPicture(headerBlock, pixelBlock, header, bits);
       }
+      if (!refused) cause = AnswerCause(answer);
+      refused = true;
     }
   }
   return false;
@@ -69,11 +84,12 @@ bool FetchPicture(const TSpiModule& module, const std::string& fileName, const T
 
 int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& fileName,
                            BITMAPINFOHEADER*& header, uint8_t*& bits, const TSpiLoadOptions& options,
-                           int failedResult) {
+                           int failedResult, TLoadReason* reason) {
   int result = failedResult;
   for (const TSpiEntry& entry : registry) {
     const bool matches = MatchFileMask(entry.Pattern, fileName);
     if (options.Names != TSpiNames::Any && matches != (options.Names == TSpiNames::Matching)) continue;
+    const std::string plugin = std::filesystem::path(entry.Path).filename().string();
     try {
       TSpiModule module(entry.Path);
       if (!module.CanLoadPictures()) continue;
@@ -83,9 +99,12 @@ int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& file
       if (acceptance == TAcceptance::Refused && options.Names != TSpiNames::Matching) continue;
       if (acceptance != TAcceptance::Accepted) {
         result = acceptance == TAcceptance::TooLarge ? kLoadTooLarge : kLoadRefusedByPlugin;
+        if (reason) *reason = {TLoadCause::None, plugin};
         continue;
       }
-      if (FetchPicture(module, fileName, options, header, bits)) return kLoadOk;
+      TLoadCause cause = TLoadCause::Damaged;
+      if (FetchPicture(module, fileName, options, header, bits, cause)) return kLoadOk;
+      if (reason) *reason = {cause, plugin};
     } catch (...) {
       // A plug-in that fails is passed over like one that refuses.
     }

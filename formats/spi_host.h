@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/load_reason.h"
 #include "formats/spi_plugin.h"
 #include "formats/spi_registry.h"
 #include "platform/bitmap_types.h"
@@ -40,7 +41,8 @@ struct TSpiLoadOptions {
 // named a picture above the picture-size limit (it is refused before the plug-in decodes it, and
 // the picture a plug-in returns is checked too), kLoadRefusedByPlugin when the last matching
 // plug-in that was asked refused the file, else failedResult (kLoadNoReader unless the caller
-// already tried a reader of its own).
+// already tried a reader of its own). reason, when given, receives the plug-in's file name and what
+// its last answer said, when a matching plug-in was asked.
 int LoadPictureWithPlugins(const TSpiRegistry& registry, const std::string& fileName,
                            BITMAPINFOHEADER*& header, uint8_t*& bits, const TSpiLoadOptions& options,
-                           int failedResult = kLoadNoReader);
+                           int failedResult = kLoadNoReader, TLoadReason* reason = nullptr);

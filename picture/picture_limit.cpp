@@ -31,6 +31,12 @@ std::string PictureTooLargeText() {
          " pixels, more than the limit of " + std::to_string(r.limit) + " pixels";
 }
 
+std::string PictureTooLargeTextJapanese() {
+  const TRefusal& r = tLastRefusal;
+  return "画像が大きすぎます: " + std::to_string(r.width) + " x " + std::to_string(r.height) + " 画素で、上限の " +
+         std::to_string(r.limit) + " 画素を超えます";
+}
+
 void CheckPictureSize(uint64_t width, uint64_t height) {
   if (!PictureSizeAllowed(width, height)) throw EPictureTooLarge(PictureTooLargeText());
 }

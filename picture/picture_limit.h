@@ -21,6 +21,8 @@ void SetMaxPicturePixels(uint64_t pixels);
 bool PictureSizeAllowed(uint64_t width, uint64_t height);
 // "picture too large: W x H pixels, more than the limit of N pixels" for this thread's last refusal.
 std::string PictureTooLargeText();
+// The same in Japanese: "画像が大きすぎます: W x H 画素で、上限の N 画素を超えます".
+std::string PictureTooLargeTextJapanese();
 
 // Raised by readers that report failures as exceptions.
 class EPictureTooLarge : public EPikraException {

@@ -41,7 +41,7 @@ int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
-  if (Read(buffer, count) != count) throw EStreamError("Stream read error");
+  if (Read(buffer, count) != count) throw EStreamError(kStreamReadErrorText);
 }
 
 void TStream::WriteBuffer(const void* buffer, size_t count) {

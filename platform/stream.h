@@ -20,6 +20,8 @@ class EStreamError : public EPikraException {
  public:
   using EPikraException::EPikraException;
 };
+// The message of a read that found fewer bytes than it needed: the data ends early.
+constexpr const char* kStreamReadErrorText = "Stream read error";
 
 enum class TSeekOrigin { Beginning, Current, End };
 

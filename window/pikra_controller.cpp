@@ -383,8 +383,10 @@ bool TPikraController::OpenPictureFile(const QString& name) {
   if (Running()) return false;
   QElapsedTimer timer;
   timer.start();
-  if (!engine_.OpenFile(S(name))) {
-    ShowLoadError(QString::fromUtf8(kLoadFailedText));
+  std::string why;
+  if (!engine_.OpenFile(S(name), nullptr, &why)) {
+    // The reason goes on the line below the message.
+    ShowLoadError(QString::fromUtf8(kLoadFailedText) + '\n' + QString::fromStdString(why));
     return false;
   }
   PictureTaken();

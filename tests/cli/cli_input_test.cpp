@@ -32,6 +32,9 @@ TEST_F(CliInput, FilesThatAreNoPicturesNameTheirReason) {
       {dir_.Path(), "a folder, not a picture file"},
       {fifo, "not a regular file (a FIFO, device or socket)"},
       {dir_.Put("empty.jpg", ""), "the file is empty"},
+      {dir_.Put("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)), "the file ends before the picture's data"},
+      {"/proc/self/status", "not a regular file (a file of /proc or /sys)"},
+      {"", "no file name"},
   };
   for (const auto& c : cases)
     for (const char* command : {"info", "convert"}) {

@@ -193,7 +193,7 @@ TEST_F(CliLists, JsonLinesAreValidForAnyName) {
             "source,destination,status,bytes_before,bytes_after,psnr,width,height,format,reason\n"
             "source=" + Hex(broken) + "\ndestination=" + Hex(out + "/broken.png") + "\nstatus=" + Hex("failed") +
                 "\nbytes_before=13\nbytes_after=null\npsnr=null\nwidth=null\nheight=null\nformat=" + Hex("png") +
-                "\nreason=" + Hex(broken + ": could not be read.") + "\n"
+                "\nreason=" + Hex(broken + ": could not be read (shorter than a BMP file header).") + "\n"
             "source,destination,status,bytes_before,bytes_after,psnr,width,height,format\n"
             "source=" + Hex(in) + "\ndestination=" + Hex(written) + "\nstatus=" + Hex("written") + "\nbytes_before=" +
                 std::to_string(fs::file_size(in)) + "\nbytes_after=" + std::to_string(fs::file_size(written)) +

@@ -241,7 +241,7 @@ TEST_F(CliEngine, BatchNamesRefusalsAndErrors) {
   dir_.Put("sub/broken.bmp", "BM");
   r = Run({"batch", dir_.Path() + "/sub", "--condition", "16", "--dst", dir_.Path() + "/out", "--yes"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("エラーが発生しました。\n" + dir_.Path() + "/sub/broken.bmp の読み込みに失敗しました。\n"),
+  EXPECT_NE(r.err.find("エラーが発生しました。\n" + dir_.Path() + "/sub/broken.bmp の読み込みに失敗しました。 (BMP のファイルヘッダーより短いファイルです)\n"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(fs::exists(dir_.Path() + "/out/a.png"));

@@ -151,17 +151,26 @@ TEST(BatchConvert, FailuresGoIntoTheErrorListAndLeaveDestinationsAlone) {
   dir.Put("blocker", "a file where a folder should be");
   TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/out", false, gkGif, "", ""};
   TBatchOutcome outcome = RunBatchConversion(Plan(conv, {bad, good}), conv, Condition(3), LoadBmp, nullptr, 1);
-  EXPECT_EQ(outcome.Errors, std::vector<std::string>{bad + " の読み込みに失敗しました。"});
+  EXPECT_EQ(outcome.Errors,
+            std::vector<std::string>{bad + " の読み込みに失敗しました。 (BMP のファイルヘッダーより短いファイルです)"});
   EXPECT_EQ(Bytes(old), "old content");
   EXPECT_TRUE(fs::exists(dir.Path() + "/out/good.gif"));
 
-  // A folder that cannot be made, and then the file that cannot be written, BMP as the others.
-  for (uint8_t kind : {gkPng, gkBmp, gkJpeg}) {
-    TrecConvert blocked{dir.Path() + "/in", true, true, dir.Path() + "/blocker/sub", false, kind, "", ""};
-    outcome = RunBatchConversion(Plan(blocked, {good}), blocked, Condition(kind == gkJpeg ? 34 : 3), LoadBmp, nullptr, 1);
+  // A folder that cannot be made, and then the file that cannot be written, BMP as the others; the
+  // writer's reason follows the line.
+  const std::string sub = dir.Path() + "/blocker/sub/";
+  const struct {
+    uint8_t kind;
+    std::string reason;
+  } writes[] = {{gkPng, "ファイルを保存できませんでした: " + sub + "good.png: Not a directory"},
+                {gkBmp, "ファイルを保存できませんでした: " + sub + "good.bmp: Not a directory"},
+                {gkJpeg, "ファイルを保存できませんでした: " + sub + "good.jpg: Not a directory"}};
+  for (const auto& w : writes) {
+    TrecConvert blocked{dir.Path() + "/in", true, true, dir.Path() + "/blocker/sub", false, w.kind, "", ""};
+    outcome = RunBatchConversion(Plan(blocked, {good}), blocked, Condition(w.kind == gkJpeg ? 34 : 3), LoadBmp, nullptr, 1);
     EXPECT_EQ(outcome.Errors, (std::vector<std::string>{"フォルダ " + dir.Path() + "/blocker/sub の作成に失敗しました。",
-                                                        good + " 変換に失敗しました。"}))
-        << int(kind);
+                                                        good + " 変換に失敗しました。 (" + w.reason + ")"}))
+        << int(w.kind);
   }
   for (const auto& entry : fs::directory_iterator(dir.Path() + "/out"))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

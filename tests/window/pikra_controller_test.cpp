@@ -176,7 +176,8 @@ TEST_F(PikraWindowTest, DropOpensTheFirstFileAndFailedLoadsAreReported) {
   EXPECT_EQ(program.window.windowTitle(), QStringLiteral("first.bmp - Pikra"));
   EXPECT_TRUE(program.controller.RecentFiles().Items().empty());  // opening by name adds nothing
   program.controller.OpenPictureFile("/nonexistent.png");
-  EXPECT_EQ(program.errors, QStringList{QStringLiteral("ファイルの読込みに失敗しました")});
+  // The reason stands on the line below the message.
+  EXPECT_EQ(program.errors, QStringList{QStringLiteral("ファイルの読込みに失敗しました\nファイルが存在しません")});
   EXPECT_EQ(program.window.windowTitle(), QStringLiteral("first.bmp - Pikra"));
 }
 
