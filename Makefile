@@ -1,4 +1,4 @@
-# Entry points: make run, make test, make test-sanitize, make bench, make fuzz, make package.
+# Entry points: make run, make test, make test-sanitize, make test-tsan, make bench, make fuzz, make package.
 # Each installs the Debian packages of its purpose (scripts/install-deps.sh) before it builds: make run
 # only what building and running need, without the test suite and the benchmarks; make bench adds
 # the benchmarks; make test (and make build) builds both, so that it also catches benchmark code
@@ -15,7 +15,7 @@ WITH_BENCH = $(if $(filter run,$(PURPOSE)),OFF,ON)
 # Further ctest options, e.g. CTEST_FLAGS='-R Scan'.
 CTEST_FLAGS ?=
 
-.PHONY: deps build run test build-sanitize test-sanitize bench fuzz package clean
+.PHONY: deps build run test build-sanitize test-sanitize build-tsan test-tsan bench fuzz package clean
 
 deps:
 	@bash scripts/install-deps.sh $(PURPOSE)
@@ -40,6 +40,18 @@ test-sanitize: build-sanitize
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
+# ThreadSanitizer over the tests of the layers that run work on several threads: the picture
+# algorithms, the readers, the engine (task runner, background sizes, batch) and the command line.
+TSAN_TESTS = test_picture test_formats test_engine test_cli
+build-tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIKRA_TSAN=ON \
+		-DPIKRA_TESTS=ON -DPIKRA_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+
+test-tsan: build-tsan
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+		ctest --output-on-failure -j $(JOBS) -L '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
+
 bench: build
 	build/bin/pikra-bench
 
@@ -62,4 +74,4 @@ package: deps
 	lintian --fail-on error --info build-package/pikra_*.deb
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-package
+	rm -rf build build-sanitize build-tsan build-fuzz build-package

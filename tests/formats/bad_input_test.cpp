@@ -38,7 +38,7 @@ int Load(const std::string& file) {
 
 // Sanitizers reserve terabytes of address space, so the address-space limit is left to the
 // normal build.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kLimitAddressSpace = false;
 #else
 constexpr bool kLimitAddressSpace = true;
