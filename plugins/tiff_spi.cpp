@@ -121,7 +121,8 @@ void StoreRaster(const std::vector<uint32_t>& raster, const TTiffShape& shape, T
 }
 
 // How many raw bytes one stored byte can give at most, by compression; compressions not listed
-// are not checked. JPEG spends at least two bits on an 8 x 8 block of one component; a Zstandard
+// are not checked. JPEG (also in its old TIFF form) spends at least two bits on an 8 x 8 block of
+// one component; a Zstandard
 // block of 128 KiB repeating one byte takes 4 bytes; LZMA reaches about 7000 on zeros.
 struct TExpansion {
   uint16_t compression;
@@ -130,7 +131,7 @@ struct TExpansion {
 constexpr TExpansion kMaxExpansion[] = {
     {COMPRESSION_NONE, 1},       {COMPRESSION_PACKBITS, 64},        {COMPRESSION_LZW, 4096},
     {COMPRESSION_DEFLATE, 1032}, {COMPRESSION_ADOBE_DEFLATE, 1032}, {COMPRESSION_JPEG, 256},
-    {COMPRESSION_ZSTD, 32768},   {COMPRESSION_LZMA, 16384},
+    {COMPRESSION_OJPEG, 256},    {COMPRESSION_ZSTD, 32768},         {COMPRESSION_LZMA, 16384},
 };
 // CCITT group 3 and 4 codes cost at least one bit a row, whatever the row holds.
 constexpr uint16_t kCcittCompressions[] = {COMPRESSION_CCITTRLE, COMPRESSION_CCITTRLEW, COMPRESSION_CCITTFAX3,

@@ -78,6 +78,7 @@ TEST(BadInput, EveryCrasherIsRefusedWithinBoundedMemory) {
       {"tiff-compression-256-b.tif", kLoadNoReader},
       {"tiff-jpeg-16000x16000-491-bytes.tif", kLoadNoReader},
       {"tiff-lzma-16000x16000-186-bytes.tif", kLoadNoReader},
+      {"tiff-old-jpeg-16000x16000-352-bytes.tif", kLoadNoReader},
       {"tiff-zstd-16000x16000-140-bytes.tif", kLoadNoReader},
   };
   int seen = 0;
@@ -108,6 +109,7 @@ TEST(BadInput, PluginsRefuseBombsForTheirData) {
       {"gif-screen-24832x14704-interlaced-local-table.gif", "gif"},
       {"tiff-jpeg-16000x16000-491-bytes.tif", "tiff"},
       {"tiff-lzma-16000x16000-186-bytes.tif", "tiff"},
+      {"tiff-old-jpeg-16000x16000-352-bytes.tif", "tiff"},
       {"tiff-zstd-16000x16000-140-bytes.tif", "tiff"},
   };
   for (const auto& c : cases) {
