@@ -58,6 +58,7 @@
 #include "cli/size_option.h"
 #include "cli/texts.h"
 #include "engine/batch_convert.h"
+#include "engine/memory_budget.h"
 #include "engine/parallel_tasks.h"
 #include "engine/variant_engine.h"
 #include "engine/variant_save.h"
@@ -359,6 +360,7 @@ TConvertResult ConvertOne(const TConvertRequest& r, const TConvertJob& job, cons
   engine.SetOptimize(r.optimize);
   engine.SetReductionQuality(r.reductionQuality);
   engine.SetLoadOptions(r.load);
+  engine.SetExpectedBytesPerPixel(kOneVariantBytesPerPixel);
   if (!engine.OpenFile(input, &result.reason)) return result;
   result.loadWarnings = engine.LoadWarnings();
   if (!ApplyRangeRequest(engine, r.range, result.reason)) return result;

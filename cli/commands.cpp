@@ -8,6 +8,7 @@
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/texts.h"
+#include "engine/memory_budget.h"
 #include "engine/settings_layout.h"
 #include "platform/program_info.h"
 
@@ -22,11 +23,12 @@ const TCliCommand kCommands[] = {
     {"smallest", "smallest IN OUT_DIR", TCliText::HelpSmallest, RunSmallest},
 };
 
-constexpr const char* kMaxPixelsSynopsis = "[--max-pixels N] COMMAND [ARGS]";
+constexpr const char* kGlobalSynopsis = "[--max-pixels N] [--max-memory N] COMMAND [ARGS]";
 
 void PrintHelp() {
-  std::printf("%s[--max-pixels N] COMMAND [ARGS]\n%s\n", Say(TCliText::Usage).c_str(), Say(TCliText::HelpCommands).c_str());
   const int width = TerminalColumns();
+  std::printf("%s\n%s\n", WrapText(Say(TCliText::Usage), kGlobalSynopsis, width).c_str(),
+              Say(TCliText::HelpCommands).c_str());
   auto line = [width](const char* name, TCliText summary) {
     char lead[64];
     std::snprintf(lead, sizeof lead, "  %-20s ", name);
@@ -36,30 +38,61 @@ void PrintHelp() {
   line("--help", TCliText::HelpHelp);
   line("--version", TCliText::HelpVersion);
   line("--max-pixels N", TCliText::HelpMaxPixels);
+  line("--max-memory N", TCliText::HelpMaxMemory);
   std::printf("%s\n", WrapText("", Say(TCliText::HelpExitCodes), width).c_str());
 }
 
-// Takes "--max-pixels N" or "--max-pixels=N" out of the arguments (anywhere before "--") and puts
-// the limit into effect after the stored one; false with a message when N is malformed.
-bool TakeMaxPixels(TCliArgList& args, std::string& error) {
+// An option before the command that holds for the whole run; it overrides the stored setting.
+struct TGlobalOption {
+  const char* name;
+  TCliText missing, malformed;        // the messages for a missing and a malformed value
+  bool (*apply)(const std::string&);  // false when the value is malformed
+};
+
+bool ApplyPixelOption(const std::string& text) {
+  uint64_t pixels = 0;
+  if (!ParseCliCount(text, UINT64_MAX, pixels)) return false;
+  ApplyMaxPixels(pixels);
+  return true;
+}
+
+bool ApplyMemoryOption(const std::string& text) {
+  uint64_t bytes = 0;
+  if (!ParseMemorySize(text, bytes)) return false;
+  SetMemoryBudget(bytes);
+  return true;
+}
+
+constexpr TGlobalOption kGlobalOptions[] = {
+    {"--max-pixels", TCliText::MaxPixelsNeedsNumber, TCliText::MaxPixelsWhole, ApplyPixelOption},
+    {"--max-memory", TCliText::MaxMemoryNeedsBytes, TCliText::MaxMemoryNeedsBytes, ApplyMemoryOption},
+};
+
+// Takes "--NAME VALUE" or "--NAME=VALUE" of each global option out of the arguments (anywhere
+// before "--") and puts it into effect after the stored settings; false with a message when a
+// value is missing or malformed.
+bool TakeGlobalOptions(TCliArgList& args, std::string& error) {
   ApplyMaxPixelsSetting();
+  ApplyMaxMemorySetting();
   for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
     const std::string& a = args[i];
-    const bool separate = a == "--max-pixels";
-    if (!separate && a.rfind("--max-pixels=", 0) != 0) continue;
-    if (separate && i + 1 >= args.size()) {
-      error = Say(TCliText::MaxPixelsNeedsNumber);
-      return false;
+    for (const TGlobalOption& option : kGlobalOptions) {
+      const std::string name = option.name, joined = name + "=";
+      const bool separate = a == name;
+      if (!separate && a.rfind(joined, 0) != 0) continue;
+      if (separate && i + 1 >= args.size()) {
+        error = Say(option.missing);
+        return false;
+      }
+      if (!option.apply(separate ? args[i + 1] : a.substr(joined.size()))) {
+        error = Say(option.malformed);
+        return false;
+      }
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i + (separate ? 2 : 1)));
+      --i;
+      break;
     }
-    const std::string text = separate ? args[i + 1] : a.substr(std::strlen("--max-pixels="));
-    uint64_t pixels = 0;
-    if (!ParseCliCount(text, UINT64_MAX, pixels)) {
-      error = Say(TCliText::MaxPixelsWhole);
-      return false;
-    }
-    ApplyMaxPixels(pixels);
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + (separate ? 2 : 1)));
-    --i;
   }
   return true;
 }
@@ -69,7 +102,7 @@ bool TakeMaxPixels(TCliArgList& args, std::string& error) {
 int RunCli(const TCliArgList& arguments) {
   TCliArgList args = arguments;
   std::string error;
-  if (!TakeMaxPixels(args, error)) return CliUsageError(error, kMaxPixelsSynopsis);
+  if (!TakeGlobalOptions(args, error)) return CliUsageError(error, kGlobalSynopsis);
   if (args.empty()) return CliUsageError(Say(TCliText::NoCommand), Say(TCliText::CommandsHint));
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp();

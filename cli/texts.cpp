@@ -32,6 +32,10 @@ constexpr TTextRow kOwnTexts[] = {
     {"show the version of Pikra", "Pikra のバージョンを表示します"},
     {"refuse pictures of more than N pixels (default: the setting \"MaxPixels\", else 400000000)",
      "N 画素を超える画像を読み込みません (既定値: 設定 \"MaxPixels\"、なければ 400000000)"},
+    {"refuse pictures whose work would need more than N bytes (K, M and G suffixes; default: the setting "
+     "\"MaxMemory\", else half the physical memory); a batch converts no more files at once than fit in it",
+     "作業に N バイトを超えるメモリが要る画像を読み込みません (K, M, G の単位も可。既定値: 設定 \"MaxMemory\"、"
+     "なければ物理メモリの半分)。一括変換はこれに収まる数のファイルだけを同時に変換します"},
     {"exit codes: 0 done (also when files were skipped), 1 a file failed or nothing fits --max-bytes, "
      "2 wrong arguments, 130 interrupted",
      "終了コード: 0 完了 (スキップしたファイルがあっても)、1 失敗したファイルがある、または --max-bytes に収まるものがない、"
@@ -47,6 +51,8 @@ constexpr TTextRow kOwnTexts[] = {
     {"COMMAND [ARGS] (pikra-cli --help lists the commands)", "COMMAND [ARGS] (pikra-cli --help でコマンドを一覧表示)"},
     {"--max-pixels needs a number of pixels", "--max-pixels には画素数が必要です"},
     {"--max-pixels needs a whole number of pixels of at least 1", "--max-pixels には 1 以上の整数の画素数が必要です"},
+    {"--max-memory needs a number of bytes of at least 1, e.g. 800M or 2G",
+     "--max-memory には 1 以上のバイト数が必要です (例: 800M、2G)"},
     {"--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M",
      "--max-bytes にはバイト数が必要です (例: 300000, 300K, 2M)"},
     {"--refine takes a number of iterations from 0 to 100", "--refine の反復回数は 0 から 100 です"},
@@ -159,6 +165,8 @@ constexpr TTextRow kForeignTexts[] = {
     {"pixel data truncated", "画素データが途中で切れています"},
     {"pixel data damaged", "画素データが壊れています"},
     {"picture too large", "画像が大きすぎます"},
+    {"picture too large for the memory budget: {1} x {2} pixels need about {3}, more than the budget of {4}",
+     "メモリが足りません: {1} x {2} 画素の画像には約 {3} が必要で、上限の {4} を超えます"},
     {"picture too large: {1} x {2} pixels, more than the limit of {3} pixels",
      "画像が大きすぎます: {1} x {2} 画素で、上限の {3} 画素を超えます"},
     {"the mask is {1}, the picture {2}", "マスク画像は {1}、画像は {2} です"},

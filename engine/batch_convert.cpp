@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/memory_admission.h"
 #include "engine/parallel_tasks.h"
 #include "engine/picture_document.h"
 #include "engine/variant_catalog.h"
@@ -136,8 +137,18 @@ bool ReportFile(TProgressCallback callback, const std::string& source, size_t i,
   return cancel;
 }
 
+// Converts one file with the share of the pool its picture needs, waiting for it when the files in
+// progress hold too much.
+std::vector<std::string> ConvertWithinBudget(TMemoryPool& pool, const std::string& source, const std::string& destination,
+                                             const TrecConvert& conv, const TBatchCondition& condition,
+                                             const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts) {
+  TMemoryPool::TFile share(pool, kOneVariantBytesPerPixel);
+  TPictureAdmissionScope admission(&share);
+  return ConvertBatchFile(source, destination, conv, condition, loader, skipped, facts);
+}
+
 TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
-                            const TPictureLoader& loader, TProgressCallback callback) {
+                            const TPictureLoader& loader, TProgressCallback callback, TMemoryPool& pool) {
   TBatchOutcome outcome;
   const size_t n = plan.sources.size();
   outcome.Files.resize(n);
@@ -148,7 +159,8 @@ TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, con
     }
     bool skipped = false;
     std::vector<std::string> errors =
-        ConvertBatchFile(plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped, &outcome.Files[i]);
+        ConvertWithinBudget(pool, plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped,
+                            &outcome.Files[i]);
     outcome.Errors.insert(outcome.Errors.end(), errors.begin(), errors.end());
     if (skipped) outcome.Skipped.push_back(plan.sources[i]);
     ++outcome.Converted;
@@ -171,7 +183,7 @@ struct TBatchReport {
 // Files side by side on the shared task runner, each worker with its own pictures; the outcome
 // lists the files that ran in file order.
 TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
-                          const TPictureLoader& loader, TProgressCallback callback, int jobs) {
+                          const TPictureLoader& loader, TProgressCallback callback, int jobs, TMemoryPool& pool) {
   const size_t n = plan.sources.size();
   std::vector<std::vector<std::string>> errors(n);
   std::vector<char> done(n, 0), skipped(n, 0);
@@ -185,7 +197,7 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
     bool ignored = false;  // a file once begun is converted whole
     progress(0, 0, plan.sources[file], ignored);
     bool notWritten = false;
-    errors[file] = ConvertBatchFile(plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten,
+    errors[file] = ConvertWithinBudget(pool, plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten,
                                     &outcome.Files[file]);
     skipped[file] = notWritten;
   };
@@ -215,6 +227,7 @@ TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv
   TProgressRun run(progress);
   run.Begin(TProgressRunMode::Batch, 1, false);
   jobs = CappedJobs(jobs, plan.sources.size());
-  if (jobs < 2) return RunSequential(plan, conv, condition, loader, run.Callback());
-  return RunParallel(plan, conv, condition, loader, run.Callback(), jobs);
+  TMemoryPool pool(MemoryBudget());
+  if (jobs < 2) return RunSequential(plan, conv, condition, loader, run.Callback(), pool);
+  return RunParallel(plan, conv, condition, loader, run.Callback(), jobs, pool);
 }

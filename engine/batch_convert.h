@@ -74,6 +74,9 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
 // files done of all, " (3 / 40)"; the
 // host's cancel stops the run before the next file. jobs < 2 converts one file after the other;
 // jobs are capped at the number of files and at four per core, and threads the system refuses to
-// create mean fewer workers (none: the files are converted on this thread).
+// create mean fewer workers (none: the files are converted on this thread). Whatever the jobs, the
+// files in progress together stay within the memory budget (engine/memory_budget.h): a file waits
+// before its picture is read until the others leave room for it, and a file that alone needs more
+// than the budget is an error of its own.
 TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
                        const TPictureLoader& loader, TProgressHost* progress, int jobs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engine/memory_admission.h"
 #include "formats/bmp_file.h"
 #include "formats/picture_finish.h"
 #include "formats/picture_loader.h"
@@ -145,6 +146,8 @@ bool DescribePictureFile(const std::string& fileName, TPictureFileFacts& facts, 
   TrecPicture picture{};
   TPictureGuard guard(picture);
   TPictureExtras extras;
+  TMemoryNeed need(kReadBytesPerPixel);
+  TPictureAdmissionScope admission(&need);
   if (!LoadPictureWith(fileName, options, picture, extras, reason)) return false;
   if (warnings) *warnings = extras.Warnings;
   const int fileBits = BmpFileBits(fileName);

@@ -1,5 +1,7 @@
 #include "engine/settings_layout.h"
 
+#include "engine/memory_budget.h"
+
 #include <charconv>
 
 #include "picture/picture_limit.h"
@@ -42,6 +44,13 @@ uint64_t ReadMaxPixelsSetting() {
 void ApplyMaxPixelsSetting() { SetMaxPicturePixels(ReadMaxPixelsSetting()); }
 
 void ApplyMaxPixels(uint64_t pixels) { SetMaxPicturePixels(pixels); }
+
+uint64_t ReadMaxMemorySetting() {
+  uint64_t bytes = 0;
+  return ParseMemorySize(Read("MaxMemory"), bytes) ? bytes : DefaultMemoryBudget();
+}
+
+void ApplyMaxMemorySetting() { SetMemoryBudget(ReadMaxMemorySetting()); }
 void WritePikraValue(const char* name, const std::string& value) { Write(name, value); }
 
 TFlagsSetting ReadFlagsSetting() {

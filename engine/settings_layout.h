@@ -66,6 +66,12 @@ uint64_t ReadMaxPixelsSetting();
 void ApplyMaxPixelsSetting();
 void ApplyMaxPixels(uint64_t pixels);
 
+// "MaxMemory": the memory budget (engine/memory_budget.h) in bytes, "N" or with a K, M or G suffix;
+// a missing or malformed value gives the default. ApplyMaxMemorySetting puts it into effect; the
+// programs call it at start.
+uint64_t ReadMaxMemorySetting();
+void ApplyMaxMemorySetting();
+
 // A plain string value of the program's key ("InitData", "path"); "" when missing.
 std::string ReadPikraValue(const char* name);
 void WritePikraValue(const char* name, const std::string& value);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/memory_admission.h"
 #include "engine/parallel_tasks.h"
 #include "engine/variant_settings.h"
 #include "engine/picture_file.h"
@@ -159,12 +160,20 @@ void TVariantEngine::Show(const std::string& message) const {
 
 // --- Pictures in ---------------------------------------------------------------------------------
 
+uint64_t TVariantEngine::ExpectedBytesPerPixel() const {
+  // The panels the selection lays out, which may not be laid out yet.
+  return expectedBytesPerPixel_ ? expectedBytesPerPixel_
+                                : PanelsBytesPerPixel(AssignPanels(selection_).tags.size(), calcPngSize_);
+}
+
 bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason, std::string* japaneseReason) {
   stopFlag_ = false;
   TrecPicture picture{};
   TReadFailure failure;
   TLoadWarningLog warnings;
   std::vector<uint8_t> opacity;
+  TMemoryNeed need(ExpectedBytesPerPixel());
+  TPictureAdmissionScope admission(&need);
   if (!LoadPicture24WithOpacity(fileName, picture, opacity, failure, PictureFileLoader(loadOptions_, &warnings))) {
     if (reason) *reason = failure.English;
     if (japaneseReason) *japaneseReason = failure.Japanese;
@@ -188,6 +197,8 @@ bool TVariantEngine::TakePackedDib(const void* block, bool resume) {
   if (!block) return false;
   TrecPicture picture{};
   TPictureGuard guard(picture);
+  TMemoryNeed need(ExpectedBytesPerPixel());
+  TPictureAdmissionScope admission(&need);
   try {
     RecPictureLoadFromClipboardFormat(picture, CF_DIB, block, false);
   } catch (const EUserError&) {

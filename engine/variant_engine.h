@@ -148,6 +148,11 @@ class TVariantEngine {
   void SetLoadOptions(const TLoadOptions& options) { loadOptions_ = options; }
   const TLoadOptions& LoadOptions() const { return loadOptions_; }
   const std::vector<TLoadWarning>& LoadWarnings() const { return loadWarnings_; }
+  // The memory a picture taken in will cost per pixel, checked against the memory budget before it
+  // is read (engine/memory_budget.h): by default that of the visible panels' variants; callers that
+  // make less set their own (convert: kOneVariantBytesPerPixel). 0 restores the default.
+  void SetExpectedBytesPerPixel(uint64_t bytes) { expectedBytesPerPixel_ = bytes; }
+  uint64_t ExpectedBytesPerPixel() const;
   // A packed-DIB global block as the clipboard layer delivers it (any BMP info-header form); false
   // when it cannot be read (the current picture stays). The caller keeps the block.
   bool PastePackedDib(const void* block);
@@ -287,6 +292,7 @@ class TVariantEngine {
   bool interlace_ = false;
   bool optimize_ = false;
   bool calcPngSize_ = false;
+  uint64_t expectedBytesPerPixel_ = 0;
   TReductionQuality reductionQuality_;
   int32_t patternBits_ = 0;
   std::array<TrecPicture, kVariantSlots> variants_{};

@@ -57,6 +57,7 @@ int RunPikra(QApplication& app) {
   properties.OnHelp = AppPropertyHelp;
   properties.Apply();
   ApplyMaxPixelsSetting();
+  ApplyMaxMemorySetting();
   QStringList arguments = app.arguments();
   arguments.removeFirst();
   int result;

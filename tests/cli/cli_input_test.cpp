@@ -70,6 +70,29 @@ TEST_F(CliInput, PictureSizeLimitFromSettingsAndOption) {
   }
 }
 
+// The memory budget comes from the settings file ("MaxMemory") unless --max-memory overrides it; a
+// picture whose work would not fit is refused with the need and the budget.
+TEST_F(CliInput, MemoryBudgetFromSettingsAndOption) {
+  const std::string picture = PutGradientBmp(dir_, "p.bmp", 10, 8);  // info needs 320 bytes, convert 640
+  const std::string refused = "pikra-cli: " + picture + ": picture too large for the memory budget: 10 x 8 pixels ";
+  EXPECT_EQ(Run({"--max-memory", "319", "info", picture}).err, refused + "need about 320 bytes, more than the budget of 319 bytes\n");
+  EXPECT_EQ(Run({"info", "--max-memory=1K", picture}).code, 0);
+
+  fs::create_directories(config_.Path() + "/QUILLO");
+  std::ofstream(config_.Path() + "/QUILLO/registry.ini") << "[SOFTWARE\\QUILLO\\Pikra]\nMaxMemory=600\n";
+  TCliResult r = Run({"convert", picture, dir_.Path() + "/out.png"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, refused + "need about 640 bytes, more than the budget of 600 bytes\n");
+  EXPECT_FALSE(fs::exists(dir_.Path() + "/out.png"));
+  EXPECT_EQ(Run({"--max-memory", "1M", "convert", picture, dir_.Path() + "/out.png"}).code, 0);
+
+  for (const char* bad : {"0", "2x", "-5", "", "1.5G", "99999999999999999999G"}) {
+    r = Run({"--max-memory", bad, "info", picture});
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_EQ(r.err.rfind("pikra-cli: --max-memory needs", 0), 0u) << r.err;
+  }
+}
+
 TEST_F(CliInput, BatchJobsAreCheckedAndCapped) {
   PutGradientBmp(dir_, "a.bmp", 10, 8);
   PutGradientBmp(dir_, "b.bmp", 12, 8);

@@ -422,7 +422,7 @@ size_t Columns(const std::string& line) {
 TEST(PikraCli, EveryHelpFitsTheTerminalWidth) {
   TScopedEnv columns("COLUMNS", "60");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--help"}, "usage: pikra-cli [--max-pixels N] COMMAND"},
+      {{"--help"}, "usage: pikra-cli [--max-pixels N] [--max-memory N]"},
       {{"info", "--help"}, "usage: pikra-cli info FILE"},
       {{"convert", "-h"}, "usage: pikra-cli convert IN OUT"},
       {{"variants", "a.png", "--help"}, "usage: pikra-cli variants IN"},
