@@ -26,6 +26,16 @@ shopt -s nullglob globstar
 seed png "$testdata"/pngsuite/*.png tests/data/**/*.png
 seed jpeg "$testdata"/jpeg/**/*.jpg tests/data/**/*.jpg
 seed bmp "$testdata"/bmpsuite/**/*.bmp tests/data/**/*.bmp
+seed webp tests/data/**/*.webp
+seed avif tests/data/**/*.avif
+# More WebP and AVIF seeds, lossy and lossless, made from a few pictures of the PNG suite.
+for f in "$testdata"/pngsuite/basn2c08.png "$testdata"/pngsuite/basn6a08.png "$testdata"/pngsuite/basn0g08.png; do
+  name=$(basename "$f" .png)
+  cwebp -quiet -q 50 "$f" -o "$out/seeds/webp/$name.webp"
+  cwebp -quiet -lossless "$f" -o "$out/seeds/webp/$name-lossless.webp"
+  avifenc --min 30 --max 40 "$f" "$out/seeds/avif/$name.avif" >/dev/null
+  avifenc -l "$f" "$out/seeds/avif/$name-lossless.avif" >/dev/null
+done
 seed plugins "$testdata"/gif/giflib/*.gif "$testdata"/gif/whatsinagif/*.gif "$testdata"/crashers/* \
   tests/data/**/*.tif tests/data/**/*.webp
 seed settings tests/data/**/*.ini
@@ -40,10 +50,10 @@ for f in "$testdata"/bmpsuite/**/*.bmp; do
 done
 
 # Input length limits keep the largest picture a few bytes can name within the memory limit.
-declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [clipboard]=65536 [plugins]=65536 [settings]=16384
-  [profile]=262144 [exif]=65536)
+declare -A max_len=([png]=65536 [jpeg]=16384 [bmp]=65536 [webp]=65536 [avif]=65536 [clipboard]=65536 [plugins]=65536
+  [settings]=16384 [profile]=262144 [exif]=65536)
 pids=()
-targets="${FUZZ_TARGETS:-png jpeg bmp clipboard plugins settings profile exif}"
+targets="${FUZZ_TARGETS:-png jpeg bmp webp avif clipboard plugins settings profile exif}"
 for target in $targets; do
   mkdir -p "$out/corpus/$target" "$out/crashes/$target"
   "$out/fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" \

@@ -38,9 +38,10 @@ test=(
 bench=(
   libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time hyperfine icc-profiles-free
 )
-# The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes; the WebP and AVIF encoders make
+# seeds of their readers.
 fuzz=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev webp libavif-bin
 )
 # The Debian package: dpkg-shlibdeps (and file, by which CPack finds the programs) for its
 # dependencies, dpkg-buildflags for Debian's hardening flags, lintian to check it.
