@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/work_picture.h"
+#include "picture/psnr.h"
 #include "picture/colour_count.h"
 #include "platform/user_error.h"
 #include "range/range_rect.h"

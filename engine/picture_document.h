@@ -13,7 +13,7 @@
 #include "engine/picture_file.h"
 #include "engine/size_setting.h"
 #include "engine/variant_maker.h"
-#include "picture/psnr.h"
+#include "picture/quality_figure.h"
 #include "picture/rec_picture.h"
 #include "range/mask_picture.h"
 #include "range/range_model.h"

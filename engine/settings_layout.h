@@ -12,7 +12,7 @@
 #include "engine/size_setting.h"
 #include "engine/variant_selection.h"
 #include "formats/load_options.h"
-#include "picture/colour_reduction.h"
+#include "picture/reduction_quality.h"
 
 constexpr const char* kPikraKey = "SOFTWARE\\QUILLO\\Pikra";
 

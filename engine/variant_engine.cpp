@@ -13,6 +13,7 @@
 #include "engine/picture_file.h"
 #include "engine/work_picture.h"
 #include "formats/rec_picture_clipboard.h"
+#include "picture/palette_construction.h"
 #include "picture/colour_count.h"
 #include "platform/atomic_file.h"
 #include "platform/message_box.h"

@@ -35,7 +35,7 @@
 #include "engine/variant_maker.h"
 #include "engine/variant_save.h"
 #include "engine/variant_selection.h"
-#include "picture/psnr.h"
+#include "picture/quality_figure.h"
 #include "picture/rec_picture.h"
 #include "range/range_model.h"
 #include "support/list_vex.h"

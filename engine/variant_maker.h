@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "formats/output_format.h"
-#include "picture/colour_reduction.h"
-#include "picture/palette_construction.h"
 #include "picture/progress.h"
 #include "picture/rec_picture.h"
+#include "picture/reduction_quality.h"
 #include "range/range_model.h"
 #include "support/list_vex.h"
+
+class TPaletteSplitCache;
 
 // Transparency of a reduction: mask is the mask byte paired with the source's top-left pixel, rows
 // `stride` bytes apart; masked pixels get palette entry 0 in `colour`.

@@ -6,21 +6,8 @@
 #include <cstdint>
 
 #include "picture/progress.h"
+#include "picture/reduction_quality.h"
 #include "platform/bitmap_types.h"
-
-// Beyond the plain reduction: Lloyd iterations on the box-split palette (0 keeps it as it is; the
-// refined palette is then mapped to the nearest colour), the kind of error diffusion, and whether a
-// colour count between two powers of two makes a palette of that many entries (the boxes of the
-// largest spread split once more) rather than one of the power of two above.
-enum class TDitherMode : uint8_t { Classic, Clamped };
-constexpr int kDefaultRefineIterations = 5;  // when refinement is asked for without a number
-constexpr int kMostRefineIterations = 100;
-struct TReductionQuality {
-  int refineIterations = 0;
-  TDitherMode ditherMode = TDitherMode::Classic;
-  bool exactCount = false;
-  bool operator==(const TReductionQuality&) const = default;
-};
 
 // Makes a new 8-bit picture (a 1064-byte header block and a pixel block) in pBInfoDst/pBitsDst,
 // which must be null on entry ("BmpConv24toNHigh: Parameter Error"). nColors 2..256 (others are a

@@ -20,11 +20,9 @@
 #include "picture/colour_set.h"
 #include "picture/palette_tree.h"
 #include "picture/progress.h"
+#include "picture/reduction_quality.h"
 #include "platform/bitmap_types.h"
 
-// Split criterion: 0 the largest weighted variance, 1 the largest weighted range.
-constexpr uint8_t kCutVariance = 0;
-constexpr uint8_t kCutRange = 1;
 constexpr int kMostPaletteDepth = 8;
 
 // Builds the 256-entry palette (zeroed first) and the tree of a 24-bit picture at depth iDepth

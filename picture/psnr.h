@@ -6,16 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "picture/quality_figure.h"
 #include "platform/bitmap_types.h"
-
-struct TPsnr {
-  uint64_t squaredError = 0;  // sum over the compared samples
-  uint64_t samples = 0;       // 3 per compared pixel
-  // True when no compared sample differs (also when nothing was compared): the figure is infinite.
-  bool Identical() const { return squaredError == 0; }
-  // dB; +infinity when Identical().
-  double Decibels() const;
-};
 
 // Both headers are global blocks (an 8-bit variant's colour table is read as far as its block holds it).
 // Compares every pixel of `variant` with the pixel of `source` at the same place. pMask is null (all

@@ -12,6 +12,7 @@
 
 #include "common/temp_folder.h"
 #include "engine/variant_maker.h"
+#include "picture/psnr.h"
 #include "formats/bmp_file.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
