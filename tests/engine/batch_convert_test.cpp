@@ -52,9 +52,9 @@ TBatchCondition Condition(int tag) {
 class TCancelAt : public TProgressHost {
  public:
   explicit TCancelAt(int report) : cancelAt_(report) {}
-  void BeginRun(TProgressRunMode mode, int total, bool) override {
-    this->mode = mode;
-    this->total = total;
+  void BeginRun(TProgressRunMode runMode, int runTotal, bool) override {
+    mode = runMode;
+    total = runTotal;
   }
   void SetMode(TProgressRunMode) override {}
   TProgressCallback Callback() override { return TProgressCallback::Of<TCancelAt, &TCancelAt::Report>(*this); }

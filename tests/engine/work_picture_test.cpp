@@ -50,8 +50,8 @@ TEST(MakeWorkPicture, ResamplesTheWholePictureToTheSettingsSize) {
 TEST(MakeWorkPicture, AtItsOwnSizeEveryQualityIsTheIdentity) {
   TrecPicture loaded = Loaded(7, 5, {0, 0}), work;
   TPictureGuard gl(loaded), gw(work);
-  for (uint8_t reduce : {0, 1})
-    for (uint8_t expand : {0, 1, 2})
+  for (uint8_t reduce : {uint8_t{0}, uint8_t{1}})
+    for (uint8_t expand : {uint8_t{0}, uint8_t{1}, uint8_t{2}})
       for (const TSizeSetting& size : {TSizeSetting{10000, 10000, 0, reduce, expand}, TSizeSetting{7, 5, 1, reduce, expand}}) {
         ASSERT_TRUE(KeepsOwnSize(loaded, size));
         MakeWorkPicture(work, loaded, size);

@@ -130,7 +130,7 @@ TEST_F(ShippedTiffPlugin, ColourImagesBecome24Bits) {
 }
 
 TEST_F(ShippedTiffPlugin, PaletteImagesKeepTheirIndicesAndColours) {
-  for (uint16_t bits : {4, 8}) {
+  for (uint16_t bits : {uint16_t{4}, uint16_t{8}}) {
     int entries = 1 << bits;
     std::vector<uint16_t> colormap(3 * entries);
     for (int i = 0; i < entries; ++i) {

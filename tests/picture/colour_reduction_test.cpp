@@ -42,7 +42,7 @@ TEST(BmpConv24toNHigh, MatchesThePlainModel) {
   for (int round = 0; round < 60; ++round) {
     int w = 1 + int(rng() % 37), h = 1 + int(rng() % 29);
     int colours = round % 3 == 0 ? 0 : int(1 + rng() % 300);
-    TRefPicture pic = round % 5 == 4 ? PhotoLikePicture(w, h, rng()) : RandomPicture(rng, w, h, colours);
+    TRefPicture pic = round % 5 == 4 ? PhotoLikePicture(w, h, static_cast<uint32_t>(rng())) : RandomPicture(rng, w, h, colours);
     for (int variant = 0; variant < 16; ++variant) {
       TRefOptions opt;
       opt.nColors = 2 + int(rng() % 255);

@@ -17,7 +17,7 @@ TEST(FastReduce, MatchesThePlainModel) {
   std::mt19937 rng(99);
   for (int round = 0; round < 40; ++round) {
     int w = 1 + int(rng() % 41), h = 1 + int(rng() % 23);
-    TRefPicture pic = round % 4 == 3 ? PhotoLikePicture(w, h, rng()) : RandomPicture(rng, w, h, int(rng() % 400));
+    TRefPicture pic = round % 4 == 3 ? PhotoLikePicture(w, h, static_cast<uint32_t>(rng())) : RandomPicture(rng, w, h, int(rng() % 400));
     for (int depth : {8, 4}) {
       TRefResult want = RefFastReduce(pic, depth), got = EngineFastReduce(pic, depth);
       ASSERT_EQ(want.clrUsed, got.clrUsed) << round;

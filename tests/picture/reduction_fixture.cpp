@@ -103,10 +103,10 @@ TRefPicture PhotoLikePicture(int width, int height, uint32_t seed) {
   p.bgr.resize(size_t(width) * height * 3);
   double cx[6], cy[6], rad[6], col[6][3];
   for (int k = 0; k < 6; ++k) {
-    cx[k] = rng() % 1000 / 1000.0;
-    cy[k] = rng() % 1000 / 1000.0;
-    rad[k] = 0.05 + rng() % 300 / 1000.0;
-    for (int c = 0; c < 3; ++c) col[k][c] = rng() % 256;
+    cx[k] = static_cast<double>(rng() % 1000) / 1000.0;
+    cy[k] = static_cast<double>(rng() % 1000) / 1000.0;
+    rad[k] = 0.05 + static_cast<double>(rng() % 300) / 1000.0;
+    for (int c = 0; c < 3; ++c) col[k][c] = static_cast<double>(rng() % 256);
   }
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

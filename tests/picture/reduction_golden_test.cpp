@@ -101,7 +101,7 @@ uint64_t Fnv(const void* data, size_t n) {
 std::string Line(const std::string& key, const TRefResult& r) {
   char buf[96];
   std::snprintf(buf, sizeof buf, " used=%d palette=%016llx rows=%016llx", r.clrUsed,
-                (unsigned long long)Fnv(r.palette.data(), 1024), (unsigned long long)Fnv(r.indices.data(), r.indices.size()));
+                static_cast<unsigned long long>(Fnv(r.palette.data(), 1024)), static_cast<unsigned long long>(Fnv(r.indices.data(), r.indices.size())));
   return key + buf;
 }
 

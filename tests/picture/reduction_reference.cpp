@@ -254,7 +254,7 @@ TRefResult RefFastReduce(const TRefPicture& pic, int depth) {
     int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
     for (size_t i = s; i < e; ++i) {
       int c = list[i];
-      long double n = (long double)cnt[c];
+      long double n = static_cast<long double>(cnt[c]);
       w += n;
       mr += n * cr[c];
       mg += n * cg[c];
