@@ -302,15 +302,31 @@ TEST_F(PikraWindowTest, ClosingDuringARunCancelsItThenCloses) {
 
 namespace {
 
-TEST_F(PikraWindowTest, PanelsStartScrolledTogether) {
+// A new picture opens with every panel at the same place, and scrolling one scrolls them all.
+TEST_F(PikraWindowTest, PanelsScrollTogether) {
   TProgram program;
   program.controller.OpenPictureFile(QString::fromStdString(Picture("wide.bmp", 900, 700)));
   QApplication::processEvents();
-  int h = program.window.Slot(0).sboxImg->horizontalScrollBar()->value();
-  int v = program.window.Slot(0).sboxImg->verticalScrollBar()->value();
+  const auto expectAllAt = [&](int h, int v) {
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(program.window.Slot(i).sboxImg->horizontalScrollBar()->value(), h) << i;
+      EXPECT_EQ(program.window.Slot(i).sboxImg->verticalScrollBar()->value(), v) << i;
+    }
+  };
+  expectAllAt(program.window.Slot(0).sboxImg->horizontalScrollBar()->value(),
+              program.window.Slot(0).sboxImg->verticalScrollBar()->value());
+  // Scrolling any one panel shows the same part of the picture in all of them.
+  QScrollBar* h = program.window.Slot(5).sboxImg->horizontalScrollBar();
+  QScrollBar* v = program.window.Slot(5).sboxImg->verticalScrollBar();
+  ASSERT_GT(h->maximum(), 0);
+  ASSERT_GT(v->maximum(), 0);
+  h->setValue(h->maximum() / 3);
+  v->setValue(v->maximum());
+  expectAllAt(h->maximum() / 3, v->maximum());
+  // Every panel's labels are drawn alike, so that sizes line up from panel to panel.
   for (int i = 1; i < 8; ++i) {
-    EXPECT_EQ(program.window.Slot(i).sboxImg->horizontalScrollBar()->value(), h) << i;
-    EXPECT_EQ(program.window.Slot(i).sboxImg->verticalScrollBar()->value(), v) << i;
+    EXPECT_EQ(program.window.Slot(i).lblSize->font(), program.window.Slot(0).lblSize->font()) << i;
+    EXPECT_EQ(program.window.Slot(i).lblType->font(), program.window.Slot(0).lblType->font()) << i;
   }
 }
 
@@ -460,15 +476,6 @@ TEST_F(PikraWindowTest, NoPlaceholderAddresses) {
   EXPECT_TRUE(opened.ends_with("tmpindex.html")) << opened;
   TfrmAbout about(&program.window);
   EXPECT_FALSE(about.lblEMail->isVisibleTo(&about));
-}
-
-// Every panel's labels use one font.
-TEST_F(PikraWindowTest, EveryPanelLabelHasTheSameFont) {
-  TProgram program;
-  for (int i = 1; i < 8; ++i) {
-    EXPECT_EQ(program.window.Slot(i).lblSize->font(), program.window.Slot(0).lblSize->font()) << i;
-    EXPECT_EQ(program.window.Slot(i).lblType->font(), program.window.Slot(0).lblType->font()) << i;
-  }
 }
 
 // The timing log counts the panels that were made, not the panels laid out.
