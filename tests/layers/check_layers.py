@@ -29,10 +29,11 @@ import subprocess
 import sys
 
 # Plain types every layer may see: the picture record and its drawing, the progress callback, the
-# reduction's choices, the quality figure, and the table of output formats.
+# reduction's choices, the quality figure, the table of output formats and the load options.
 SHARED = {
     "picture/rec_picture.h", "picture/rec_picture_draw.h", "picture/progress.h",
     "picture/reduction_quality.h", "picture/quality_figure.h", "formats/output_format.h",
+    "formats/load_options.h",
 }
 QT_LAYERS = {"transfer", "controls", "scanner/ui", "colour_dialog", "window"}
 FRONT_ENDS = {"cli", "window"}
