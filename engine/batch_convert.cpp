@@ -11,6 +11,7 @@
 #include "engine/variant_catalog.h"
 #include "engine/variant_save.h"
 #include "engine/variant_settings.h"
+#include "picture/psnr.h"
 #include "platform/user_error.h"
 #include "range/mask_picture.h"
 

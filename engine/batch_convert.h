@@ -17,7 +17,7 @@
 #include "engine/progress_host.h"
 #include "engine/size_setting.h"
 #include "engine/variant_maker.h"
-#include "picture/psnr.h"
+#include "picture/quality_figure.h"
 
 // What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
 struct TBatchCondition {
