@@ -7,6 +7,7 @@
 #include "engine/parallel_tasks.h"
 #include "engine/variant_save.h"
 #include "picture/palette_construction.h"
+#include "picture/psnr.h"
 
 namespace {
 

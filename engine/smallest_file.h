@@ -14,7 +14,7 @@
 #include "engine/picture_document.h"
 #include "formats/output_format.h"
 #include "picture/progress.h"
-#include "picture/psnr.h"
+#include "picture/quality_figure.h"
 
 struct TSmallestFile {
   TFileFormat format = TFileFormat::Png;
