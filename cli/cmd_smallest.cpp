@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/json_line.h"
 #include "cli/options.h"
 #include "cli/progress_bar.h"
 #include "cli/range_option.h"
 #include "cli/size_option.h"
+#include "cli/texts.h"
 #include "engine/smallest_file.h"
 #include "engine/variant_engine.h"
 #include "engine/variant_save.h"
@@ -28,7 +30,6 @@ constexpr const char* kSynopsis =
     "[--reduce-quality low|high] [--expand-quality low|middle|high] [--progress] [--mask FILE] "
     "[--range L,T,R,B] [--trans-color #RRGGBB]";
 constexpr const char* kAllFormats = "png,gif,jpg,webp,avif";
-constexpr int kCancelled = 130;
 
 bool ReadFloor(const TCliParsed& parsed, double& floor) {
   if (!parsed.Has("min-psnr")) return false;
@@ -50,8 +51,8 @@ bool ReadFormats(const std::string& list, std::vector<TFileFormat>& formats) {
   return !formats.empty();
 }
 
-std::string Figure(const TPsnr& psnr, bool json) {
-  if (psnr.Identical()) return json ? "\"lossless\"" : "lossless";
+std::string Figure(const TPsnr& psnr) {
+  if (psnr.Identical()) return "lossless";
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", psnr.Decibels());
   return text;
@@ -72,13 +73,13 @@ int RunSmallest(const TCliArgList& args) {
       !ReadRangeOptions(parsed, rangeRequest, error))
     return CliUsageError(error, kSynopsis);
   double floor = 0;
-  if (!ReadFloor(parsed, floor)) return CliUsageError("--min-psnr DB is needed: a figure in decibels above 0", kSynopsis);
+  if (!ReadFloor(parsed, floor)) return CliUsageError(Say(TCliText::MinPsnrNeeded), kSynopsis);
   std::vector<TFileFormat> formats;
   if (!ReadFormats(parsed.Has("formats") ? parsed.options["formats"] : kAllFormats, formats))
-    return CliUsageError("--formats takes png, gif, jpg, webp and avif, separated by commas", kSynopsis);
+    return CliUsageError(Say(TCliText::SmallestFormats), kSynopsis);
   const std::string& in = parsed.positional[0];
   const std::filesystem::path outDir = parsed.positional[1];
-  if (!std::filesystem::is_directory(outDir)) return CliFailure(outDir.string(), "not a folder");
+  if (!std::filesystem::is_directory(outDir)) return CliFailure(outDir.string(), Say(TCliText::NotAFolder));
 
   TCliProgress progress(parsed.Has("progress"));
   TVariantEngine engine;
@@ -89,15 +90,15 @@ int RunSmallest(const TCliArgList& args) {
   try {
     const TSmallestSearch search = FindSmallestFile(engine.Document(), floor, formats, progress.Callback(), cancel);
     if (cancel || search.cancelled || TCliProgress::Interrupted()) {
-      std::fputs("pikra-cli: cancelled\n", stderr);
-      return kCancelled;
+      std::fprintf(stderr, "pikra-cli: %s\n", Say(TCliText::Cancelled).c_str());
+      return kExitInterrupted;
     }
     if (!search.found) {
       const TSmallestFile& c = search.closest;
       char floorText[32];
       std::snprintf(floorText, sizeof floorText, "%.2f", floor);
-      return CliFailure(in, std::string("no file reaches ") + floorText + " dB; the best is " + Figure(c.psnr, false) +
-                                " dB (" + OutputFormatOf(c.format).name + " " + c.parameter + ")");
+      return CliFailure(in, Say(TCliText::NoFileReaches, {floorText, Figure(c.psnr), OutputFormatOf(c.format).name,
+                                                          c.parameter}));
     }
     const TSmallestFile& best = search.best;
     const std::filesystem::path out =
@@ -105,12 +106,16 @@ int RunSmallest(const TCliArgList& args) {
     CommitFile(out.string(), *best.bytes);
     const char* name = OutputFormatOf(best.format).name;
     if (parsed.Has("json"))
-      std::printf("{\"file\": \"%s\", \"format\": \"%s\", \"parameter\": \"%s\", \"size\": %lld, \"psnr\": %s}\n",
-                  out.string().c_str(), name, best.parameter.c_str(), static_cast<long long>(best.Size()),
-                  Figure(best.psnr, true).c_str());
+      TJsonLine()
+          .Text("file", out.string())
+          .Text("format", name)
+          .Text("parameter", best.parameter)
+          .Number("size", best.Size())
+          .Psnr("psnr", &best.psnr)
+          .Print();
     else
       std::printf("format=%s %s size=%lld psnr=%s\n", name, best.parameter.c_str(), static_cast<long long>(best.Size()),
-                  Figure(best.psnr, false).c_str());
+                  Figure(best.psnr).c_str());
   } catch (const std::exception& e) {
     return CliFailure(in, e.what());
   }

@@ -179,7 +179,7 @@ TEST_F(CliLists, UpdateResumesAnInterruptedRun) {
 }
 
 // Names with quotes, backslashes, control characters and bytes that are no UTF-8 come back exactly
-// from every JSON line; the fields of batch, convert and info are there in their order.
+// from every JSON line; the fields of batch, convert, smallest and info are there in their order.
 TEST_F(CliLists, JsonLinesAreValidForAnyName) {
   const std::string odd = "q\"b\\s\tc\x01" "\xff\xfe" "é";
   const std::string in = PutGradientBmp(dir_, "in/" + odd + ".bmp", 6, 5);
@@ -206,6 +206,13 @@ TEST_F(CliLists, JsonLinesAreValidForAnyName) {
       << convert;
   EXPECT_NE(convert.find("bytes_after=" + std::to_string(fs::file_size(dir_.Path() + "/c.jpg")) + "\n"), std::string::npos);
   EXPECT_NE(convert.find("\npsnr=3"), std::string::npos) << convert;  // a JPEG figure in decibels, in the 30s
+
+  fs::create_directories(dir_.Path() + "/sm");
+  r = Run({"smallest", in, dir_.Path() + "/sm", "--min-psnr", "30", "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string smallest = ReadJsonLines(dir_, r.out);
+  EXPECT_EQ(smallest.rfind("file,format,parameter,size,psnr\nfile=" + Hex(dir_.Path() + "/sm/" + odd + "."), 0), 0u)
+      << smallest;
 
   r = Run({"info", "--json", in, broken});
   EXPECT_EQ(r.code, 1);

@@ -120,9 +120,9 @@ TEST_F(CliSmallest, NoLargerThanCjpegOptimizedAtTheLowestQualityReachingTheFloor
   fs::create_directory(out_.Path() + "/x");
   const TCliResult r = Run({"smallest", kPhoto, out_.Path() + "/x", "--min-psnr", "35", "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  const size_t at = r.out.find("\"size\": ");
+  const size_t at = r.out.find("\"size\":");
   ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_LE(std::stoul(r.out.substr(at + 8)), theirs) << r.out << " cjpeg quality " << hi;
+  EXPECT_LE(std::stoul(r.out.substr(at + 7)), theirs) << r.out << " cjpeg quality " << hi;
 }
 
 TEST_F(CliSmallest, AFloorNothingReachesWritesNothingAndNamesTheBest) {
