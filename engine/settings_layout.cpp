@@ -94,6 +94,10 @@ bool ReadBackgroundSizesSetting() { return Read("PngSizeInBackground") == "1"; }
 
 void WriteBackgroundSizesSetting(bool on) { Write("PngSizeInBackground", on ? "1" : "0"); }
 
+bool ReadOptimizeSetting() { return Read("Optimize") == "1"; }
+
+void WriteOptimizeSetting(bool on) { Write("Optimize", on ? "1" : "0"); }
+
 TLoadOptions ReadLoadOptionsSetting() {
   const TLoadOptions defaults;
   TLoadOptions options;

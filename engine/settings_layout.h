@@ -51,6 +51,11 @@ void WriteShowQualitySetting(bool show);
 bool ReadBackgroundSizesSetting();
 void WriteBackgroundSizesSetting(bool on);
 
+// "Optimize": "1" when PNG and JPEG files are written in their fewest bytes (ファイルを最適化),
+// else "0" (default).
+bool ReadOptimizeSetting();
+void WriteOptimizeSetting(bool on);
+
 // "AutoOrient", "ColourManagement" (both "1" by default) and "KeepAlpha" ("0" by default): how
 // picture files are opened — turned upright by their EXIF orientation, converted from their colour
 // profile to sRGB, and with their transparent pixels marked transparent. A missing or unreadable

@@ -55,7 +55,7 @@ std::vector<TMenuSpec> MenuSpecs() {
       {"編集(&E)", 2000200, {"actPaste", "-", "actZoomIn", "actZoomOut", "-", "actSetSize", "actSetRange"}},
       {"減色画像(&D)", 2000300, colours},
       {"&JPEG", 2000400, jpeg},
-      {"設定(&T)", 2000600, {"actShowPsnr", "actBackgroundPngSize", "-", "actAutoOrient", "actColourManagement", "actKeepAlpha", "-",
+      {"設定(&T)", 2000600, {"actShowPsnr", "actBackgroundPngSize", "actOptimize", "-", "actAutoOrient", "actColourManagement", "actKeepAlpha", "-",
         "actOption"}},
       {"ヘルプ(&H)", 2000700, {"actHelpContents", "actH1", "-", "actAbout"}},
   };

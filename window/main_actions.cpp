@@ -52,6 +52,8 @@ std::vector<TActionSpec> BuildSpecs() {
                settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actShowPsnr", U("画質 (PSNR) を表示"), {}, U("サイズの後に画質 (PSNR) を表示"), settings, {}, 2000601,
                imgNone, 0, true});
+  s.push_back({"actOptimize", U("ファイルを最適化"), {}, U("同じ画素のまま PNG と JPEG のファイルを小さくする (時間がかかります)"),
+               settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actAutoOrient", U("撮影時の向きに回転"), {}, U("開く画像を EXIF の向きに合わせて回転 (次に開く画像から)"),
                settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actColourManagement", U("カラープロファイルを適用"), {},

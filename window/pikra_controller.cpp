@@ -121,6 +121,7 @@ void TPikraController::ConnectActions() {
   on("actCalcPNGSize", [this] { engine_.ToggleCalcPNGSize(); });
   on("actShowPsnr", [this] { engine_.SetQualityInLabel(!engine_.QualityInLabel()); });
   on("actBackgroundPngSize", [this] { engine_.SetSizesInBackground(!engine_.SizesInBackground()); });
+  on("actOptimize", [this] { engine_.SetOptimize(!engine_.Optimize()); });
   on("actAutoOrient", [this] { ToggleLoadOption(&TLoadOptions::AutoOrient); });
   on("actColourManagement", [this] { ToggleLoadOption(&TLoadOptions::ColourManagement); });
   on("actKeepAlpha", [this] { ToggleLoadOption(&TLoadOptions::KeepAlpha); });
@@ -164,6 +165,7 @@ void TPikraController::InitMainForm() {
   engine_.SetReductionQuality(ReadReductionQualitySetting());
   engine_.SetQualityInLabel(ReadShowQualitySetting());
   engine_.SetSizesInBackground(ReadBackgroundSizesSetting());
+  engine_.SetOptimize(ReadOptimizeSetting());
   engine_.SetLoadOptions(ReadLoadOptionsSetting());
   SyncActions();
   engine_.LayoutVariants();
@@ -229,6 +231,7 @@ void TPikraController::FormDestroy() {
     WriteReductionQualitySetting(engine_.ReductionQuality());
     WriteShowQualitySetting(engine_.QualityInLabel());
     WriteBackgroundSizesSetting(engine_.SizesInBackground());
+    WriteOptimizeSetting(engine_.Optimize());
     WriteLoadOptionsSetting(engine_.LoadOptions());
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
@@ -267,6 +270,7 @@ void TPikraController::SyncActions() {
   window_.Action("actInterlace")->setChecked(engine_.Interlace());
   window_.Action("actShowPsnr")->setChecked(engine_.QualityInLabel());
   window_.Action("actBackgroundPngSize")->setChecked(engine_.SizesInBackground());
+  window_.Action("actOptimize")->setChecked(engine_.Optimize());
   window_.Action("actAutoOrient")->setChecked(engine_.LoadOptions().AutoOrient);
   window_.Action("actColourManagement")->setChecked(engine_.LoadOptions().ColourManagement);
   window_.Action("actKeepAlpha")->setChecked(engine_.LoadOptions().KeepAlpha);

@@ -697,6 +697,36 @@ TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow)
   EXPECT_TRUE(again.window.Action("actBackgroundPngSize")->isChecked());
 }
 
+// ファイルを最適化 (settings menu, remembered for the next start): the JPEG panels show the sizes of
+// optimised files, smaller than the plain ones, with the same pictures.
+TEST_F(PikraWindowTest, OptimizeShowsTheSizesOfOptimisedFilesAndIsRemembered) {
+  std::string file = Picture("opt.bmp", 120, 90);
+  std::vector<int32_t> plain;
+  {
+    TProgram program;
+    QAction* optimize = program.window.Action("actOptimize");
+    EXPECT_FALSE(optimize->isChecked());
+    ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+    for (int i = 4; i < 8; ++i) plain.push_back(program.controller.Engine().VariantSize(program.window.Slot(i).tag));
+    optimize->trigger();
+    EXPECT_TRUE(optimize->isChecked());
+    EXPECT_TRUE(program.controller.Engine().Optimize());
+    for (int i = 4; i < 8; ++i) {
+      const int32_t size = program.controller.Engine().VariantSize(program.window.Slot(i).tag);
+      EXPECT_GT(size, 0) << i;
+      EXPECT_LT(size, plain[size_t(i - 4)]) << i;
+    }
+    QStringList items;
+    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    EXPECT_EQ(items.mid(0, 3), (QStringList{QStringLiteral("画質 (PSNR) を表示"), QStringLiteral("PNGサイズを裏で計算"),
+                                            QStringLiteral("ファイルを最適化")}));
+  }
+  EXPECT_TRUE(ReadOptimizeSetting());
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actOptimize")->isChecked());
+  EXPECT_TRUE(again.controller.Engine().Optimize());
+}
+
 // Every size label shows its size whole, unit included, clear of the panel's buttons and picture, at
 // every width: where a row's labels do not fit beside the コピー/保存 buttons, the buttons become
 // icons and the labels get a line of their own. With the quality figure on it is shown at the
