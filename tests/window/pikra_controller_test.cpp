@@ -783,7 +783,7 @@ TEST_F(PikraWindowTest, LoadOptionsOfTheSettingsMenuDecideHowTransparencyIsRead)
     TProgram program;
     QStringList items;
     for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
-    EXPECT_EQ(items.mid(3, 3), (QStringList{QStringLiteral("撮影時の向きに回転"), QStringLiteral("カラープロファイルを適用"),
+    EXPECT_EQ(items.mid(4, 3), (QStringList{QStringLiteral("撮影時の向きに回転"), QStringLiteral("カラープロファイルを適用"),
                                             QStringLiteral("透明部分を残す")}));
     EXPECT_TRUE(program.window.Action("actAutoOrient")->isChecked());
     EXPECT_TRUE(program.window.Action("actColourManagement")->isChecked());
