@@ -2,7 +2,7 @@
 // (PSNR against the resized, trimmed picture, as the panels show it) reaches DB decibels, among
 // palette PNG and GIF files of any colour count (plain, refined, with diffusion), full-colour PNG,
 // JPEG, WebP (lossy and lossless) and AVIF; --formats png,gif,jpg,webp,avif limits the formats. It
-// writes that one file into OUT_DIR under IN's name with the format's extension and prints what it
+// writes that one file into OUT_DIR (made when missing) under IN's name with the format's extension and prints what it
 // chose ("format=webp quality=57 size=12345 psnr=38.1234"; --json prints one object). A floor no
 // file reaches is a failure that names the best figure found. --size, --mask, --range and
 // --trans-color prepare the picture as convert does. Ctrl-C cancels: no file, exit code 130.
@@ -79,7 +79,11 @@ int RunSmallest(const TCliArgList& args) {
     return CliUsageError(Say(TCliText::SmallestFormats), kSynopsis);
   const std::string& in = parsed.positional[0];
   const std::filesystem::path outDir = parsed.positional[1];
-  if (!std::filesystem::is_directory(outDir)) return CliFailure(outDir.string(), Say(TCliText::NotAFolder));
+  // A missing folder is made, as convert --out-dir makes its own.
+  std::error_code made;
+  std::filesystem::create_directories(outDir, made);
+  if (!std::filesystem::is_directory(outDir))
+    return CliFailure(outDir.string(), made ? made.message() : Say(TCliText::NotAFolder));
 
   TCliProgress progress(parsed.Has("progress"));
   TVariantEngine engine;
