@@ -3,7 +3,7 @@
 // be at least as large as the picture's own) and its quality figure, or the same as a JSON array;
 // with --save-dir each variant is also written as the save command writes it. The text lines name
 // the variants in the run's language; the JSON objects keep the panel's Japanese label and add
-// "format", "colors", "quality" and "dither". --max-bytes N (K and
+// "format", "colors", "quality" and "dither", and the structural similarity "ssim". --max-bytes N (K and
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
@@ -93,6 +93,7 @@ std::string PanelJson(const TVariantEngine& engine, size_t panel, int tag) {
   line.Bool("dither", palette && engine.Selection().dither);
   line.Number("size", size < 0 ? std::nullopt : std::optional<int64_t>(size));
   line.Bool("larger", engine.VariantLarger(tag)).Psnr("psnr", engine.VariantQuality(tag));
+  line.Ssim("ssim", engine.VariantSsim(tag));
   return line.Close();
 }
 

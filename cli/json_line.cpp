@@ -82,6 +82,13 @@ TJsonLine& TJsonLine::Psnr(const char* key, const TPsnr* psnr) {
   return Raw(key, text);
 }
 
+TJsonLine& TJsonLine::Ssim(const char* key, const std::optional<double>& ssim) {
+  if (!ssim) return Null(key);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", *ssim);
+  return Raw(key, text);
+}
+
 void TJsonLine::Print() const {
   const std::string line = Close() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);

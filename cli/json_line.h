@@ -24,6 +24,8 @@ class TJsonLine {
   // The quality figure: dB with four decimals, "lossless" for an identical picture (JSON has no
   // infinity), null while it is not known.
   TJsonLine& Psnr(const char* key, const TPsnr* psnr);
+  // The structural similarity with six decimals, null while it is not known.
+  TJsonLine& Ssim(const char* key, const std::optional<double>& ssim);
   // "{...}" without a line end.
   std::string Close() const { return body_ + "}"; }
   // Writes the object and a line end to standard output at once.

@@ -1,10 +1,12 @@
 #include "engine/picture_document.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/work_picture.h"
 #include "picture/psnr.h"
 #include "picture/colour_count.h"
+#include "picture/ssim.h"
 #include "platform/user_error.h"
 #include "range/range_rect.h"
 
@@ -150,4 +152,13 @@ TPsnr TPictureDocument::FileQuality(const TVariantSettings& settings, TFileForma
   TPictureGuard guard(variant);
   if (cancel || !variant.pBits) return TPsnr{};
   return QualityOf(variant);
+}
+
+std::optional<double> TPictureDocument::SsimOf(const TrecPicture& made) const {
+  const TrecPicture& source = range_.TrimmedPicture;
+  const uint8_t* mask = range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr;
+  const double ssim = PictureSsim(source.pBIHeader, source.pBits, made.pBIHeader, made.pBits, mask,
+                                  static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
+  if (std::isnan(ssim)) return std::nullopt;
+  return ssim;
 }

@@ -6,6 +6,7 @@
 // A picture stands for the working, view and trimmed pictures until they differ, and the loaded
 // picture is the working picture at its own size: none of them is copied before it must be.
 #pragma once
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ class TPictureDocument {
   // was cancelled.
   TPsnr FileQuality(const TVariantSettings& settings, TFileFormat format, TProgressCallback progress,
                     bool& cancel) const;
+  // Its structural similarity, with the windows centred on marked pixels left out; nullopt when no
+  // window fits the picture.
+  std::optional<double> SsimOf(const TrecPicture& made) const;
   // Palette entry 0 transparent in a palette PNG while transparency is on; −1 otherwise.
   int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
 

@@ -405,6 +405,12 @@ void TVariantEngine::GenerateOneByOne() {
   }
 }
 
+std::optional<double> TVariantEngine::VariantSsim(int tag) const {
+  const TrecPicture* made = Variant(tag);
+  if (!made || !made->pBits) return std::nullopt;
+  return doc_.SsimOf(*made);
+}
+
 namespace {
 
 // One missing variant made on a worker: its settings, taken on the interface thread, and the result.

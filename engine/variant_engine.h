@@ -100,6 +100,10 @@ class TVariantEngine {
   // The quality figure of a made variant against the trimmed picture (marked pixels left out when
   // transparency is on), or nullptr while the variant is not made.
   const TPsnr* VariantQuality(int tag) const;
+  // The structural similarity of a made variant against the trimmed picture (with transparency on,
+  // the windows centred on marked pixels left out), computed when asked; nullopt while the variant
+  // is not made or when no window fits the picture.
+  std::optional<double> VariantSsim(int tag) const;
   bool Stopped() const { return stopFlag_; }
   const TRangeViewState& RangeView() const { return rangeView_; }
 

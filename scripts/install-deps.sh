@@ -23,7 +23,8 @@ run=(
 )
 # The test suite: GoogleTest, an X server with a clipboard tool, independent decoders and encoders,
 # SANE's scanimage for its test device, Pillow and the free ICC profiles for the colour-managed
-# references, Python to read the command line's JSON lines back and GNU parallel for its sharded
+# references, scikit-image for the structural similarity a reference implementation gives,
+# Python to read the command line's JSON lines back and GNU parallel for its sharded
 # run, the checks of the desktop entry, the metainfo, the manual pages and the Debian package.
 # The benchmarks are built with the suite, so that it also catches code of theirs that no longer
 # compiles.
@@ -32,11 +33,11 @@ test=(
   xvfb xauth xclip
   netpbm giflib-tools libjpeg-turbo-progs webp libavif-bin sane-utils
   desktop-file-utils appstream man-db dpkg-dev file lintian
-  python3-pil icc-profiles-free python3 parallel
+  python3-pil icc-profiles-free python3 parallel python3-skimage
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
 bench=(
-  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time hyperfine icc-profiles-free
+  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time hyperfine icc-profiles-free python3-skimage
 )
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes; the WebP and AVIF encoders make
 # seeds of their readers.

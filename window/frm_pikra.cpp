@@ -160,7 +160,7 @@ void TfrmPikra::CreateToolbars() {
   bar2->addSeparator();
   bar2->addWidget(BoldLabel(U("色数："), bar2));
   for (const char* name : {"actCol1", "actCol2", "actCol3", "actCol4", "actCol5", "actCol6", "actCol7", "actCol8",
-                           "actCol16M", "actDither"})
+                           "actCol16M", "actDither", "actRefinePalette"})
     addText(bar2, Action(QString::fromUtf8(name)));
   bar2->addAction(Action("actInterlace"));
   bar2->addSeparator();

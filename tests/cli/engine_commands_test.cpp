@@ -70,7 +70,7 @@ TEST_F(CliEngine, VariantsPrintOneLinePerPanel) {
                        "\"quality\":80,\"dither\":false,\"size\":"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\"psnr\":\"lossless\"}"), std::string::npos) << r.out;  // the full-colour copy
+  EXPECT_NE(r.out.find("\"psnr\":\"lossless\",\"ssim\":1.000000}"), std::string::npos) << r.out;  // the full-colour copy
 
   r = Run({"variants", in, "--select", "00000001", "--size", "10%", "--save-dir", dir_.Path() + "/saved"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -163,6 +163,30 @@ int DecodedColours(const std::string& path) {
   const std::string count = ReadAll(pipe);
   pclose(pipe);
   return std::stoi(count);
+}
+
+// The "ssim" of variants --json is what scikit-image's structural_similarity finds between the
+// picture and the saved variant file.
+TEST_F(CliEngine, VariantsSsimMatchesTheReferenceImplementation) {
+  if (std::system("/usr/bin/python3 -c 'import skimage.metrics, PIL' 2>/dev/null") != 0)
+    GTEST_SKIP() << "scikit-image missing: the structural similarity is not checked";
+  const std::string in = PutGradientBmp(dir_, "photo.bmp", 50, 150);  // rows for several bands
+  TCliResult r = Run({"variants", in, "--tags", "4,34", "--json", "--save-dir", dir_.Path() + "/out"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* file : {"photo_16色.png", "photo_JPEG80%.jpg"}) {
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; from skimage.metrics import "
+        "structural_similarity as s; a, b = (numpy.asarray(Image.open(f).convert(\"RGB\")) for f in sys.argv[1:]); "
+        "print(\"%.6f\" % s(a, b, channel_axis=2, data_range=255))' " +
+        ShellQuote(in) + " " + ShellQuote(dir_.Path() + "/out/" + file);
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string expected = ReadAll(pipe);
+    pclose(pipe);
+    ASSERT_FALSE(expected.empty()) << file;
+    expected.pop_back();
+    EXPECT_NE(r.out.find("\"ssim\":" + expected + "}"), std::string::npos) << file << " " << expected << "\n" << r.out;
+  }
 }
 
 // Any colour count 2 … 256 makes a file of exactly that many colours (PNG and GIF), and

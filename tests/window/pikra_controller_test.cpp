@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QScrollBar>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -123,7 +125,8 @@ TEST_F(PikraWindowTest, DefaultPanelsAndStatesBeforeAndAfterTheFirstPicture) {
 }
 
 // The two reduction-quality items of the colour menu switch the engine's palette variants and are
-// remembered in the settings file for the next start.
+// remembered in the settings file for the next start; the refined palette has a toolbar button
+// right after the diffusion's.
 TEST_F(PikraWindowTest, ReductionQualityItemsAreRememberedAcrossStarts) {
   std::string file = Picture("q.bmp", 60, 40);
   {
@@ -135,7 +138,17 @@ TEST_F(PikraWindowTest, ReductionQualityItemsAreRememberedAcrossStarts) {
     ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
     const std::vector<uint8_t> plain(program.controller.Engine().Variant(4)->pBits,
                                      program.controller.Engine().Variant(4)->pBits + 60);
-    refine->trigger();
+    auto* bar = program.window.findChild<QToolBar*>(QStringLiteral("TBXToolbar2"));
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> buttons = bar->actions();
+    const qsizetype dither = buttons.indexOf(program.window.Action("actDither"));
+    ASSERT_GE(dither, 0);
+    ASSERT_LT(dither + 1, buttons.size());
+    EXPECT_EQ(buttons[dither + 1], refine);
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(refine));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("高画質パレット"));
+    button->click();
     gentle->trigger();
     EXPECT_TRUE(refine->isChecked());
     const TVariantEngine& engine = program.controller.Engine();
