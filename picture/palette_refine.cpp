@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -19,6 +20,14 @@ namespace {
 const std::string kRefinePhase = "パレット調整中";
 // Fewer colours than this per thread are refined on fewer threads.
 constexpr size_t kColoursPerThread = size_t(1) << 14;
+// The swaps: at most this many, each followed by so many iterations, ending after so many failures
+// in a row.
+constexpr int kMostSwaps = 32;
+constexpr int kCoarseShift = 2;
+constexpr int kSwapIterations = 4;
+constexpr int kSwapFailures = 4;
+// Swaps are tried only where the coarse colours outnumber the entries this many times.
+constexpr size_t kSwapColoursPerEntry = 4;
 
 using TColour = TWeightedColour;
 
@@ -126,15 +135,17 @@ struct TTotals {
       sumSq[i] += o.sumSq[i];
     }
   }
-  // The squared error of the pixels counted here when entry i has the colour palette[i].
+  // The squared error of the pixels counted here for entry i when it has the colour palette[i].
+  uint64_t EntryError(const RGBQUAD* palette, int i) const {
+    const int64_t p[3] = {palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue};
+    int64_t e = int64_t(sumSq[i]);
+    for (int c = 0; c < 3; ++c) e += int64_t(count[i]) * p[c] * p[c] - 2 * p[c] * int64_t(sum[i][c]);
+    return uint64_t(e);
+  }
+  // The same over entries 0..n-1.
   uint64_t Error(const RGBQUAD* palette, int n) const {
     uint64_t error = 0;
-    for (int i = 0; i < n; ++i) {
-      const int64_t p[3] = {palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue};
-      int64_t e = int64_t(sumSq[i]);
-      for (int c = 0; c < 3; ++c) e += int64_t(count[i]) * p[c] * p[c] - 2 * p[c] * int64_t(sum[i][c]);
-      error += uint64_t(e);
-    }
+    for (int i = 0; i < n; ++i) error += EntryError(palette, i);
     return error;
   }
 };
@@ -187,6 +198,59 @@ class TRefiner {
     return changed;
   }
 
+  // The palette was changed from outside: its totals are no longer known.
+  void Forget() { known_ = false; }
+
+  // The squared error of the present palette, its pixels mapped anew when not known.
+  uint64_t Error() {
+    if (!known_) {
+      totals_ = Assign();
+      known_ = true;
+    }
+    return totals_.Error(palette_, count_);
+  }
+
+  // Moves one entry from where it serves least to where it is needed most, then iterates; keeps
+  // the result only when the error fell (returning true), otherwise restores the palette. The two
+  // entries whose merging costs least (n_a n_b / (n_a + n_b) times their squared distance) become
+  // one at their weighted mean, and the freed entry splits the entry of the largest error in two,
+  // one standard deviation to either side along its channel of the largest spread.
+  bool Swap(int iterations, std::vector<bool>& spared) {
+    if (count_ < 3) return false;
+    const uint64_t before = Error();
+    const TTotals saved = totals_;
+    RGBQUAD kept[256];
+    std::memcpy(kept, palette_, sizeof(RGBQUAD) * size_t(count_));
+    int a = -1, b = -1;
+    double cheapest = 0;
+    for (int i = 0; i < count_; ++i)
+      for (int j = i + 1; j < count_; ++j) {
+        const double ni = double(saved.count[i]), nj = double(saved.count[j]);
+        const double cost = ni + nj == 0 ? 0 : ni * nj / (ni + nj) * DistanceSq(palette_[i], palette_[j]);
+        if (a < 0 || cost < cheapest) a = i, b = j, cheapest = cost;
+      }
+    int worst = -1;
+    uint64_t largest = 0;
+    for (int i = 0; i < count_; ++i) {
+      if (i == a || i == b || spared[size_t(i)]) continue;
+      const uint64_t e = saved.EntryError(palette_, i);
+      if (worst < 0 || e > largest) worst = i, largest = e;
+    }
+    if (worst < 0 || double(largest) <= cheapest) return false;
+    const uint64_t n = saved.count[a] + saved.count[b];
+    if (n > 0)
+      palette_[a] = RGBQUAD{Mean(saved.sum[a][2] + saved.sum[b][2], n), Mean(saved.sum[a][1] + saved.sum[b][1], n),
+                            Mean(saved.sum[a][0] + saved.sum[b][0], n), 0};
+    SplitEntry(worst, b);
+    known_ = false;
+    for (int it = 0; it < iterations && Iterate();) ++it;
+    if (Error() < before) return true;
+    std::memcpy(palette_, kept, sizeof(RGBQUAD) * size_t(count_));
+    known_ = false;  // mapped anew before the next swap reads which colours each entry has
+    spared[size_t(worst)] = true;
+    return false;
+  }
+
  private:
   static uint8_t Mean(uint64_t sum, uint64_t n) { return uint8_t((2 * sum + n) / (2 * n)); }
   // p moved 9/5 of the way to the mean sum / n: (9 sum − 4 p n) / 5n, rounded, within 0..255.
@@ -195,6 +259,39 @@ class TRefiner {
     const int64_t twice = 2 * num + den;  // the quotient of twice by 2 den, rounded down
     const int64_t v = twice >= 0 ? twice / (2 * den) : -((-twice + 2 * den - 1) / (2 * den));
     return uint8_t(std::clamp<int64_t>(v, 0, 255));
+  }
+
+  // Entry k's pixels (as last mapped) split along their channel of the largest variance: k moves one
+  // standard deviation below their mean on it and `freed` one above.
+  void SplitEntry(int k, int freed) {
+    uint64_t n = 0, sum[3] = {0, 0, 0}, sumSq[3] = {0, 0, 0};
+    for (size_t i = 0; i < n_; ++i) {
+      if (entries_[i] != k) continue;
+      const TColour& c = colours_[i];
+      const uint64_t v[3] = {c.r, c.g, c.b};
+      n += c.count;
+      for (int ch = 0; ch < 3; ++ch) {
+        sum[ch] += v[ch] * c.count;
+        sumSq[ch] += v[ch] * v[ch] * c.count;
+      }
+    }
+    if (n == 0) return;
+    double mean[3], spread = -1;
+    int axis = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+      mean[ch] = double(sum[ch]) / double(n);
+      const double variance = double(sumSq[ch]) / double(n) - mean[ch] * mean[ch];
+      if (variance > spread) spread = variance, axis = ch;
+    }
+    const double deviation = std::sqrt(std::max(spread, 0.0));
+    auto at = [&](double offset) {
+      uint8_t v[3];
+      for (int ch = 0; ch < 3; ++ch)
+        v[ch] = uint8_t(std::clamp(std::lround(mean[ch] + (ch == axis ? offset : 0.0)), 0L, 255L));
+      return RGBQUAD{v[2], v[1], v[0], 0};
+    };
+    palette_[k] = at(-deviation);
+    palette_[freed] = at(deviation);
   }
 
   TTotals Assign() {
@@ -253,21 +350,67 @@ class TRefiner {
   TTotals totals_;
 };
 
+// The colours merged into cells of 2^kCoarseShift values per channel, each at the rounded mean of its pixels:
+// a photograph's colours fall into several times fewer cells, which the swaps try their moves on.
+std::vector<TColour> CoarseColours(const TColour* colours, size_t n) {
+  struct TCell {
+    uint64_t count = 0, sum[3] = {0, 0, 0};
+  };
+  std::vector<TCell> cells(size_t(1) << (3 * (8 - kCoarseShift)));
+  for (size_t k = 0; k < n; ++k) {
+    const TColour& c = colours[k];
+    constexpr int kBits = 8 - kCoarseShift;
+    TCell& cell = cells[size_t(c.r >> kCoarseShift) << (2 * kBits) | size_t(c.g >> kCoarseShift) << kBits |
+                        size_t(c.b >> kCoarseShift)];
+    cell.count += c.count;
+    cell.sum[0] += uint64_t(c.r) * c.count;
+    cell.sum[1] += uint64_t(c.g) * c.count;
+    cell.sum[2] += uint64_t(c.b) * c.count;
+  }
+  std::vector<TColour> coarse;
+  for (const TCell& cell : cells) {
+    if (cell.count == 0) continue;
+    auto mean = [&](int c) { return uint8_t((2 * cell.sum[c] + cell.count) / (2 * cell.count)); };
+    // A cell's count stays within 32 bits: larger ones are capped, which only weighs them less.
+    coarse.push_back(TColour{mean(2), mean(1), mean(0), 0, uint32_t(std::min<uint64_t>(cell.count, UINT32_MAX))});
+  }
+  return coarse;
+}
+
 }  // namespace
 
 bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
                    int iProgressIndex, TProgressCallback callback, unsigned threads) {
   if (count < 1 || count > 256 || iterations < 1) return true;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  const size_t parts = std::clamp<size_t>(n / kColoursPerThread, 1, threads);
-  TRefiner refiner(colours, n, palette, count, parts);
+  auto partsFor = [threads](size_t listed) { return std::clamp<size_t>(listed / kColoursPerThread, 1, threads); };
+  TRefiner refiner(colours, n, palette, count, partsFor(n));
   bool cancel = false;
-  for (int it = 0; it < iterations; ++it) {
-    // A palette that an iteration left unchanged is final: the remaining ones are done at once.
-    const bool changed = refiner.Iterate();
-    if (callback) callback(iProgressIndex, changed ? (it + 1) * 100 / iterations : 100, kRefinePhase, cancel);
+  // The iterations before the swaps report up to half the way, those after them the rest.
+  auto iterate = [&](int first) {
+    for (int it = 0; it < iterations; ++it) {
+      // A palette that an iteration left unchanged is final: the remaining ones are done at once.
+      const bool changed = refiner.Iterate();
+      if (callback)
+        callback(iProgressIndex, first + (changed ? (it + 1) * 50 / iterations : 50), kRefinePhase, cancel);
+      if (cancel || !changed) return;
+    }
+  };
+  iterate(0);
+  if (cancel) return false;
+  const std::vector<TColour> coarse = count >= 3 ? CoarseColours(colours, n) : std::vector<TColour>{};
+  if (coarse.size() >= kSwapColoursPerEntry * size_t(count)) {
+    const uint64_t before = refiner.Error();
+    RGBQUAD kept[256];
+    std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
+    TRefiner swapper(coarse.data(), coarse.size(), palette, count, partsFor(coarse.size()));
+    std::vector<bool> spared(256);
+    for (int k = 0, failed = 0; k < kMostSwaps && failed < kSwapFailures; ++k)
+      failed = swapper.Swap(kSwapIterations, spared) ? 0 : failed + 1;
+    refiner.Forget();
+    iterate(50);
     if (cancel) return false;
-    if (!changed) break;
+    if (refiner.Error() >= before) std::memcpy(palette, kept, sizeof(RGBQUAD) * size_t(count));
   }
   return true;
 }

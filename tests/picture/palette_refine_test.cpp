@@ -69,9 +69,10 @@ TEST(RefinedReduction, WithoutRefinementEqualsThePlainModel) {
     }
 }
 
-// Every further iteration keeps or lowers the squared error, from the plain reduction on; the
-// colour count and the transparent entry stay where the plain reduction put them.
-TEST(RefinedReduction, ErrorNeverGrowsFromOneIterationToTheNext) {
+// Any number of iterations (with the swaps between them) keeps or lowers the squared error of the
+// plain reduction, and lowers it from 16 colours on; the colour count and the transparent entry
+// stay where the plain reduction put them.
+TEST(RefinedReduction, ErrorNeverGrowsOverThePlainReduction) {
   for (const TRefPicture& pic : Pictures())
     for (int colours : {2, 16, 64, 256}) {
       TRefOptions opt;
@@ -82,11 +83,11 @@ TEST(RefinedReduction, ErrorNeverGrowsFromOneIterationToTheNext) {
       ASSERT_TRUE(EngineReduce(pic, opt, plain));
       uint64_t previous = SquaredError(pic, plain);
       const uint64_t first = previous;
-      for (int n = 1; n <= 6; ++n) {
+      for (int n : {1, 6}) {
         TRefResult refined;
         ASSERT_TRUE(EngineReduce(pic, opt, refined, {}, {n, TDitherMode::Classic}));
         const uint64_t error = SquaredError(pic, refined);
-        EXPECT_LE(error, previous) << colours << " colours, " << n << " iterations";
+        EXPECT_LE(error, first) << colours << " colours, " << n << " iterations";
         previous = error;
         EXPECT_EQ(refined.clrUsed, plain.clrUsed);
         if (opt.trans) {
@@ -117,6 +118,35 @@ TEST(RefinePalette, EmptyEntryTakesTheWorstServedColour) {
   const RGBQUAD want[4] = {{11, 10, 10, 0}, {250, 0, 0, 0}, {150, 67, 67, 0}, {7, 7, 7, 0}};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&palette[i], &want[i], 4), 0) << "entry " << i;
   RecPictureFree(pic);
+}
+
+// Lloyd iterations alone keep three entries in a tight cluster and one for a wide one, where
+// each entry stays the mean of its pixels; the swaps merge two of the tight cluster's entries and
+// split the wide cluster, twice, which lowers the error.
+TEST(RefinePalette, SwapsMoveAnEntryToWhereItIsNeeded) {
+  TrecPicture pic{};
+  TPictureGuard guard(pic);
+  constexpr int kWidth = 64, kHeight = 16;
+  RecPictureCreate(pic, {}, kWidth, kHeight, 24, false);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* p = BmpPixelAddress(pic.pBIHeader, pic.pBits, x, y);
+      if (y < kHeight / 2) {  // the tight cluster: grey 16 .. 23, 512 pixels
+        p[0] = p[1] = p[2] = uint8_t(16 + x % 8);
+      } else {  // the wide one: red 0 .. 252 in steps of 4, green and blue 200
+        p[0] = p[1] = 200;
+        p[2] = uint8_t(4 * x);
+      }
+    }
+  RGBQUAD palette[256] = {};
+  palette[0] = RGBQUAD{17, 17, 17, 0};
+  palette[1] = RGBQUAD{19, 19, 19, 0};
+  palette[2] = RGBQUAD{22, 22, 22, 0};
+  palette[3] = RGBQUAD{200, 200, 126, 0};
+  ASSERT_TRUE(RefinePalette(pic.pBIHeader, pic.pBits, nullptr, 0, palette, 4, 5, 0, {}));
+  int wide = 0;
+  for (int i = 0; i < 4; ++i) wide += palette[i].rgbBlue == 200;
+  EXPECT_EQ(wide, 3);  // the best four: one for the tight cluster, three for the wide one
 }
 
 // One iteration is at least as good as the plain Lloyd step promises: no larger error than that of
@@ -225,7 +255,7 @@ TEST(RefinedReduction, CancelWhileRefiningLeavesNoPicture) {
   ASSERT_TRUE(EngineReduce(pic, opt, out, TProgressCallback::Of<TProgressLog, &TProgressLog::Report>(log), {3}));
   const auto refining = std::count(log.phases.begin(), log.phases.end(), "パレット調整中");
   EXPECT_GE(refining, 1);
-  EXPECT_LE(refining, 3);
+  EXPECT_LE(refining, 6);  // up to three iterations before the swaps and three after
   const auto firstRefining = std::find(log.phases.begin(), log.phases.end(), "パレット調整中") - log.phases.begin();
   TProgressLog cancelling;
   cancelling.cancelAt = int(firstRefining) + 1;
