@@ -70,7 +70,7 @@ namespace fs = std::filesystem;
 constexpr const char* kSynopsis =
     "convert IN OUT [--size P%|P%xQ%|WxH] [--reduce-quality low|high] [--expand-quality low|middle|high] "
     "[--colors 2..256|16M] [--dither] [--criterion range|variance] [--nearest] "
-    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped] "
+    "[--interlace] [--quality Q] [--progressive] [--refine [N]] [--dither-mode classic|clamped|fine] "
     "[--max-bytes N[K|M] [--every-count]] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--skip-if-larger] [--no-clobber] [--force] "
     "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--lossless] [--optimize] [--quiet] [--json] "

@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] [--optimize] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
-    "[--dither-mode classic|clamped] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
+    "[--dither-mode classic|clamped|fine] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
     "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--progress]";
 
 std::vector<TCliOption> Options() {

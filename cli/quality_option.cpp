@@ -9,7 +9,8 @@
 namespace {
 
 const std::map<std::string, TDitherMode> kDitherModes = {{"classic", TDitherMode::Classic},
-                                                         {"clamped", TDitherMode::Clamped}};
+                                                         {"clamped", TDitherMode::Clamped},
+                                                         {"fine", TDitherMode::Fine}};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The reduction-quality options that convert, variants and batch share: "--refine [N]" (Lloyd
 // iterations on the palette, 5 when no number is given, 0 to 100) and "--dither-mode
-// classic|clamped" (the kind of error diffusion when diffusing).
+// classic|clamped|fine" (the kind of error diffusion when diffusing).
 #pragma once
 #include <string>
 #include <vector>

@@ -56,7 +56,7 @@ constexpr TTextRow kOwnTexts[] = {
     {"--max-bytes needs a number of bytes, e.g. 300000, 300K or 2M",
      "--max-bytes にはバイト数が必要です (例: 300000, 300K, 2M)"},
     {"--refine takes a number of iterations from 0 to 100", "--refine の反復回数は 0 から 100 です"},
-    {"--dither-mode must be classic or clamped", "--dither-mode は classic か clamped です"},
+    {"--dither-mode must be classic, clamped or fine", "--dither-mode は classic、clamped、fine のどれかです"},
     {"--range must be LEFT,TOP,RIGHT,BOTTOM with LEFT <= RIGHT and TOP <= BOTTOM",
      "--range は LEFT,TOP,RIGHT,BOTTOM (LEFT <= RIGHT, TOP <= BOTTOM) です"},
     {"--trans-color must be #RRGGBB", "--trans-color は #RRGGBB です"},

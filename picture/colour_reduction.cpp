@@ -158,8 +158,10 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
   header->biSizeImage = uint32_t(imageSize);
 
   int32_t limits[256];
-  const bool clamped = bDither && quality.ditherMode == TDitherMode::Clamped;
-  if (clamped) ClampedDiffusionLimits(palette, pictureColors, limits);
+  const bool clamped = bDither && quality.ditherMode != TDitherMode::Classic;
+  if (clamped)
+    ClampedDiffusionLimits(palette, pictureColors, limits,
+                           quality.ditherMode == TDitherMode::Fine ? kQuarterDistance : kHalfDistance);
   const TMapping m{pBInfoSrc, pBitsSrc, pixelBlock.as<uint8_t>(), palette, pictureColors, bDither,
                    clamped ? limits : nullptr, bTrans, pMask, iMaskStride, iProgressIndex, OnProgress};
   bool done;

@@ -13,7 +13,7 @@ int32_t IntSqrt(int32_t v) {
 
 }  // namespace
 
-void ClampedDiffusionLimits(const RGBQUAD* palette, int count, int32_t limits[256]) {
+void ClampedDiffusionLimits(const RGBQUAD* palette, int count, int32_t limits[256], int32_t share) {
   std::fill(limits, limits + 256, 0);
   count = std::clamp(count, 0, 256);
   for (int i = 0; i < count; ++i) {
@@ -25,7 +25,7 @@ void ClampedDiffusionLimits(const RGBQUAD* palette, int count, int32_t limits[25
       // The entry itself and copies of its colour are no colour to move towards.
       if (d > 0) nearest = std::min(nearest, d);
     }
-    // Half the distance, in 1/256 steps: 128 times the distance.
-    limits[i] = nearest == INT32_MAX ? 0 : 128 * IntSqrt(nearest);
+    // The share of the distance, in 1/256 steps: share times the distance.
+    limits[i] = nearest == INT32_MAX ? 0 : share * IntSqrt(nearest);
   }
 }

@@ -11,7 +11,9 @@
 constexpr uint8_t kCutVariance = 0;
 constexpr uint8_t kCutRange = 1;
 
-enum class TDitherMode : uint8_t { Classic, Clamped };
+// Clamped diffusion carries at most half the distance to the next palette colour, fine diffusion a
+// quarter, which keeps more of the nearest colours' accuracy while still breaking up bands.
+enum class TDitherMode : uint8_t { Classic, Clamped, Fine };
 constexpr int kDefaultRefineIterations = 5;  // when refinement is asked for without a number
 constexpr int kMostRefineIterations = 100;
 struct TReductionQuality {

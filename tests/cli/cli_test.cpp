@@ -285,6 +285,7 @@ TEST(PikraCliConvert, ReducesAndPacksAsTheSaveCommand) {
       {{"--colors", "256", "--dither", "--progress"}, "bits=8", 256},
       {{"--colors", "16", "--refine", "--dither", "--dither-mode", "clamped"}, "bits=4", 16},
       {{"--colors", "64", "--refine", "3", "--dither-mode=classic"}, "bits=8", 64},
+      {{"--colors", "100", "--refine", "--dither", "--dither-mode", "fine"}, "bits=8", 100},
       {{"--colors", "16M"}, "bits=24", 6835},
   };
   for (const Case& c : cases) {

@@ -49,7 +49,7 @@ bool Same(const TRefResult& a, const TRefResult& b) {
 }
 
 // No refinement and the classic diffusion are the plain reduction, byte for byte, whatever else is
-// asked; the clamped mode changes nothing without diffusion.
+// asked; the clamped and fine modes change nothing without diffusion.
 TEST(RefinedReduction, WithoutRefinementEqualsThePlainModel) {
   for (const TRefPicture& pic : Pictures())
     for (int variant = 0; variant < 8; ++variant) {
@@ -62,10 +62,11 @@ TEST(RefinedReduction, WithoutRefinementEqualsThePlainModel) {
       TRefResult classic, clampedOff;
       ASSERT_TRUE(EngineReduce(pic, opt, classic, {}, {0, TDitherMode::Classic}));
       EXPECT_TRUE(Same(classic, RefReduce(pic, opt))) << "variant " << variant;
-      if (!opt.dither) {
-        ASSERT_TRUE(EngineReduce(pic, opt, clampedOff, {}, {0, TDitherMode::Clamped}));
-        EXPECT_TRUE(Same(classic, clampedOff)) << "variant " << variant;
-      }
+      if (!opt.dither)
+        for (TDitherMode mode : {TDitherMode::Clamped, TDitherMode::Fine}) {
+          ASSERT_TRUE(EngineReduce(pic, opt, clampedOff, {}, {0, mode}));
+          EXPECT_TRUE(Same(classic, clampedOff)) << "variant " << variant;
+        }
     }
 }
 
@@ -277,14 +278,17 @@ TEST(ClampedDiffusionLimits, HalfTheDistanceToTheNearestOtherColour) {
   EXPECT_EQ(limits[2], 1280);
   EXPECT_EQ(limits[3], 128 * 167);
   EXPECT_EQ(limits[4], 0);
+  ClampedDiffusionLimits(palette, 4, limits, kQuarterDistance);  // the fine diffusion's
+  EXPECT_EQ(limits[0], 640);
+  EXPECT_EQ(limits[3], 64 * 167);
   ClampedDiffusionLimits(palette, 1, limits);
   EXPECT_EQ(limits[0], 0);
 }
 
-// On a gradient between few palette colours, the clamped diffusion's accumulated value never
-// strays from the pixel by more than the largest bound (half of each pixel's incoming error comes
-// from the left, half from the row above, each share of a bounded error); the classic diffusion
-// strays further.
+// On a gradient between few palette colours, the clamped and fine diffusions' accumulated value
+// never strays from the pixel by more than the largest bound (half of each pixel's incoming error
+// comes from the left, half from the row above, each share of a bounded error); the classic
+// diffusion strays further.
 TEST(ClampedDiffusion, CarriedErrorStaysWithinTheBoundOnAGradient) {
   const size_t width = 256, height = 24;
   std::vector<uint8_t> picture(width * height * 3);
@@ -299,7 +303,8 @@ TEST(ClampedDiffusion, CarriedErrorStaysWithinTheBoundOnAGradient) {
   const int count = 5;
   for (int i = 0; i < count; ++i) palette[i] = RGBQUAD{uint8_t(i * 60), uint8_t(255 - i * 60), uint8_t(i * 50), 0};
   int32_t limits[256];
-  ClampedDiffusionLimits(palette, count, limits);
+  for (int32_t share : {kHalfDistance, kQuarterDistance}) {
+  ClampedDiffusionLimits(palette, count, limits, share);
   const int32_t bound = *std::max_element(limits, limits + count);
   auto largestStray = [&](bool clamped) {
     TDiffusionRows rows(width, palette);
@@ -316,8 +321,9 @@ TEST(ClampedDiffusion, CarriedErrorStaysWithinTheBoundOnAGradient) {
     }
     return stray;
   };
-  EXPECT_LE(largestStray(true), bound);
-  EXPECT_GT(largestStray(false), bound);
+  EXPECT_LE(largestStray(true), bound) << share;
+  EXPECT_GT(largestStray(false), bound) << share;
+  }
 }
 
 }  // namespace
