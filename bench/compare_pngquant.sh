@@ -1,70 +1,94 @@
 #!/usr/bin/env bash
-# Whole-process comparison of palette reduction with pngquant on natural photographs, at 256, 64 and
-# 16 colours: pikra-cli convert plain, with --refine, and with --refine --dither --dither-mode
-# clamped, against pngquant --nofs and pngquant's default (dithered), each timed as the best of
-# RUNS runs (default 3; wall seconds and CPU seconds) and measured by its PSNR against the source
-# (ImageMagick's compare). The photographs are those of DIR (PHOTOS=DIR), else the public-domain and
-# CC0 photographs that Debian's python3-skimage ships (astronaut, chelsea, coffee, rocket, Hubble
-# deep field), taken from the package file without installing it. Needs a built build/bin/pikra-cli,
-# pngquant, imagemagick and the time command.
+# Whole-process comparison of palette reduction with pngquant and ImageMagick on natural
+# photographs, at 16, 64 and 256 colours: pikra-cli convert plain, with --refine, and with --refine
+# --dither and the fine and clamped diffusions, against pngquant --nofs and pngquant's default
+# (dithered), and ImageMagick's -colors without and with its diffusion. Each run is timed as the
+# best of RUNS runs (default 1; wall seconds, OMP_NUM_THREADS=1 as the peers' single-thread time)
+# and measured against the source by PSNR and SSIM (scikit-image's peak_signal_noise_ratio and
+# structural_similarity over RGB) and by its file's bytes. The photographs are those of DIR
+# (PHOTOS=DIR), else the public-domain and CC0 photographs that Debian's python3-skimage installs
+# (tests/corpora/README.md lists them, the pictures tuned on and the held-out ones); BIG=1 adds a
+# 12-megapixel enlargement of the retina photograph for the times. Prints every row, then the
+# means per count and method, then each method's mean and worst PSNR against its peer
+# (pngquant --nofs for the undithered, pngquant's default for the dithered). Needs a built
+# build/bin/pikra-cli, pngquant, imagemagick and python3-skimage.
 set -euo pipefail
-# The programs it compares with and times by: installed, or the apt-get line to run as root.
-bash "$(dirname "$0")/../scripts/install-deps.sh" bench
 cd "$(dirname "$0")/.."
-runs="${RUNS:-3}"
-cli="$PWD/build/bin/pikra-cli"
+export RUNS="${RUNS:-1}" CLI="$PWD/build/bin/pikra-cli" OMP_NUM_THREADS=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
+data=/usr/lib/python3/dist-packages/skimage/data
 photos="${PHOTOS:-}"
 if [ -z "$photos" ]; then
-  (cd "$work" && apt-get download python3-skimage > /dev/null 2>&1 && dpkg -x python3-skimage_*.deb pkg)
-  data="$work/pkg/usr/lib/python3/dist-packages/skimage/data"
   photos="$work/photos"
   mkdir -p "$photos"
-  for f in astronaut.png chelsea.png coffee.png rocket.jpg hubble_deep_field.jpg; do cp "$data/$f" "$photos/"; done
+  for f in astronaut.png chelsea.png coffee.png rocket.jpg hubble_deep_field.jpg retina.jpg ihc.png grass.png \
+    gravel.png; do cp "$data/$f" "$photos/"; done
 fi
+if [ "${BIG:-0}" = 1 ]; then convert "$data/retina.jpg" -resize 4243x2828! "$photos/retina12mp.png"; fi
 
-# best COMMAND...: "wall cpu" of the run with the shortest wall time
-best() {
-  local best_wall="" best_cpu=""
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2>&1
-    read -r wall user sys < "$work/time"
-    if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then
-      best_wall=$wall
-      best_cpu=$(awk "BEGIN { print $user + $sys }")
-    fi
-  done
-  echo "$best_wall $best_cpu"
+WORK="$work" /usr/bin/python3 - "$photos"/* <<'EOF'
+import os, subprocess, sys, time
+import numpy as np
+from PIL import Image
+from skimage.metrics import peak_signal_noise_ratio, structural_similarity
+
+cli, work, runs = os.environ["CLI"], os.environ["WORK"], int(os.environ["RUNS"])
+out = f"{work}/out.png"
+methods = {
+    "pikra": lambda src, n: [cli, "convert", src, out, "--colors", str(n)],
+    "pikra-refine": lambda src, n: [cli, "convert", src, out, "--colors", str(n), "--refine"],
+    "pikra-refine-fine": lambda src, n: [cli, "convert", src, out, "--colors", str(n), "--refine", "--dither",
+                                         "--dither-mode", "fine"],
+    "pikra-refine-clamped": lambda src, n: [cli, "convert", src, out, "--colors", str(n), "--refine", "--dither",
+                                            "--dither-mode", "clamped"],
+    "pngquant--nofs": lambda src, n: ["pngquant", "--nofs", "-f", "-o", out, str(n), src],
+    "pngquant": lambda src, n: ["pngquant", "-f", "-o", out, str(n), src],
+    "magick+dither": lambda src, n: ["convert", src, "+dither", "-colors", str(n), "PNG8:" + out],
+    "magick": lambda src, n: ["convert", src, "-colors", str(n), "PNG8:" + out],
 }
-psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 || true; }
+peer = {"pikra": "pngquant--nofs", "pikra-refine": "pngquant--nofs", "pikra-refine-fine": "pngquant",
+        "pikra-refine-clamped": "pngquant", "magick+dither": "pngquant--nofs", "magick": "pngquant"}
 
-printf '%-18s %4s  %-22s %8s %8s %8s\n' photo cols variant wall_s cpu_s psnr_dB
-for photo in "$photos"/*; do
-  name=$(basename "${photo%.*}")
-  src="$work/$name.png"
-  "$cli" convert "$photo" "$src"  # the same 24-bit source for both programs
-  for n in 256 64 16; do
-    declare -A wall=() cpu=() quality=()
-    run() {  # run LABEL OUT COMMAND...
-      local label=$1 out=$2
-      shift 2
-      read -r wall[$label] cpu[$label] < <(best "$@")
-      quality[$label]=$(psnr "$src" "$out")
-      printf '%-18s %4s  %-22s %8s %8s %8s\n' "$name" "$n" "$label" "${wall[$label]}" "${cpu[$label]}" "${quality[$label]}"
-    }
-    run plain "$work/p.png" "$cli" convert "$src" "$work/p.png" --colors "$n"
-    run refine "$work/r.png" "$cli" convert "$src" "$work/r.png" --colors "$n" --refine
-    run refine+clamped "$work/c.png" "$cli" convert "$src" "$work/c.png" --colors "$n" --refine --dither \
-      --dither-mode clamped
-    run pngquant--nofs "$work/q.png" pngquant --nofs -f -o "$work/q.png" "$n" "$src"
-    run pngquant "$work/qd.png" pngquant -f -o "$work/qd.png" "$n" "$src"
-    awk -v name="$name" -v n="$n" -v rw="${wall[refine]}" -v qw="${wall[pngquant--nofs]}" \
-      -v rp="${quality[refine]}" -v qp="${quality[pngquant--nofs]}" -v cw="${wall[refine+clamped]}" \
-      -v dw="${wall[pngquant]}" -v cp="${quality[refine+clamped]}" -v dp="${quality[pngquant]}" 'BEGIN {
-        printf "%-18s %4s  refine/nofs: time x%.2f, PSNR %+.2f dB; clamped/dithered: time x%.2f, PSNR %+.2f dB\n",
-          name, n, rw / qw, rp - qp, cw / dw, cp - dp }'
-    unset wall cpu quality
-  done
-done
+def rgb(path):
+    return np.asarray(Image.open(path).convert("RGB"))
+
+def best_wall(command):
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        best = wall if best is None else min(best, wall)
+    return best
+
+rows = {}
+print(f"{'photo':18s} {'n':>4s} {'method':22s} {'bytes':>9s} {'wall_s':>7s} {'psnr_dB':>8s} {'ssim':>7s}")
+for photo in sys.argv[1:]:
+    name = os.path.splitext(os.path.basename(photo))[0]
+    src = f"{work}/{name}.png"
+    subprocess.run([cli, "convert", photo, src], check=True)  # the same 24-bit source for every program
+    a = rgb(src)
+    for n in (16, 64, 256):
+        for method, command in methods.items():
+            wall = best_wall(command(src, n))
+            b = rgb(out)
+            psnr = peak_signal_noise_ratio(a, b, data_range=255)
+            ssim = structural_similarity(a, b, channel_axis=2, data_range=255)
+            size = os.path.getsize(out)
+            rows[(name, n, method)] = (size, wall, psnr, ssim)
+            print(f"{name:18s} {n:4d} {method:22s} {size:9d} {wall:7.3f} {psnr:8.3f} {ssim:7.4f}", flush=True)
+
+names = sorted({k[0] for k in rows})
+print(f"\nmeans over {len(names)} photographs")
+print(f"{'n':>4s} {'method':22s} {'bytes':>9s} {'wall_s':>7s} {'psnr_dB':>8s} {'ssim':>7s} {'vs peer':>24s}")
+for n in (16, 64, 256):
+    for method in methods:
+        r = [rows[(name, n, method)] for name in names]
+        line = f"{n:4d} {method:22s} {np.mean([x[0] for x in r]):9.0f} {np.mean([x[1] for x in r]):7.3f} " \
+               f"{np.mean([x[2] for x in r]):8.3f} {np.mean([x[3] for x in r]):7.4f}"
+        if method in peer and peer[method] != method:
+            d = [rows[(name, n, method)][2] - rows[(name, n, peer[method])][2] for name in names]
+            line += f"  {peer[method]}: {np.mean(d):+.2f} (worst {min(d):+.2f}) dB"
+        print(line)
+EOF

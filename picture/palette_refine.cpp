@@ -24,7 +24,7 @@ constexpr size_t kColoursPerThread = size_t(1) << 14;
 // in a row.
 constexpr int kMostSwaps = 32;
 constexpr int kCoarseShift = 2;
-constexpr int kSwapIterations = 4;
+constexpr int kSwapIterations = 2;
 constexpr int kSwapFailures = 4;
 // Swaps are tried only where the coarse colours outnumber the entries this many times.
 constexpr size_t kSwapColoursPerEntry = 4;
@@ -403,7 +403,8 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
     const uint64_t before = refiner.Error();
     RGBQUAD kept[256];
     std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
-    TRefiner swapper(coarse.data(), coarse.size(), palette, count, partsFor(coarse.size()));
+    // The swaps' passes are short and many: one thread makes them without waiting for others.
+    TRefiner swapper(coarse.data(), coarse.size(), palette, count, 1);
     std::vector<bool> spared(256);
     for (int k = 0, failed = 0; k < kMostSwaps && failed < kSwapFailures; ++k)
       failed = swapper.Swap(kSwapIterations, spared) ? 0 : failed + 1;
