@@ -118,8 +118,15 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
       !ReadRangeOptions(parsed, r.range, error))
     return CliUsageError(error, kSynopsis);
   if (parsed.Has("condition")) {
-    auto tag = ParseVariantTag(parsed.options.at("condition"));
-    if (!tag) return CliUsageError(Say(TCliText::UnknownCondition, {parsed.options.at("condition")}), kSynopsis);
+    const std::string& word = parsed.options.at("condition");
+    auto tag = ParseVariantTag(word);
+    if (auto colours = ParseColourCount(word)) {
+      int depth = 1;
+      while ((1 << depth) < *colours) ++depth;
+      tag = depth;  // the palette tag of the power of two above
+      r.condition.Colours = *colours;
+    }
+    if (!tag) return CliUsageError(Say(TCliText::UnknownCondition, {word}), kSynopsis);
     r.condition.Tag = *tag;
   }
   r.condition.Dither = stored.dither || parsed.Has("dither");

@@ -6,6 +6,8 @@
 // "format", "colors", "quality" and "dither", and the structural similarity "ssim". --max-bytes N (K and
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
+// --colors N (2 … 256) adds one more line (or object) after the panels: a palette variant of exactly
+// N colours.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
 // dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read.
 // --optimize measures and writes PNG and JPEG files in their fewest bytes.
@@ -32,13 +34,14 @@ constexpr const char* kSynopsis =
     "variants IN [--select STRING | --tags LIST] [--dither] [--progressive] [--interlace] [--png-size] [--optimize] "
     "[--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--json] [--save-dir DIR] [--refine [N]] "
     "[--dither-mode classic|clamped|fine] [--max-bytes N[K|M]] [--mask FILE] [--range L,T,R,B] "
-    "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--progress]";
+    "[--trans-color #RRGGBB] [--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--progress] [--colors N]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {{"select", true},    {"tags", true},      {"dither", false},
                                      {"progressive", false}, {"interlace", false}, {"png-size", false}, {"optimize", false},
                                      {"save-dir", true},  {"size", true},
-                                     {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true}};
+                                     {"reduce-quality", true}, {"expand-quality", true}, {"max-bytes", true},
+                                     {"colors", true}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   options.insert(options.end(), std::begin(kReportOptions), std::end(kReportOptions));
@@ -99,7 +102,24 @@ std::string PanelJson(const TVariantEngine& engine, size_t panel, int tag) {
 
 // One line per panel: label, size ("▲" before it when the file is at least as large as the
 // source file) and quality figure; or the same as a JSON array.
-void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size_t>& panels) {
+// The line of a palette variant of any colour count printed after the panels.
+struct TCountRow {
+  int colours = 0;
+  TVariantEngine::TCountVariant figures;
+};
+
+std::string CountJson(const TVariantEngine& engine, const TCountRow& count, bool larger) {
+  const TVariantEngine::TCountVariant& f = count.figures;
+  TJsonLine line;
+  line.Null("panel").Null("tag").Text("label", std::to_string(count.colours) + "色").Text("format", "png");
+  line.Number("colors", count.colours).Null("quality").Bool("dither", engine.Selection().dither);
+  line.Number("size", f.size < 0 ? std::nullopt : std::optional<int64_t>(f.size));
+  line.Bool("larger", larger).Psnr("psnr", &f.psnr).Ssim("ssim", f.ssim);
+  return line.Close();
+}
+
+void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size_t>& panels,
+                 const TCountRow* count = nullptr) {
   const std::vector<int>& tags = engine.Panels().tags;
   if (json) std::fputs("[", stdout);
   for (size_t panel : panels) {
@@ -113,6 +133,18 @@ void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size
     const std::string sizeText =
         size < 0 ? Localize(kNotComputedText) : (engine.VariantLarger(tag) ? kLargerMark : "") + std::to_string(size);
     std::printf("%s\t%s\t%s\n", VariantLabel(tag).c_str(), sizeText.c_str(), psnr ? Localize(PsnrText(*psnr)).c_str() : "-");
+  }
+  if (count) {
+    const TVariantEngine::TCountVariant& f = count->figures;
+    const bool larger = f.size >= 0 && engine.SourceFileBytes() > 0 && f.size >= engine.SourceFileBytes();
+    if (json) {
+      std::printf("%s%s", panels.empty() ? "" : ",", CountJson(engine, *count, larger).c_str());
+    } else {
+      const std::string sizeText =
+          f.size < 0 ? Localize(kNotComputedText) : (larger ? kLargerMark : "") + std::to_string(f.size);
+      std::printf("%s\t%s\t%s\n", Say(TCliText::LabelColours, {std::to_string(count->colours)}).c_str(),
+                  sizeText.c_str(), Localize(PsnrText(f.psnr)).c_str());
+    }
   }
   if (json) std::fputs("]\n", stdout);
 }
@@ -155,6 +187,14 @@ int RunVariants(const TCliArgList& args) {
   if (!ReadMaxBytes(parsed, maxBytes, error)) return CliUsageError(error, kSynopsis);
   selection.dither |= parsed.Has("dither");
   selection.progressive |= parsed.Has("progressive");
+  int colours = 0;
+  if (parsed.Has("colors")) {
+    uint64_t n = 0;
+    if (!ParseCliCount(parsed.options.at("colors"), 256, n) || n < 2)
+      return CliUsageError(Say(TCliText::ColoursCountForm), kSynopsis);
+    if (maxBytes) return CliUsageError(Say(TCliText::ColoursWithMaxBytes), kSynopsis);
+    colours = static_cast<int>(n);
+  }
 
   TVariantEngine engine;
   const TCliReport report = ReadReport(parsed);
@@ -176,9 +216,16 @@ int RunVariants(const TCliArgList& args) {
   engine.LayoutVariants();
   std::vector<size_t> panels(engine.Panels().tags.size());
   for (size_t panel = 0; panel < panels.size(); ++panel) panels[panel] = panel;
-  if (!maxBytes) PrintPanels(engine, parsed.Has("json"), panels);
+  if (!maxBytes && !colours) PrintPanels(engine, parsed.Has("json"), panels);
   if (TCliProgress::Interrupted()) return kExitInterrupted;
   if (engine.Stopped()) return CliFailure(input, Say(TCliText::NotEveryVariant));
+  if (colours) {
+    bool cancel = false;
+    auto figures = engine.MakeCountVariant(colours, engine.CalcPNGSize(), progress.Callback(), cancel);
+    if (!figures || TCliProgress::Interrupted()) return kExitInterrupted;
+    const TCountRow count{colours, *figures};
+    PrintPanels(engine, parsed.Has("json"), panels, &count);
+  }
   if (maxBytes) {
     const int best = engine.BestPanelWithin(int64_t(maxBytes));
     if (best < 0) return CliFailure(input, Say(TCliText::NoVariantFits, {std::to_string(maxBytes)}));

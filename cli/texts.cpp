@@ -63,7 +63,7 @@ constexpr TTextRow kOwnTexts[] = {
     {"invalid --{1} '{2}'", "--{1} の値 '{2}' が正しくありません"},
     {"invalid --size '{1}' (P%, P%xQ% or WxH)", "--size の値 '{1}' が正しくありません (P%, P%xQ%, WxH)"},
     {"--jobs needs a whole number of at least 1", "--jobs には 1 以上の整数が必要です"},
-    {"unknown condition '{1}' (16, 16M, jpeg80, t34 …)", "不明な変換条件 '{1}' (16, 16M, jpeg80, t34 …)"},
+    {"unknown condition '{1}' (16, 100, 26色, 16M, jpeg80, t34 …)", "不明な変換条件 '{1}' (16, 100, 26色, 16M, jpeg80, t34 …)"},
     {"--format is {1}", "--format は {1} のどれかです"},
     {"the condition {1} cannot be written as {2}", "変換条件 {1} は {2} で書き出せません"},
     {"Convert now? [y/N] ", "変換を実行しますか? [y/N] "},
@@ -109,6 +109,8 @@ constexpr TTextRow kOwnTexts[] = {
     {"full colour", "1600万色"},
     {"pattern {1}", "パターン{1}"},
     {"JPEG:{1}%", "JPEG:{1}%"},
+    {"--colors takes a colour count from 2 to 256", "--colors には 2 から 256 の色数を指定します"},
+    {"--colors and --max-bytes do not go together", "--colors と --max-bytes は一緒に使えません"},
 };
 static_assert(std::size(kOwnTexts) == static_cast<size_t>(TCliText::Count), "one row per text");
 

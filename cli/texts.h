@@ -93,6 +93,8 @@ enum class TCliText : uint16_t {
   LabelFullColour,
   LabelPattern,
   LabelJpeg,
+  ColoursCountForm,
+  ColoursWithMaxBytes,
   Count
 };
 

@@ -63,7 +63,12 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
   }
   // The batch keeps the reduction of every file alike: never the source's own colours.
   const TVariantOptions options{condition.Dither, condition.Progressive, condition.Quality, 0, false, condition.Optimize};
-  const TVariantSettings settings = VariantSettingsOf(condition.Tag, options, document);
+  TVariantSettings settings = VariantSettingsOf(condition.Tag, options, document);
+  if (condition.Colours > 0 && settings.form == TVariantForm::Palette) {
+    TReductionQuality quality = condition.Quality;
+    quality.exactCount = true;
+    settings.reduce = document.PaletteSettings(condition.Colours, condition.Dither, quality, false).reduce;
+  }
   const std::optional<TFileFormat> format = SaveFormat(destination, settings.form == TVariantForm::Jpeg);
   if (!format) return {kExtensionText};
   TPreparedFile prepared;

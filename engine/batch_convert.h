@@ -22,6 +22,9 @@
 // What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
 struct TBatchCondition {
   int Tag = 0;
+  // A palette condition of a colour count that is no power of two: the count (its palette has
+  // exactly that many entries; Tag is the palette tag of the power of two above it); 0 otherwise.
+  int Colours = 0;
   TSizeSetting Size;
   bool Dither = false;
   bool Interlace = false;

@@ -105,3 +105,12 @@ std::optional<int> ParseVariantTag(const std::string& word) {
   if (!colourWord && IsSelectableTag(*number)) return number;
   return std::nullopt;
 }
+
+std::optional<int> ParseColourCount(const std::string& word) {
+  if (ParseVariantTag(word)) return std::nullopt;
+  std::string w = Lower(word);
+  StripSuffix(w, "色");
+  auto number = ParseDecimal(w);
+  if (!number || *number < 2 || *number > 256) return std::nullopt;
+  return number;
+}

@@ -30,3 +30,6 @@ std::string ConditionKindText(int tag);
 // "jpeg80" / "JPEG:80%" / "JPEG 80%", or an explicit tag "t26". A plain number that is no colour count
 // is read as a tag number (so "26" is JPEG 40 %). Nothing when the word names no selectable tag.
 std::optional<int> ParseVariantTag(const std::string& word);
+// A colour count 2 … 256 that no tag names: "N色" for any such N, or a plain number that is neither
+// a power of two nor a selectable tag (so "100" and "100色", but "26色" for 26 colours).
+std::optional<int> ParseColourCount(const std::string& word);

@@ -739,6 +739,24 @@ TFitResult TVariantEngine::FitJpegQuality(TVariantSettings& settings, int64_t ma
   return fit;
 }
 
+std::optional<TVariantEngine::TCountVariant> TVariantEngine::MakeCountVariant(int colours, bool pngSize,
+                                                                             TProgressCallback progress,
+                                                                             bool& cancel) const {
+  if (!HasPicture()) throw EUserError("MakeCountVariant: (pbData = nil)");
+  TReductionQuality quality = reductionQuality_;
+  quality.exactCount = true;
+  const TVariantSettings settings = doc_.PaletteSettings(colours, selection_.dither, quality);
+  TrecPicture made = MakeVariant(doc_.Trimmed(), settings, 0, progress, cancel).picture;
+  TPictureGuard guard(made);
+  if (cancel || !made.pBits) return std::nullopt;
+  TCountVariant result{doc_.QualityOf(made), doc_.SsimOf(made), -1};
+  if (pngSize) {
+    result.size = PngByteSize(made, doc_.SizeTransCol(), interlace_, 0, progress, cancel);
+    if (cancel) return std::nullopt;
+  }
+  return result;
+}
+
 TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
                                              bool& cancel, bool everyCount) const {
   if (!HasPicture()) throw EUserError("FitPaletteColours: (pbData = nil)");

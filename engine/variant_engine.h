@@ -253,6 +253,17 @@ class TVariantEngine {
                                int progressIndex, TProgressCallback progress, bool& cancel) const;
   void CommitPrepared(const std::string& fileName, const TPreparedFile& file, int progressIndex,
                       TProgressCallback progress, bool& cancel) const;
+  // A palette variant of any colour count (2 … 256; exactly that many entries where the picture
+  // has more colours) beside the panels, made from the trimmed picture with the selection's
+  // diffusion and the reduction quality: its quality figures and, with pngSize, the byte size of
+  // its PNG file (−1 otherwise). Nothing when cancelled.
+  struct TCountVariant {
+    TPsnr psnr;
+    std::optional<double> ssim;
+    int64_t size = -1;
+  };
+  std::optional<TCountVariant> MakeCountVariant(int colours, bool pngSize, TProgressCallback progress,
+                                                bool& cancel) const;
   // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2, 4 … 256, with
   // everyCount 2, 3 … 256 with palettes of exactly that many entries; the settings' other reduction
   // choices kept), whose file of the trimmed picture fits in maxBytes, found by bisection; settings

@@ -165,6 +165,34 @@ int DecodedColours(const std::string& path) {
   return std::stoi(count);
 }
 
+// variants --colors adds a line for a palette of exactly that many colours after the panels, whose
+// quality lies between those of the powers of two around it; batch --condition 100 converts every
+// file to 100 colours.
+TEST_F(CliEngine, VariantsAndBatchTakeAnyColourCount) {
+  const std::string in = PutGradientBmp(dir_, "in/photo.bmp", 64, 48);
+  TCliResult r = Run({"variants", in, "--tags", "6,7", "--colors", "100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  ASSERT_EQ(lines[2].rfind("100色\t(未計算)\t", 0), 0u) << lines[2];
+  auto decibels = [](const std::string& line) { return std::stod(line.substr(line.rfind('\t') + 1)); };
+  EXPECT_GT(decibels(lines[2]), decibels(lines[0]));
+  EXPECT_LT(decibels(lines[2]), decibels(lines[1]));
+  r = Run({"variants", in, "--tags", "6", "--colors", "100", "--json", "--png-size"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(",{\"panel\":null,\"tag\":null,\"colors\":100,\"label\":\"100色\",\"size\":"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("null,\"larger\""), std::string::npos) << r.out;  // the size is measured
+  EXPECT_EQ(Run({"variants", in, "--colors", "1"}).code, 2);
+  EXPECT_EQ(Run({"variants", in, "--colors", "100", "--max-bytes", "1M"}).code, 2);
+
+  r = Run({"batch", dir_.Path() + "/in", "--condition", "100", "--format", "gif", "--dst", dir_.Path() + "/out", "--yes"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const int decoded = DecodedColours(dir_.Path() + "/out/photo.gif");
+  if (decoded < 0) GTEST_SKIP() << "netpbm missing: colour counts not checked by an independent decoder";
+  EXPECT_EQ(decoded, 100);
+}
+
 // The "ssim" of variants --json is what scikit-image's structural_similarity finds between the
 // picture and the saved variant file.
 TEST_F(CliEngine, VariantsSsimMatchesTheReferenceImplementation) {

@@ -41,3 +41,15 @@ TEST(VariantCatalog, ParsesUserWords) {
   };
   for (const Case& c : cases) EXPECT_EQ(ParseVariantTag(c.word).value_or(0), c.tag) << c.word;
 }
+
+// Colour counts that no tag names: any "N色", and plain numbers that are neither powers of two nor
+// selectable tags; the words a tag takes are no such count.
+TEST(VariantCatalog, ParsesColourCountsNoTagNames) {
+  struct Case { const char* word; int colours; };
+  const Case cases[] = {
+      {"100", 100}, {"100色", 100}, {"12", 12}, {"15色", 15}, {"26色", 26}, {"5色", 5}, {"255", 255},
+      {"3色", 3}, {"16", 0}, {"16色", 0}, {"26", 0}, {"5", 0}, {"1色", 0}, {"257", 0}, {"0", 0}, {"jpeg80", 0},
+      {"16M", 0}, {"t34", 0}, {"", 0}, {"x色", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseColourCount(c.word).value_or(0), c.colours) << c.word;
+}
