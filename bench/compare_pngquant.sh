@@ -44,11 +44,11 @@ methods = {
                                             "--dither-mode", "clamped"],
     "pngquant--nofs": lambda src, n: ["pngquant", "--nofs", "-f", "-o", out, str(n), src],
     "pngquant": lambda src, n: ["pngquant", "-f", "-o", out, str(n), src],
-    "magick+dither": lambda src, n: ["convert", src, "+dither", "-colors", str(n), "PNG8:" + out],
+    "magick-nodither": lambda src, n: ["convert", src, "+dither", "-colors", str(n), "PNG8:" + out],
     "magick": lambda src, n: ["convert", src, "-colors", str(n), "PNG8:" + out],
 }
 peer = {"pikra": "pngquant--nofs", "pikra-refine": "pngquant--nofs", "pikra-refine-fine": "pngquant",
-        "pikra-refine-clamped": "pngquant", "magick+dither": "pngquant--nofs", "magick": "pngquant"}
+        "pikra-refine-clamped": "pngquant", "magick-nodither": "pngquant--nofs", "magick": "pngquant"}
 
 def rgb(path):
     return np.asarray(Image.open(path).convert("RGB"))
