@@ -180,7 +180,7 @@ TEST_F(CliEngine, VariantsAndBatchTakeAnyColourCount) {
   EXPECT_LT(decibels(lines[2]), decibels(lines[1]));
   r = Run({"variants", in, "--tags", "6", "--colors", "100", "--json", "--png-size"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find(",{\"panel\":null,\"tag\":null,\"colors\":100,\"label\":\"100色\",\"size\":"), std::string::npos)
+  EXPECT_NE(r.out.find(",{\"panel\":null,\"tag\":null,\"label\":\"100色\",\"format\":\"png\",\"colors\":100,"), std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("null,\"larger\""), std::string::npos) << r.out;  // the size is measured
   EXPECT_EQ(Run({"variants", in, "--colors", "1"}).code, 2);
