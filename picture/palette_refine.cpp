@@ -26,8 +26,10 @@ constexpr int kMostSwaps = 32;
 constexpr int kCoarseShift = 2;
 constexpr int kSwapIterations = 2;
 constexpr int kSwapFailures = 4;
-// Swaps are tried only where the coarse colours outnumber the entries this many times.
-constexpr size_t kSwapColoursPerEntry = 4;
+// Up to this many colours the swaps are tried on the colours themselves, beyond on coarse cells.
+constexpr size_t kExactSwapColours = size_t(1) << 15;
+// Swaps are tried only where their colours outnumber the entries this many times.
+constexpr size_t kSwapColoursPerEntry = 2;
 
 using TColour = TWeightedColour;
 
@@ -398,13 +400,17 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
   };
   iterate(0);
   if (cancel) return false;
-  const std::vector<TColour> coarse = count >= 3 ? CoarseColours(colours, n) : std::vector<TColour>{};
-  if (coarse.size() >= kSwapColoursPerEntry * size_t(count)) {
+  // Few colours are swapped on as they are, many on their coarse cells.
+  const bool merged = n > kExactSwapColours;
+  const std::vector<TColour> coarse = count >= 3 && merged ? CoarseColours(colours, n) : std::vector<TColour>{};
+  const TColour* swapColours = merged ? coarse.data() : colours;
+  const size_t swapCount = merged ? coarse.size() : n;
+  if (count >= 3 && swapCount >= kSwapColoursPerEntry * size_t(count)) {
     const uint64_t before = refiner.Error();
     RGBQUAD kept[256];
     std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
     // The swaps' passes are short and many: one thread makes them without waiting for others.
-    TRefiner swapper(coarse.data(), coarse.size(), palette, count, 1);
+    TRefiner swapper(swapColours, swapCount, palette, count, 1);
     std::vector<bool> spared(256);
     for (int k = 0, failed = 0; k < kMostSwaps && failed < kSwapFailures; ++k)
       failed = swapper.Swap(kSwapIterations, spared) ? 0 : failed + 1;

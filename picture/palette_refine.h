@@ -7,7 +7,7 @@
 // re-seeded with the colour of the worst-served pixels (farthest from their entry), so the number
 // of entries stays as it was.
 // Lloyd iterations stop in the nearest local optimum; to leave it, the iterations are followed by
-// swaps tried on the colours merged into cells of 4 × 4 × 4 values: the two entries that cost
+// swaps tried on the colours (when there are many, merged into cells of 4 × 4 × 4 values): the two entries that cost
 // least to merge become one, and the freed entry splits the entry of the largest error, followed by
 // a few iterations; a swap stays when it lowered the error. Then the iterations run again on the
 // colours themselves, and the palette of the swaps is kept only when it ends with a lower error
