@@ -85,10 +85,15 @@ print(f"{'n':>4s} {'method':22s} {'bytes':>9s} {'wall_s':>7s} {'psnr_dB':>8s} {'
 for n in (16, 64, 256):
     for method in methods:
         r = [rows[(name, n, method)] for name in names]
+        # A lossless result (a grey photograph at 256 colours) has no finite PSNR: left out of the
+        # PSNR means and margins.
+        finite = [x[2] for x in r if np.isfinite(x[2])]
         line = f"{n:4d} {method:22s} {np.mean([x[0] for x in r]):9.0f} {np.mean([x[1] for x in r]):7.3f} " \
-               f"{np.mean([x[2] for x in r]):8.3f} {np.mean([x[3] for x in r]):7.4f}"
+               f"{np.mean(finite) if finite else float('inf'):8.3f} {np.mean([x[3] for x in r]):7.4f}"
         if method in peer and peer[method] != method:
-            d = [rows[(name, n, method)][2] - rows[(name, n, peer[method])][2] for name in names]
-            line += f"  {peer[method]}: {np.mean(d):+.2f} (worst {min(d):+.2f}) dB"
+            d = [rows[(name, n, method)][2] - rows[(name, n, peer[method])][2] for name in names
+                 if np.isfinite(rows[(name, n, method)][2]) and np.isfinite(rows[(name, n, peer[method])][2])]
+            if d:
+                line += f"  {peer[method]}: {np.mean(d):+.2f} (worst {min(d):+.2f}) dB over {len(d)}"
         print(line)
 EOF
