@@ -65,24 +65,36 @@ int RetryWaitpid(pid_t pid, int& status) {
   return result;
 }
 
+// The argument vector of execve over the arguments (which must outlive it).
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// In a forked child: every signal unblocked, a session of its own, then the program. Returns only
+// when the exec failed (errno says why).
+void ExecInNewSession(const std::string& path, std::vector<char*>& argv) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setsid();
+  execve(path.c_str(), argv.data(), environ);
+}
+
 // Starts the program detached: an intermediate child forks the real one and exits at once, and is
 // reaped here. A close-on-exec pipe tells whether the exec succeeded: it reaches end of file
 // without data on success, and carries errno when the exec failed.
 bool StartDetached(const std::string& path, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(arguments);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
   pid_t middle = fork();
   if (middle == 0) {
     pid_t child = fork();
     if (child == 0) {
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      setsid();
-      execve(path.c_str(), argv.data(), environ);
+      ExecInNewSession(path, argv);
       int failure = errno;
       ssize_t ignored = write(report[1], &failure, sizeof failure);
       (void)ignored;
@@ -109,17 +121,11 @@ bool StartDetached(const std::string& path, const std::vector<std::string>& argu
 // Starts the program as a child in a session of its own and waits for it; its exit status, 127
 // when it could not be started or did not exit by itself.
 int RunAndWait(const std::string& path, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(arguments);
   pid_t child = fork();
   if (child < 0) return 127;
   if (child == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setsid();
-    execve(path.c_str(), argv.data(), environ);
+    ExecInNewSession(path, argv);
     _exit(127);
   }
   int status = 0;
