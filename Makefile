@@ -59,7 +59,8 @@ fuzz: deps
 	bash scripts/fuzz.sh
 
 # The Debian package build-package/pikra_<version>_<arch>.deb: a build for /usr with Debian's
-# hardening flags, packed by CPack, then checked by lintian (which fails it on any error).
+# hardening flags, packed by CPack, then checked by lintian (which fails it on any error). Its
+# Maintainer field is MAINTAINER ("Name <address>"), else the maker's mail (PIKRA_MAKER_MAIL).
 package: deps
 	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
 	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
@@ -68,7 +69,10 @@ package: deps
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 		-DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-		-DCMAKE_MODULE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+		-DCMAKE_MODULE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+		$(if $(MAINTAINER),"-DPIKRA_PACKAGE_MAINTAINER=$(MAINTAINER)") $(CMAKE_FLAGS)
+	@grep -q 'CPACK_DEBIAN_PACKAGE_MAINTAINER "[^"]' build-package/CPackConfig.cmake || { \
+	  echo "make package: the package needs a maintainer: make package MAINTAINER='Name <address>'" >&2; exit 1; }
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack
 	lintian --fail-on error --info build-package/pikra_*.deb

@@ -3,15 +3,26 @@
 # stripped, and the dependencies that dpkg-shlibdeps finds in the programs and plug-ins. What Pikra
 # loads or starts at run time, which dpkg-shlibdeps cannot see, is recommended.
 
-set(PIKRA_PACKAGE_MAINTAINER "The Pikra authors <pikra@example.org>" CACHE STRING
-    "Maintainer field of the Debian package")
+# The Maintainer field ("Name <address>") and the changelog's signature: the build setting, else the
+# maker's mail address of the about box. A package is only made when one of them is given (make
+# package refuses otherwise), so that no made-up address reaches a user; the test suite packs its
+# own build under a test maintainer of the reserved example domain.
+set(PIKRA_PACKAGE_MAINTAINER "" CACHE STRING "Maintainer field of the Debian package (Name <address>)")
+set(pikra_maintainer "${PIKRA_PACKAGE_MAINTAINER}")
+if(NOT pikra_maintainer AND PIKRA_MAKER_MAIL)
+  set(pikra_maintainer "The Pikra authors <${PIKRA_MAKER_MAIL}>")
+elseif(NOT pikra_maintainer AND PIKRA_TESTS)
+  set(pikra_maintainer "Pikra test build <pikra-test@example.org>")
+endif()
 
 find_program(PIKRA_GZIP gzip REQUIRED)
 set(pikra_changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
+set(PIKRA_PACKAGE_MAINTAINER_LINE "${pikra_maintainer}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/package/changelog.txt @ONLY)
 add_custom_command(OUTPUT ${pikra_changelog}
-                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/debian/changelog ${CMAKE_BINARY_DIR}/package/changelog
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package/changelog.txt ${CMAKE_BINARY_DIR}/package/changelog
                    COMMAND ${PIKRA_GZIP} -9nf ${CMAKE_BINARY_DIR}/package/changelog
-                   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog VERBATIM)
+                   DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.txt VERBATIM)
 add_custom_target(pikra_changelog ALL DEPENDS ${pikra_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${pikra_changelog} DESTINATION share/doc/pikra)
 
@@ -34,7 +45,7 @@ scanners (through SANE). The window's texts are Japanese.
 .
 pikra-cli does the same work from the command line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PIKRA_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${pikra_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
