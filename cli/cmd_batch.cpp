@@ -119,15 +119,13 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
     return CliUsageError(error, kSynopsis);
   if (parsed.Has("condition")) {
     const std::string& word = parsed.options.at("condition");
-    auto tag = ParseVariantTag(word);
-    if (auto colours = ParseColourCount(word)) {
-      int depth = 1;
-      while ((1 << depth) < *colours) ++depth;
-      tag = depth;  // the palette tag of the power of two above
-      r.condition.Colours = *colours;
-    }
-    if (!tag) return CliUsageError(Say(TCliText::UnknownCondition, {word}), kSynopsis);
-    r.condition.Tag = *tag;
+    const auto tag = ParseVariantTag(word);
+    const auto colours = ParseColourCount(word);
+    if (!tag && !colours) return CliUsageError(Say(TCliText::UnknownCondition, {word}), kSynopsis);
+    if (colours)
+      SetConditionColours(r.condition, *colours);
+    else
+      r.condition.Tag = *tag;
   }
   r.condition.Dither = stored.dither || parsed.Has("dither");
   r.condition.Progressive = stored.progressive || parsed.Has("progressive");

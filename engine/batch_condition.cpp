@@ -44,6 +44,18 @@ std::string ConversionSampleText(const std::string& prefix, const std::string& s
   return "変換例: ImageA → " + prefix + "ImageA" + suffix;
 }
 
+void SetConditionColours(TBatchCondition& condition, int colours) {
+  int depth = 1;
+  while ((1 << depth) < colours) ++depth;
+  condition.Tag = depth;
+  condition.Colours = PaletteColours(depth) == colours ? 0 : colours;
+}
+
+std::string ConditionKindText(const TBatchCondition& condition) {
+  if (condition.Colours > 0) return std::to_string(condition.Colours) + "色";
+  return ConditionKindText(condition.Tag);
+}
+
 std::array<bool, 4> OfferedFormats(int conditionTag) {
   if (VariantKind(conditionTag) == TVariantKind::Jpeg) return {true, false, false, false};
   return {false, true, true, VariantKind(conditionTag) != TVariantKind::FullColour};

@@ -26,6 +26,13 @@ bool EngineIsTrimmed(const TVariantEngine& engine);
 // "変換例: ImageA → " + prefix + "ImageA" + suffix.
 std::string ConversionSampleText(const std::string& prefix, const std::string& suffix);
 
+// Makes the condition a palette of exactly `colours` (2 … 256) colours: a power of two becomes its
+// own palette tag (Colours 0, as if its panel were the condition), any other count the palette tag
+// of the power of two above with Colours set.
+void SetConditionColours(TBatchCondition& condition, int colours);
+// The kind as the batch condition names it, with an exact colour count: "100色".
+std::string ConditionKindText(const TBatchCondition& condition);
+
 // Per format (JPEG, PNG, BMP, GIF) whether the condition tag allows it.
 std::array<bool, 4> OfferedFormats(int conditionTag);
 // The format to preselect: the stored one when offered, else JPEG for a JPEG condition, else PNG.

@@ -98,6 +98,25 @@ bool ReadOptimizeSetting() { return Read("Optimize") == "1"; }
 
 void WriteOptimizeSetting(bool on) { Write("Optimize", on ? "1" : "0"); }
 
+std::optional<bool> ReadBatchOptimizeSetting() {
+  const std::string text = Read("ConvOptimize");
+  if (text == "1") return true;
+  if (text == "0") return false;
+  return std::nullopt;
+}
+
+void WriteBatchOptimizeSetting(bool on) { Write("ConvOptimize", on ? "1" : "0"); }
+
+int ReadBatchColoursSetting() {
+  const std::string text = Read("ConvColours");
+  int colours = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, colours);
+  return error == std::errc() && stop == end && colours >= 2 && colours <= 256 ? colours : 0;
+}
+
+void WriteBatchColoursSetting(int colours) { WriteNumber("ConvColours", colours); }
+
 TLoadOptions ReadLoadOptionsSetting() {
   const TLoadOptions defaults;
   TLoadOptions options;

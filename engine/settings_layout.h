@@ -7,6 +7,7 @@
 // ERegistryError when the store refuses them.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "engine/batch_plan.h"
 #include "engine/size_setting.h"
@@ -55,6 +56,15 @@ void WriteBackgroundSizesSetting(bool on);
 // else "0" (default).
 bool ReadOptimizeSetting();
 void WriteOptimizeSetting(bool on);
+
+// The batch dialog's own options beside the "Conv" values. "ConvOptimize": "1" or "0" once the
+// dialog was shown; missing or anything else reads as nothing, and the dialog starts from
+// "Optimize". "ConvColours": the exact colour count 2 … 256 of a palette condition as a decimal;
+// "0", missing or anything else reads as 0, the top-left panel's own count.
+std::optional<bool> ReadBatchOptimizeSetting();
+void WriteBatchOptimizeSetting(bool on);
+int ReadBatchColoursSetting();
+void WriteBatchColoursSetting(int colours);
 
 // "AutoOrient", "ColourManagement" (both "1" by default) and "KeepAlpha" ("0" by default): how
 // picture files are opened — turned upright by their EXIF orientation, converted from their colour

@@ -40,13 +40,16 @@ std::optional<TBatchPlan> AskForRun(QWidget* window, TrecConvert& conv, TBatchCo
                                     const TVariantEngine& engine) {
   TfrmConvert dialog(window);
   condition.SkipIfLarger = ReadPikraValue(kSkipIfLargerValue) == "1";
-  dialog.Setup(conv, condition);
+  condition.Optimize = ReadBatchOptimizeSetting().value_or(condition.Optimize);
+  dialog.Setup(conv, condition, ReadBatchColoursSetting());
   for (;;) {
     const int result = RunModal(dialog);
     conv = dialog.Settings();
-    condition.SkipIfLarger = dialog.SkipIfLarger();
+    condition = dialog.Condition();
     try {
       WritePikraValue(kSkipIfLargerValue, condition.SkipIfLarger ? "1" : "0");
+      WriteBatchOptimizeSetting(condition.Optimize);
+      WriteBatchColoursSetting(dialog.Colours());
     } catch (const std::exception& e) {
       ShowAppErrorBox(QString::fromUtf8(e.what()));
     }

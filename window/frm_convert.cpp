@@ -40,11 +40,11 @@ QFrame* Line(QWidget* parent, QFrame::Shape shape, int x, int y, int w, int h) {
 
 TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(this) {
   setWindowTitle(QStringLiteral("ファイル一括変換"));
-  setFixedSize(494, 474);
+  setFixedSize(494, 526);
   SetHelpContext(this, kHelpConvertDialog);
 
   GroupBox2 = new QGroupBox(QStringLiteral(" 条件(Pikraのメイン画面で一番左上に表示されている画像の設定内容) "), this);
-  GroupBox2->setGeometry(12, 4, 472, 85);
+  GroupBox2->setGeometry(12, 4, 472, 113);
   lblGrphType = Label({}, GroupBox2, 12, 22, 140);
   Label(QStringLiteral("サイズ:"), GroupBox2, 12, 42);
   lblConditionSize = Label({}, GroupBox2, 52, 42, 110, 36);
@@ -53,17 +53,24 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   Line(GroupBox2, QFrame::VLine, 268, 18, 9, 61);
   lblConditionEtc = Label({}, GroupBox2, 278, 22, 190, 56);
   lblConditionEtc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Line(GroupBox2, QFrame::HLine, 8, 80, 456, 2);
+  cboxColours = new QCheckBox(QStringLiteral("色数を指定する(&N):"), GroupBox2);
+  cboxColours->setGeometry(12, 85, 150, 22);
+  spnColours = new QSpinBox(GroupBox2);
+  spnColours->setGeometry(164, 85, 80, 22);
+  spnColours->setRange(2, 256);
+  spnColours->setSuffix(QStringLiteral("色"));
 
-  QLabel* srcLabel = Label(QStringLiteral("変換元のフォルダ(&S):"), this, 16, 94);
-  edtDirSrc = Edit(this, 16, 112, 404);
+  QLabel* srcLabel = Label(QStringLiteral("変換元のフォルダ(&S):"), this, 16, 122);
+  edtDirSrc = Edit(this, 16, 140, 404);
   srcLabel->setBuddy(edtDirSrc);
   btnRefDirSrc = new QPushButton(QStringLiteral("参照..."), this);
-  btnRefDirSrc->setGeometry(424, 112, 56, 22);
+  btnRefDirSrc->setGeometry(424, 140, 56, 22);
   cboxWithSubfolder = new QCheckBox(QStringLiteral("サブフォルダ内の画像も変換する(&R)"), this);
-  cboxWithSubfolder->setGeometry(16, 138, 460, 22);
+  cboxWithSubfolder->setGeometry(16, 166, 460, 22);
 
   GroupBox1 = new QGroupBox(QStringLiteral(" 保存先のフォルダ "), this);
-  GroupBox1->setGeometry(12, 164, 472, 147);
+  GroupBox1->setGeometry(12, 192, 472, 147);
   rbtnSameFolder = new QRadioButton(QStringLiteral("変換元画像と同じフォルダ(&D)"), GroupBox1);
   rbtnSameFolder->setGeometry(16, 22, 440, 22);
   rbtnSelectFolder = new QRadioButton(QStringLiteral("フォルダを指定する(&I)"), GroupBox1);
@@ -77,30 +84,33 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   cboxCopyFolderTree->setGeometry(20, 116, 440, 22);
 
   rgrpImageType = new QGroupBox(QStringLiteral("保存する画像の形式(&T)"), this);
-  rgrpImageType->setGeometry(12, 318, 201, 76);
+  rgrpImageType->setGeometry(12, 346, 201, 76);
   const char* kinds[4] = {"JPEG", "PNG", "BMP", "GIF"};
   for (int i = 0; i < 4; ++i) {
     rbtnImageType[i] = new QRadioButton(QString::fromLatin1(kinds[i]), rgrpImageType);
     rbtnImageType[i]->setGeometry(16 + (i % 2) * 92, 22 + (i / 2) * 24, 84, 22);
   }
-  QLabel* prefixLabel = Label(QStringLiteral("プレフィックス(&P):"), this, 226, 328, 104);
-  edtPrefix = Edit(this, 332, 324, 150);
+  QLabel* prefixLabel = Label(QStringLiteral("プレフィックス(&P):"), this, 226, 356, 104);
+  edtPrefix = Edit(this, 332, 352, 150);
   prefixLabel->setBuddy(edtPrefix);
-  QLabel* suffixLabel = Label(QStringLiteral("サフィックス(&X):"), this, 226, 352, 104);
-  edtSuffix = Edit(this, 332, 348, 150);
+  QLabel* suffixLabel = Label(QStringLiteral("サフィックス(&X):"), this, 226, 380, 104);
+  edtSuffix = Edit(this, 332, 376, 150);
   suffixLabel->setBuddy(edtSuffix);
-  lblSample = Label({}, this, 226, 376, 260);
+  lblSample = Label({}, this, 226, 404, 260);
   cboxSkipIfLarger = new QCheckBox(QStringLiteral("元のファイルより小さくならない画像は保存しない(&L)"), this);
-  cboxSkipIfLarger->setGeometry(16, 400, 466, 22);
-  Line(this, QFrame::HLine, 0, 426, 494, 2);
+  cboxSkipIfLarger->setGeometry(16, 428, 466, 22);
+  cboxOptimize = new QCheckBox(QStringLiteral("ファイルを最適化(&O)"), this);
+  cboxOptimize->setGeometry(16, 452, 466, 22);
+  cboxOptimize->setToolTip(QStringLiteral("同じ画素のまま PNG と JPEG のファイルを小さくする (時間がかかります)"));
+  Line(this, QFrame::HLine, 0, 478, 494, 2);
 
   btnOK = new QPushButton(QStringLiteral("実行"), this);
-  btnOK->setGeometry(276, 440, 64, 24);
+  btnOK->setGeometry(276, 492, 64, 24);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  btnCancel->setGeometry(348, 440, 64, 24);
+  btnCancel->setGeometry(348, 492, 64, 24);
   btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
-  btnHelp->setGeometry(420, 440, 64, 24);
+  btnHelp->setGeometry(420, 492, 64, 24);
 
   dlgBrows.SelectFolder = TSelectFolder::sfManual;
   dlgBrows.Options = sboReturnOnlyFSDirs | sboStatusTextAndShowPath | sboNewDialogStyle;
@@ -112,6 +122,8 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   for (QCheckBox* box : {cboxWithSubfolder, cboxCopyFolderTree})
     connect(box, &QCheckBox::toggled, this, [this] { UpdateSameFolderCaption(); });
   connect(rbtnSelectFolder, &QRadioButton::toggled, this, [this] { RadioButtonClick(); });
+  connect(cboxColours, &QCheckBox::toggled, this, [this] { UpdateColours(); });
+  connect(spnColours, &QSpinBox::valueChanged, this, [this] { UpdateColours(); });
   edtPrefix->OnChange = [this](TCustomEditVex&) { edtPrefixSuffixChange(); };
   edtSuffix->OnChange = [this](TCustomEditVex&) { edtPrefixSuffixChange(); };
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -125,8 +137,8 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
   edtPrefixSuffixChange();
 }
 
-void TfrmConvert::Setup(const TrecConvert& conv, const TBatchCondition& condition) {
-  lblGrphType->setText(QString::fromStdString(ConditionKindText(condition.Tag)));
+void TfrmConvert::Setup(const TrecConvert& conv, const TBatchCondition& condition, int colours) {
+  condition_ = condition;
   lblConditionSize->setText(Q(ConditionSizeText(condition.Size)));
   lblConditionScale->setText(Q(ConditionScaleText(condition.Size)));
   lblConditionEtc->setText(Q(ConditionOptionsText(condition.Dither, condition.Interlace, condition.Progressive)));
@@ -141,7 +153,20 @@ void TfrmConvert::Setup(const TrecConvert& conv, const TBatchCondition& conditio
   edtPrefix->setText(QString::fromStdString(conv.Prefix));
   edtSuffix->setText(QString::fromStdString(conv.Suffix));
   cboxSkipIfLarger->setChecked(condition.SkipIfLarger);
+  cboxOptimize->setChecked(condition.Optimize);
+  const bool palette = VariantKind(condition.Tag) == TVariantKind::Palette;
+  cboxColours->setChecked(colours > 0);
+  spnColours->setValue(colours > 0 ? colours : palette ? PaletteColours(condition.Tag) : 256);
   RadioButtonClick();
+  UpdateColours();
+}
+
+TBatchCondition TfrmConvert::Condition() const {
+  TBatchCondition condition = condition_;
+  condition.SkipIfLarger = SkipIfLarger();
+  condition.Optimize = Optimize();
+  if (Colours() > 0 && VariantKind(condition.Tag) == TVariantKind::Palette) SetConditionColours(condition, Colours());
+  return condition;
 }
 
 int TfrmConvert::ImageTypeIndex() const {
@@ -184,6 +209,14 @@ void TfrmConvert::UpdateSameFolderCaption() {
   const bool flattened = cboxWithSubfolder->isChecked() && !cboxCopyFolderTree->isChecked();
   rbtnSameFolder->setText(flattened ? QStringLiteral("変換元フォルダ（サブフォルダの画像も）(&D)")
                                     : QStringLiteral("変換元画像と同じフォルダ(&D)"));
+}
+
+// The count is offered for a palette condition only; the kind label names the count the run makes.
+void TfrmConvert::UpdateColours() {
+  const bool palette = VariantKind(condition_.Tag) == TVariantKind::Palette;
+  cboxColours->setEnabled(palette);
+  spnColours->setEnabled(palette && cboxColours->isChecked());
+  lblGrphType->setText(QString::fromStdString(ConditionKindText(Condition())));
 }
 
 void TfrmConvert::edtPrefixSuffixChange() {

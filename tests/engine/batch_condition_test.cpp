@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/batch_convert.h"
 #include "engine/batch_plan.h"
 
 TEST(BatchCondition, Texts) {
@@ -24,4 +25,23 @@ TEST(BatchCondition, FormatsOfferedByTheCondition) {
   EXPECT_EQ(OfferedFormat(9, gkGif), gkPng);
   EXPECT_EQ(OfferedFormat(4, gkGif), gkGif);
   EXPECT_EQ(OfferedFormat(4, 9), gkPng);
+}
+
+// An exact colour count: a power of two is its panel's own condition, any other count the palette
+// tag above with the count kept; the kind text names the count.
+TEST(BatchCondition, ExactColourCounts) {
+  const struct { int colours, tag, kept; const char* text; } cases[] = {
+      {2, 1, 0, "2色"}, {3, 2, 3, "3色"}, {16, 4, 0, "16色"}, {100, 7, 100, "100色"},
+      {129, 8, 129, "129色"}, {255, 8, 255, "255色"}, {256, 8, 0, "256色"}};
+  for (const auto& c : cases) {
+    TBatchCondition condition;
+    condition.Tag = 34;
+    SetConditionColours(condition, c.colours);
+    EXPECT_EQ(condition.Tag, c.tag) << c.colours;
+    EXPECT_EQ(condition.Colours, c.kept) << c.colours;
+    EXPECT_EQ(ConditionKindText(condition), c.text);
+  }
+  TBatchCondition jpeg;
+  jpeg.Tag = 34;
+  EXPECT_EQ(ConditionKindText(jpeg), "JPEG 80%");
 }

@@ -79,6 +79,32 @@ TEST_F(SettingsLayout, ConvertSettings) {
   EXPECT_TRUE(r.UseDstDir);
 }
 
+// The batch dialog's optimise option and colour count: written as decimals, read back; what is not
+// one of their values reads as unset, so the dialog falls back on the main setting and the panel.
+TEST_F(SettingsLayout, BatchOptimizeAndColoursIgnoreWhatTheyCannotBe) {
+  EXPECT_EQ(ReadBatchOptimizeSetting(), std::nullopt);
+  EXPECT_EQ(ReadBatchColoursSetting(), 0);
+  WriteBatchOptimizeSetting(false);
+  WriteBatchColoursSetting(100);
+  EXPECT_EQ(Get("ConvOptimize"), "0");
+  EXPECT_EQ(Get("ConvColours"), "100");
+  EXPECT_EQ(ReadBatchOptimizeSetting(), std::optional<bool>(false));
+  EXPECT_EQ(ReadBatchColoursSetting(), 100);
+  WriteBatchOptimizeSetting(true);
+  EXPECT_EQ(ReadBatchOptimizeSetting(), std::optional<bool>(true));
+  for (const char* bad : {"", "yes", "2", " 1"}) {
+    Put("ConvOptimize", bad);
+    EXPECT_EQ(ReadBatchOptimizeSetting(), std::nullopt) << bad;
+  }
+  const struct { const char* text; int colours; } counts[] = {
+      {"2", 2}, {"256", 256}, {"7", 7}, {"1", 0}, {"257", 0}, {"-100", 0}, {"100色", 0},
+      {"0x10", 0}, {" 100", 0}, {"99999999999", 0}, {"abc", 0}, {"0", 0}};
+  for (const auto& c : counts) {
+    Put("ConvColours", c.text);
+    EXPECT_EQ(ReadBatchColoursSetting(), c.colours) << c.text;
+  }
+}
+
 TEST_F(SettingsLayout, FlagsKeepTheirFirstTwoFields) {
   TFlagsSetting missing = ReadFlagsSetting();
   EXPECT_TRUE(missing.previewQuality);

@@ -12,6 +12,7 @@
 #include "window/frm_convert.h"
 #include "engine/variant_engine.h"
 #include "engine/variant_selection.h"
+#include "engine/settings_layout.h"
 #include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
 #include "controls/modal_run.h"
@@ -265,6 +266,121 @@ TEST_F(BatchCommand, SkipIfLargerListsTheSourceAndWritesNothing) {
   TDialogScript again({Convert([&](TfrmConvert& d) { shownChecked = d.cboxSkipIfLarger->isChecked(); }, false)});
   RunBatchCommand(&window_, conv_, engine_, nullptr);
   EXPECT_TRUE(shownChecked);
+}
+
+}  // namespace
+
+namespace {
+
+// The palette entries of a PNG file: its PLTE chunk's length over three, read from the bytes.
+int PngPaletteEntries(const std::string& png) {
+  const size_t at = png.find("PLTE");
+  if (at == std::string::npos || at < 4) return 0;
+  const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(png[at - 4 + i])); };
+  return static_cast<int>(((byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3)) / 3);
+}
+
+// ファイルを最適化 in the batch dialog starts from the main window's setting, is kept for the next
+// showing whatever that setting says, and decides whether the run writes optimised files: the
+// same palette in fewer bytes.
+TEST_F(BatchCommand, OptimizeStartsFromTheSettingIsKeptAndDecidesTheFiles) {
+  PutGradientBmp(temp_, "src/a.bmp", 64, 48);
+  Select(4);
+  engine_.SetOptimize(true);
+  const auto runInto = [&](const std::string& out, bool shown, bool chosen) {
+    TListing confirm, done;
+    TDialogScript script({Convert([&](TfrmConvert& d) {
+                            EXPECT_EQ(d.cboxOptimize->isChecked(), shown) << out;
+                            d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                            d.rbtnSelectFolder->setChecked(true);
+                            d.edtDirDst->setText(QString::fromStdString(temp_.Path() + "/" + out));
+                            d.rbtnImageType[gkPng]->setChecked(true);
+                            d.cboxOptimize->setChecked(chosen);
+                          }),
+                          Listing(confirm), Listing(done)});
+    RunBatchCommand(&window_, conv_, engine_, nullptr);
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(done.title, "変換が終わりました。") << out;
+    return Bytes(temp_.Path() + "/" + out + "/a.png");
+  };
+  const std::string plain = runInto("plain", true, false);
+  EXPECT_EQ(ReadPikraValue("ConvOptimize"), "0");
+  const std::string optimised = runInto("optimised", false, true);
+  EXPECT_EQ(ReadPikraValue("ConvOptimize"), "1");
+  EXPECT_TRUE(engine_.Optimize());  // the main window's setting is left as it was
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(optimised.empty());
+  EXPECT_LT(optimised.size(), plain.size());
+  EXPECT_EQ(PngPaletteEntries(plain), 16);
+  EXPECT_EQ(PngPaletteEntries(optimised), 16);
+}
+
+// Without a stored choice of its own (older settings) the box follows the main window's setting.
+TEST_F(BatchCommand, OptimizeFollowsTheSettingUntilTheDialogStoresItsOwn) {
+  Select(4);
+  for (bool setting : {false, true}) {
+    engine_.SetOptimize(setting);
+    bool shown = !setting;
+    TDialogScript script({Convert([&](TfrmConvert& d) { shown = d.cboxOptimize->isChecked(); }, false)});
+    WritePikraValue("ConvOptimize", "junk");
+    RunBatchCommand(&window_, conv_, engine_, nullptr);
+    EXPECT_EQ(shown, setting);
+  }
+}
+
+// An exact colour count for a palette condition: offered beside the panel's count, named in the
+// condition, written as a palette of exactly that many entries, and shown again next time; a
+// condition without a palette keeps the stored count without offering it, and a stored count that
+// is none is ignored.
+TEST_F(BatchCommand, ExactColourCountIsWrittenAndKept) {
+  PutGradientBmp(temp_, "src/a.bmp", 64, 48);
+  Select(4);
+  const std::string out = temp_.Path() + "/out";
+  TListing confirm, done;
+  TDialogScript script({Convert([&](TfrmConvert& d) {
+                          EXPECT_EQ(d.lblGrphType->text(), "16色");
+                          EXPECT_TRUE(d.cboxColours->isEnabled());
+                          EXPECT_FALSE(d.cboxColours->isChecked());
+                          EXPECT_FALSE(d.spnColours->isEnabled());
+                          EXPECT_EQ(d.spnColours->value(), 16);
+                          d.cboxColours->setChecked(true);
+                          d.spnColours->setValue(100);
+                          EXPECT_EQ(d.lblGrphType->text(), "100色");
+                          EXPECT_EQ(d.spnColours->text(), "100色");
+                          d.edtDirSrc->setText(QString::fromStdString(Folder()));
+                          d.rbtnSelectFolder->setChecked(true);
+                          d.edtDirDst->setText(QString::fromStdString(out));
+                          d.rbtnImageType[gkPng]->setChecked(true);
+                        }),
+                        Listing(confirm), Listing(done)});
+  RunBatchCommand(&window_, conv_, engine_, nullptr);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_EQ(PngPaletteEntries(Bytes(out + "/a.png")), 100);
+  EXPECT_EQ(ReadPikraValue("ConvColours"), "100");
+
+  const struct {
+    int tag;
+    const char* stored;
+    bool offered, checked;
+    int value;
+    const char* kind;
+  } showings[] = {{8, nullptr, true, true, 100, "100色"},
+                  {34, nullptr, false, true, 100, "JPEG 80%"},  // kept through a JPEG condition
+                  {8, "256", true, true, 256, "256色"},
+                  {2, "300", true, false, 4, "4色"},
+                  {2, "12色", true, false, 4, "4色"}};
+  for (const auto& c : showings) {
+    Select(c.tag);
+    if (c.stored) WritePikraValue("ConvColours", c.stored);
+    TDialogScript again({Convert([&](TfrmConvert& d) {
+                           EXPECT_EQ(d.cboxColours->isEnabled(), c.offered) << c.tag;
+                           EXPECT_EQ(d.cboxColours->isChecked(), c.checked) << c.tag;
+                           EXPECT_EQ(d.spnColours->value(), c.value) << c.tag;
+                           EXPECT_EQ(d.lblGrphType->text(), QString::fromUtf8(c.kind)) << c.tag;
+                         }, false)});
+    RunBatchCommand(&window_, conv_, engine_, nullptr);
+    EXPECT_EQ(again.unexpected, 0);
+  }
 }
 
 }  // namespace
