@@ -158,14 +158,17 @@ bool RunAll(size_t count, Work work, int Index, TProgressCallback OnProgress, bo
   if (!OnProgress || pool.empty()) {
     worker();
   } else {
+    // Reports at once and then while the workers run, so that even work that ends before the first
+    // wait is over is heard and can be cancelled.
     std::unique_lock lock(mutex);
-    while (done < count && !stop) {
-      progressed.wait_for(lock, std::chrono::milliseconds(100));
+    for (;;) {
       const size_t d = done;
       lock.unlock();
       OnProgress(Index, static_cast<int>((doneBefore + d) * 100 / total), kPhase, Cancel);
       lock.lock();
       if (Cancel) stop = true;
+      if (done >= count || stop) break;
+      progressed.wait_for(lock, std::chrono::milliseconds(100));
     }
   }
   for (std::thread& t : pool) t.join();
