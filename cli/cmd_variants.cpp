@@ -7,7 +7,7 @@
 // M suffixes) measures every size and prints only the variant with the highest quality figure
 // whose file fits in N bytes, or fails when none does.
 // --colors N (2 … 256) adds one more line (or object) after the panels: a palette variant of exactly
-// N colours.
+// N colours, which --max-bytes weighs beside the panels and --save-dir writes beside theirs.
 // --mask, --range and --trans-color mark transparent parts and trim the picture first, as the range
 // dialog does. --no-auto-orient, --no-colour-management and --keep-alpha choose how IN is read.
 // --optimize measures and writes PNG and JPEG files in their fewest bytes.
@@ -150,21 +150,27 @@ void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size
 }
 
 // The input's base name, "_", the label without ":", and ".jpg" or ".png".
-std::string SaveName(const std::string& input, int tag) {
-  std::string label = PanelLabel(tag);
+std::string SaveName(const std::string& input, std::string label, bool jpeg) {
   std::erase(label, ':');
-  const bool jpeg = VariantKind(tag) == TVariantKind::Jpeg;
   return std::filesystem::path(input).stem().string() + "_" + label + (jpeg ? ".jpg" : ".png");
 }
 
 // Palette and full-colour variants as PNG, JPEG variants as JPEG, as the save command writes them,
-// side by side.
-void SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder) {
-  std::filesystem::create_directories(folder);
+// side by side; the count variant (colours > 0) as PNG after them, named "…_100色.png". False when
+// a cancel stopped the count variant's file.
+bool SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder, int colours,
+                  TTerminalProgress& progress) {
+  const std::filesystem::path dir(folder);
+  std::filesystem::create_directories(dir);
   std::vector<std::pair<int, std::string>> files;
   for (int tag : engine.Panels().tags)
-    files.emplace_back(tag, (std::filesystem::path(folder) / SaveName(input, tag)).string());
+    files.emplace_back(tag, (dir / SaveName(input, PanelLabel(tag), VariantKind(tag) == TVariantKind::Jpeg)).string());
   engine.SaveVariants(files);
+  if (colours == 0) return true;
+  bool cancel = false;
+  const std::string name = (dir / SaveName(input, std::to_string(colours) + "色", false)).string();
+  engine.WriteVariantAs(name, engine.CountVariantSettings(colours), 0, progress.Callback(), cancel);
+  return !cancel;
 }
 
 }  // namespace
@@ -192,7 +198,6 @@ int RunVariants(const TCliArgList& args) {
     uint64_t n = 0;
     if (!ParseCliCount(parsed.options.at("colors"), 256, n) || n < 2)
       return CliUsageError(Say(TCliText::ColoursCountForm), kSynopsis);
-    if (maxBytes) return CliUsageError(Say(TCliText::ColoursWithMaxBytes), kSynopsis);
     colours = static_cast<int>(n);
   }
 
@@ -219,18 +224,25 @@ int RunVariants(const TCliArgList& args) {
   if (!maxBytes && !colours) PrintPanels(engine, parsed.Has("json"), panels);
   if (TCliProgress::Interrupted()) return kExitInterrupted;
   if (engine.Stopped()) return CliFailure(input, Say(TCliText::NotEveryVariant));
+  std::optional<TCountRow> count;
   if (colours) {
     bool cancel = false;
     auto figures = engine.MakeCountVariant(colours, engine.CalcPNGSize(), progress.Callback(), cancel);
     if (!figures || TCliProgress::Interrupted()) return kExitInterrupted;
-    const TCountRow count{colours, *figures};
-    PrintPanels(engine, parsed.Has("json"), panels, &count);
+    count = TCountRow{colours, *figures};
+    if (!maxBytes) PrintPanels(engine, parsed.Has("json"), panels, &*count);
   }
   if (maxBytes) {
     const int best = engine.BestPanelWithin(int64_t(maxBytes));
-    if (best < 0) return CliFailure(input, Say(TCliText::NoVariantFits, {std::to_string(maxBytes)}));
-    PrintPanels(engine, parsed.Has("json"), {size_t(best)});
+    if (count && engine.CountVariantWins(count->figures, int64_t(maxBytes), best))
+      PrintPanels(engine, parsed.Has("json"), {}, &*count);
+    else if (best >= 0)
+      PrintPanels(engine, parsed.Has("json"), {size_t(best)});
+    else
+      return CliFailure(input, Say(TCliText::NoVariantFits, {std::to_string(maxBytes)}));
   }
-  if (parsed.Has("save-dir")) SaveVariants(engine, input, parsed.options.at("save-dir"));
+  if (parsed.Has("save-dir") &&
+      (!SaveVariants(engine, input, parsed.options.at("save-dir"), colours, progress) || TCliProgress::Interrupted()))
+    return kExitInterrupted;
   return 0;
 }

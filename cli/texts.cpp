@@ -110,7 +110,6 @@ constexpr TTextRow kOwnTexts[] = {
     {"pattern {1}", "パターン{1}"},
     {"JPEG:{1}%", "JPEG:{1}%"},
     {"--colors takes a colour count from 2 to 256", "--colors には 2 から 256 の色数を指定します"},
-    {"--colors and --max-bytes do not go together", "--colors と --max-bytes は一緒に使えません"},
 };
 static_assert(std::size(kOwnTexts) == static_cast<size_t>(TCliText::Count), "one row per text");
 

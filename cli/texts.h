@@ -94,7 +94,6 @@ enum class TCliText : uint16_t {
   LabelPattern,
   LabelJpeg,
   ColoursCountForm,
-  ColoursWithMaxBytes,
   Count
 };
 

@@ -743,18 +743,30 @@ std::optional<TVariantEngine::TCountVariant> TVariantEngine::MakeCountVariant(in
                                                                              TProgressCallback progress,
                                                                              bool& cancel) const {
   if (!HasPicture()) throw EUserError("MakeCountVariant: (pbData = nil)");
-  TReductionQuality quality = reductionQuality_;
-  quality.exactCount = true;
-  const TVariantSettings settings = doc_.PaletteSettings(colours, selection_.dither, quality);
+  const TVariantSettings settings = CountVariantSettings(colours);
   TrecPicture made = MakeVariant(doc_.Trimmed(), settings, 0, progress, cancel).picture;
   TPictureGuard guard(made);
   if (cancel || !made.pBits) return std::nullopt;
   TCountVariant result{doc_.QualityOf(made), doc_.SsimOf(made), -1};
   if (pngSize) {
-    result.size = PngByteSize(made, doc_.SizeTransCol(), interlace_, 0, progress, cancel);
+    result.size = PngByteSize(made, doc_.SizeTransCol(), interlace_, 0, progress, cancel, settings.optimize);
     if (cancel) return std::nullopt;
   }
   return result;
+}
+
+TVariantSettings TVariantEngine::CountVariantSettings(int colours) const {
+  TVariantSettings settings = PaletteSettings(colours);
+  settings.reduce.quality.exactCount = true;
+  return settings;
+}
+
+bool TVariantEngine::CountVariantWins(const TCountVariant& count, int64_t maxBytes, int bestPanel) const {
+  if (count.size < 0 || count.size > maxBytes) return false;
+  if (bestPanel < 0) return true;
+  const int tag = panels_.tags[size_t(bestPanel)];
+  const double db = count.psnr.Decibels(), bestDb = VariantQuality(tag)->Decibels();
+  return db > bestDb || (db == bestDb && count.size < VariantSize(tag));
 }
 
 TFitResult TVariantEngine::FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,

@@ -264,6 +264,12 @@ class TVariantEngine {
   };
   std::optional<TCountVariant> MakeCountVariant(int colours, bool pngSize, TProgressCallback progress,
                                                 bool& cancel) const;
+  // How MakeCountVariant makes its variant, for writing it with WriteVariantAs (its file is the one
+  // whose size MakeCountVariant measures).
+  TVariantSettings CountVariantSettings(int colours) const;
+  // Whether a count variant beats the panel that BestPanelWithin chose (−1: none) by the same rule:
+  // its size known and at most maxBytes, a higher quality figure, or an equal one in a smaller file.
+  bool CountVariantWins(const TCountVariant& count, int64_t maxBytes, int bestPanel) const;
   // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2, 4 … 256, with
   // everyCount 2, 3 … 256 with palettes of exactly that many entries; the settings' other reduction
   // choices kept), whose file of the trimmed picture fits in maxBytes, found by bisection; settings

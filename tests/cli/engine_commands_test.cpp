@@ -184,13 +184,62 @@ TEST_F(CliEngine, VariantsAndBatchTakeAnyColourCount) {
       << r.out;
   EXPECT_EQ(r.out.find("null,\"larger\""), std::string::npos) << r.out;  // the size is measured
   EXPECT_EQ(Run({"variants", in, "--colors", "1"}).code, 2);
-  EXPECT_EQ(Run({"variants", in, "--colors", "100", "--max-bytes", "1M"}).code, 2);
 
   r = Run({"batch", dir_.Path() + "/in", "--condition", "100", "--format", "gif", "--dst", dir_.Path() + "/out", "--yes"});
   ASSERT_EQ(r.code, 0) << r.err;
   const int decoded = DecodedColours(dir_.Path() + "/out/photo.gif");
   if (decoded < 0) GTEST_SKIP() << "netpbm missing: colour counts not checked by an independent decoder";
   EXPECT_EQ(decoded, 100);
+}
+
+// Every "size" of a variants --json array, in order.
+std::vector<int64_t> JsonSizes(const std::string& json) {
+  std::vector<int64_t> sizes;
+  for (size_t at = 0; (at = json.find("\"size\":", at)) != std::string::npos; at += 7)
+    sizes.push_back(std::stoll(json.substr(at + 7)));
+  return sizes;
+}
+
+// The count variant of variants --colors is one more candidate of --max-bytes (chosen by the same
+// rule as the panels: the highest quality figure that fits) and one more file of --save-dir, whose
+// bytes are the size it reports, plain and optimised.
+TEST_F(CliEngine, VariantsColourCountTakesPartInMaxBytesAndSaveDir) {
+  const std::string in = PutGradientBmp(dir_, "photo.bmp", 64, 48);
+  for (const char* optimize : {"--png-size", "--optimize"}) {
+    const std::string out = dir_.Path() + "/saved" + optimize;
+    const TCliResult r = Run({"variants", in, "--tags", "6,7", "--colors", "100", "--png-size", optimize, "--json",
+                              "--save-dir", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<int64_t> sizes = JsonSizes(r.out);
+    ASSERT_EQ(sizes.size(), 3u) << r.out;
+    EXPECT_EQ(int64_t(fs::file_size(out + "/photo_100色.png")), sizes[2]) << optimize;
+    EXPECT_EQ(int64_t(fs::file_size(out + "/photo_128色.png")), sizes[1]) << optimize;
+    const int decoded = DecodedColours(out + "/photo_100色.png");
+    if (decoded >= 0) {
+      EXPECT_EQ(decoded, 100) << optimize;
+    }
+  }
+  const std::vector<int64_t> plain = JsonSizes(Run({"variants", in, "--tags", "6,7", "--colors", "100", "--png-size", "--json"}).out);
+  const std::vector<int64_t> optimised =
+      JsonSizes(Run({"variants", in, "--tags", "6,7", "--colors", "100", "--optimize", "--png-size", "--json"}).out);
+  ASSERT_EQ(plain.size(), 3u);
+  ASSERT_EQ(optimised.size(), 3u);
+  EXPECT_LT(optimised[2], plain[2]);  // the count variant is measured optimised too
+  ASSERT_LT(plain[0], plain[2]);
+  ASSERT_LT(plain[2], plain[1]);  // 64 < 100 < 128 colours in bytes, and so in quality
+  const struct {
+    int64_t limit;
+    const char* line;
+  } fits[] = {{plain[1], "128色\t"}, {plain[1] - 1, "100色\t"}, {plain[2], "100色\t"}, {plain[2] - 1, "64色\t"}};
+  for (const auto& f : fits) {
+    const TCliResult r = Run({"variants", in, "--tags", "6,7", "--colors", "100", "--max-bytes", std::to_string(f.limit)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+    EXPECT_EQ(r.out.rfind(f.line, 0), 0u) << f.limit << ": " << r.out;
+  }
+  const TCliResult json = Run({"variants", in, "--tags", "6,7", "--colors", "100", "--max-bytes", std::to_string(plain[2]), "--json"});
+  EXPECT_EQ(json.out.rfind("[{\"panel\":null,\"tag\":null,\"label\":\"100色\"", 0), 0u) << json.out;
+  EXPECT_EQ(Run({"variants", in, "--tags", "6,7", "--colors", "100", "--max-bytes", std::to_string(plain[0] - 1)}).code, 1);
 }
 
 // The "ssim" of variants --json is what scikit-image's structural_similarity finds between the
