@@ -1,9 +1,11 @@
-// The engine of the main window and the one way in for every front end: the loaded picture and its
-// range model (working picture, mask, composite view, trimmed picture), the source colours, the 40
-// variant slots with their byte sizes, the options that shape them, and the operations that bring
-// pictures in, make, discard, measure and write variants. Front ends read the state and the panel
-// texts through the accessors and change it only through the commands; progress, messages and
-// repaints go out through the hooks.
+// The engine of the main window and the one way in for every front end, a façade over its parts:
+// the document (engine/picture_document.h: the loaded picture, its size and range model, the source
+// colours), the choices (engine/variant_choices.h), the 40 variant slots and their discard rules
+// (engine/variant_set.h), their byte sizes and kept files (engine/variant_sizes.h), files and blocks
+// out (engine/variant_export.h) and the panel texts (engine/panel_texts.h). The engine itself lays
+// out the panels and carries out the commands that bring pictures in, make, discard and measure
+// variants. Front ends read the state and the panel texts through the accessors and change it only
+// through the commands; progress, messages and repaints go out through the hooks.
 // Every event discards exactly what depends on it:
 //   new picture or size (ApplySize), range accepted: all variants and sizes;
 //   diffusion changed: variants and sizes 0..19; progressive changed: 20..39;
@@ -28,22 +30,23 @@
 #include <vector>
 
 #include "engine/background_sizes.h"
+#include "engine/panel_texts.h"
 #include "engine/picture_document.h"
 #include "engine/progress_host.h"
 #include "engine/size_fit.h"
 #include "engine/size_setting.h"
+#include "engine/variant_choices.h"
+#include "engine/variant_export.h"
 #include "engine/variant_maker.h"
 #include "engine/variant_save.h"
 #include "engine/variant_selection.h"
+#include "engine/variant_set.h"
+#include "engine/variant_sizes.h"
 #include "picture/quality_figure.h"
 #include "picture/rec_picture.h"
 #include "range/range_model.h"
 #include "support/list_vex.h"
 
-constexpr const char* kJpegFailedText = "JPEG 画像の生成に失敗しました";
-constexpr const char* kNotComputedText = "(未計算)";
-constexpr const char* kLargerMark = "▲";
-constexpr const char* kUnknownSizeText = "(不明)";
 constexpr const char* kLoadFailedText = "ファイルの読込みに失敗しました";
 constexpr const char* kPasteFailedText = "クリップボードの画像を読み込めませんでした";
 
@@ -55,6 +58,9 @@ struct TRangeViewState {
 
 class TVariantEngine {
  public:
+  using TSizeLabelForm = ::TSizeLabelForm;
+  using TCountVariant = ::TCountVariant;
+
   TVariantEngine();
   ~TVariantEngine();
   TVariantEngine(const TVariantEngine&) = delete;
@@ -83,23 +89,23 @@ class TVariantEngine {
   TRect TrimRect() const { return TrimRange(doc_.Range()); }
   bool HasTrans() const { return doc_.Range().HasTrans; }
   TColorRef TransColor() const { return doc_.Range().TransColor; }
-  const TVariantSelection& Selection() const { return selection_; }
-  bool Interlace() const { return interlace_; }
-  bool Optimize() const { return optimize_; }
-  bool CalcPNGSize() const { return calcPngSize_; }
-  const TReductionQuality& ReductionQuality() const { return reductionQuality_; }
+  const TVariantSelection& Selection() const { return choices_.selection; }
+  bool Interlace() const { return choices_.interlace; }
+  bool Optimize() const { return choices_.optimize; }
+  bool CalcPNGSize() const { return choices_.calcPngSize; }
+  const TReductionQuality& ReductionQuality() const { return choices_.reductionQuality; }
   const TSizeSetting& CurrentSize() const { return doc_.CurrentSize(); }
   const TSizeSetting& DefaultSize() const { return doc_.DefaultSize(); }
   int32_t SourceColorCount() const { return doc_.SourceColorCount(); }
   const TListPtrVex& SourceColors() const { return doc_.SourceColors(); }
-  int32_t PatternBits() const { return patternBits_; }
+  int32_t PatternBits() const { return choices_.patternBits; }
   // The made variant of a tag, or nullptr (also for a tag outside 0..39).
-  const TrecPicture* Variant(int tag) const;
+  const TrecPicture* Variant(int tag) const { return variants_.Variant(tag); }
   // Byte size of a tag's file, −1 when not computed.
-  int32_t VariantSize(int tag) const;
+  int32_t VariantSize(int tag) const { return sizes_.Size(tag); }
   // The quality figure of a made variant against the trimmed picture (marked pixels left out when
   // transparency is on), or nullptr while the variant is not made.
-  const TPsnr* VariantQuality(int tag) const;
+  const TPsnr* VariantQuality(int tag) const { return variants_.Quality(tag); }
   // The structural similarity of a made variant against the trimmed picture (with transparency on,
   // the windows centred on marked pixels left out), computed when asked; nullopt while the variant
   // is not made or when no window fits the picture.
@@ -110,33 +116,29 @@ class TVariantEngine {
   // --- The panels and their texts ------------------------------------------------------------------
   // No panel is in use (and no variant is made in the slots) before the first LayoutVariants.
   const TPanelAssignment& Panels() const { return panels_; }
-  int PanelTag(int panel) const;  // 0 for a panel not in use
-  std::string PanelCaption(int panel) const;  // "16色", "パターン１", "JPEG:80%"; "" when not in use
+  int PanelTag(int panel) const { return texts_.PanelTag(panel); }  // 0 for a panel not in use
+  // "16色", "パターン１", "JPEG:80%"; "" when not in use
+  std::string PanelCaption(int panel) const { return texts_.Caption(panel); }
   bool PanelButtonsEnabled(int panel) const;
-  // "(12,345Byte)" when the size is known ("▲(12,345Byte)" when not smaller than the source file), "(未計算)" when not; "(不明)" on the first panel while
-  // there is no picture.
+  // "(12,345Byte)" when the size is known ("▲(12,345Byte)" when not smaller than the source file),
+  // "(未計算)" when not; "(不明)" on the first panel while there is no picture.
   std::string SizeLabel(int panel) const {
     return SizeLabel(panel, qualityInLabel_ ? TSizeLabelForm::WithQuality : TSizeLabelForm::Size);
   }
   // The label in a given form, whatever the option says: shorter forms for narrow panels.
-  enum class TSizeLabelForm {
-    WithQuality,  // "(12,345Byte) 38.52 dB"
-    Size,         // "(12,345Byte)"
-    Number,       // "(12,345)"
-  };
-  std::string SizeLabel(int panel, TSizeLabelForm form) const;
+  std::string SizeLabel(int panel, TSizeLabelForm form) const { return texts_.SizeLabel(panel, form); }
   // "PSNR 38.52 dB", "PSNR ∞ (劣化なし)" for the panel's variant; empty while it is not made.
-  std::string QualityText(int panel) const;
+  std::string QualityText(int panel) const { return texts_.QualityText(panel); }
   // The byte size of the file the picture was opened from; 0 for a pasted or scanned picture.
   int64_t SourceFileBytes() const { return doc_.SourceFileBytes(); }
   // Whether the variant's file is known to be at least as large as the picture's own file (its size
   // label then starts with "▲").
-  bool VariantLarger(int tag) const;
+  bool VariantLarger(int tag) const { return texts_.VariantLarger(tag); }
   // The panel's tooltip: the quality figure and, for a larger file, a line saying so.
-  std::string PanelToolTip(int panel) const;
+  std::string PanelToolTip(int panel) const { return texts_.ToolTip(panel); }
   // The panel whose variant has the highest quality figure among those whose size is known and at
   // most maxBytes (the smaller file on equal figures, the earlier panel on equal sizes); −1 if none.
-  int BestPanelWithin(int64_t maxBytes) const;
+  int BestPanelWithin(int64_t maxBytes) const { return texts_.BestPanelWithin(maxBytes); }
   // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
   const std::string& ConditionLine() const { return doc_.ConditionLine(); }
 
@@ -169,7 +171,7 @@ class TVariantEngine {
 
   // --- Settings and commands -----------------------------------------------------------------------
   // Start-up settings (no work is done; LayoutVariants or a picture follows).
-  void SetSelection(const TVariantSelection& selection) { selection_ = selection; }
+  void SetSelection(const TVariantSelection& selection) { choices_.selection = selection; }
   void SetDefaultSize(const TSizeSetting& size) { doc_.SetDefaultSize(size); }
   // The refined palette and the kind of diffusion of the palette variants.
   void SetReductionQuality(const TReductionQuality& quality);
@@ -199,10 +201,10 @@ class TVariantEngine {
   // PNG and JPEG files in their fewest bytes for the same pixels ("ファイルを最適化"): the JPEG
   // variants and every PNG size are made again.
   void SetOptimize(bool on);
-  void ToggleDither() { SetDither(!selection_.dither); }
-  void ToggleProgressive() { SetProgressive(!selection_.progressive); }
-  void ToggleInterlace() { SetInterlace(!interlace_); }
-  void ToggleCalcPNGSize() { SetCalcPNGSize(!calcPngSize_); }
+  void ToggleDither() { SetDither(!choices_.selection.dither); }
+  void ToggleProgressive() { SetProgressive(!choices_.selection.progressive); }
+  void ToggleInterlace() { SetInterlace(!choices_.interlace); }
+  void ToggleCalcPNGSize() { SetCalcPNGSize(!choices_.calcPngSize); }
 
   void LayoutVariants();
   void GenerateVariants();
@@ -213,7 +215,7 @@ class TVariantEngine {
   // Takes the sizes the background has measured into the labels (their panels are notified).
   void CollectBackgroundSizes();
   // Whether a background measurement is queued or running.
-  bool BackgroundSizesBusy() const { return background_.Busy(); }
+  bool BackgroundSizesBusy() const { return sizes_.BackgroundBusy(); }
   // Waits until the background has measured everything queued, then collects it.
   void WaitForBackgroundSizes();
   // Whether the size labels end with the quality figure ("(12,345Byte) 38.52 dB").
@@ -221,68 +223,76 @@ class TVariantEngine {
   bool QualityInLabel() const { return qualityInLabel_; }
   // Threads that make variants and measure sizes side by side: 0 one per core (the default), 1 one
   // variant after the other on the calling thread, stopping at the first that fails or is cancelled.
-  void SetWorkerThreads(unsigned threads) { workerThreads_ = threads; }
+  void SetWorkerThreads(unsigned threads) { choices_.workerThreads = threads; }
 
   // --- Variants out --------------------------------------------------------------------------------
   // How the variant of a tag is made from the trimmed picture (the engine's options, mask and
   // source colours); raises "TfrmPikra.MakeFarecPicture: Invalid iIndex" for a tag naming none.
-  TVariantSettings SettingsForTag(int tag) const;
+  TVariantSettings SettingsForTag(int tag) const { return ChosenSettings(tag, choices_, doc_); }
   // A reduction of the trimmed picture to a number of colours (2 … 256) as the palette variants are
   // made: the source's own colours when they fit, the mask's transparency, the diffusion option and
   // the reduction quality; callers may change the other reduction choices.
-  TVariantSettings PaletteSettings(int colours) const;
+  TVariantSettings PaletteSettings(int colours) const { return ChosenPaletteSettings(colours, choices_, doc_); }
   // Writes the made variant of a tag as the save command does ("" when written, else the message
   // why nothing was written; writer errors raise).
-  std::string SaveVariant(int tag, const std::string& fileName) const;
+  std::string SaveVariant(int tag, const std::string& fileName) const { return export_.SaveVariant(tag, fileName); }
   // Several saves at once, side by side on the worker threads; the answers in the files' order.
-  std::vector<std::string> SaveVariants(const std::vector<std::pair<int, std::string>>& files) const;
+  std::vector<std::string> SaveVariants(const std::vector<std::pair<int, std::string>>& files) const {
+    return export_.SaveVariants(files);
+  }
   // A packed-DIB block of the made variant of a tag for the clipboard (nullptr when not made); the
   // caller owns the block.
-  void* VariantClipboardBlock(int tag) const;
+  void* VariantClipboardBlock(int tag) const { return export_.ClipboardBlock(tag); }
   // One variant of the current trimmed picture with the given settings, written to a file in the
   // format its name's extension names (a JPEG name writes the trimmed picture at the settings'
   // quality). "" when written or cancelled (cancel tells which), else the refusal. A cancel the
   // progress callback reports before the file is put in place leaves the earlier file as it was.
   std::string WriteVariantAs(const std::string& fileName, const TVariantSettings& settings, int progressIndex,
-                             TProgressCallback progress, bool& cancel) const;
+                             TProgressCallback progress, bool& cancel) const {
+    return export_.WriteVariantAs(fileName, settings, progressIndex, progress, cancel);
+  }
   // The two halves of WriteVariantAs, for a caller that looks at the bytes before they are put in
   // place (or sends them elsewhere): the file prepared in memory in the format ("" when prepared or
   // cancelled, cancel tells which, else the refusal), then put in place as the file; a cancel the
   // progress callback reports before that leaves the earlier file as it was.
   std::string PrepareVariantAs(TFileFormat format, const TVariantSettings& settings, TPreparedFile& out,
-                               int progressIndex, TProgressCallback progress, bool& cancel) const;
+                               int progressIndex, TProgressCallback progress, bool& cancel) const {
+    return export_.PrepareVariantAs(format, settings, out, progressIndex, progress, cancel);
+  }
   void CommitPrepared(const std::string& fileName, const TPreparedFile& file, int progressIndex,
-                      TProgressCallback progress, bool& cancel) const;
+                      TProgressCallback progress, bool& cancel) const {
+    export_.CommitPrepared(fileName, file, progressIndex, progress, cancel);
+  }
   // A palette variant of any colour count (2 … 256; exactly that many entries where the picture
   // has more colours) beside the panels, made from the trimmed picture with the selection's
   // diffusion and the reduction quality: its quality figures and, with pngSize, the byte size of
   // its PNG file (−1 otherwise). Nothing when cancelled.
-  struct TCountVariant {
-    TPsnr psnr;
-    std::optional<double> ssim;
-    int64_t size = -1;
-  };
   std::optional<TCountVariant> MakeCountVariant(int colours, bool pngSize, TProgressCallback progress,
-                                                bool& cancel) const;
+                                                bool& cancel) const {
+    return export_.MakeCountVariant(colours, pngSize, progress, cancel);
+  }
   // How MakeCountVariant makes its variant, for writing it with WriteVariantAs (its file is the one
   // whose size MakeCountVariant measures).
-  TVariantSettings CountVariantSettings(int colours) const;
+  TVariantSettings CountVariantSettings(int colours) const { return export_.CountVariantSettings(colours); }
   // Whether a count variant beats the panel that BestPanelWithin chose (−1: none) by the same rule:
   // its size known and at most maxBytes, a higher quality figure, or an equal one in a smaller file.
-  bool CountVariantWins(const TCountVariant& count, int64_t maxBytes, int bestPanel) const;
+  bool CountVariantWins(const TCountVariant& count, int64_t maxBytes, int bestPanel) const {
+    return texts_.BeatsPanel(count.psnr, count.size, maxBytes, bestPanel);
+  }
   // The highest JPEG quality (10 … 100 in steps of 5), or the most palette colours (2, 4 … 256, with
   // everyCount 2, 3 … 256 with palettes of exactly that many entries; the settings' other reduction
   // choices kept), whose file of the trimmed picture fits in maxBytes, found by bisection; settings
   // takes the choice when one fits. The sizes are those the files written by WriteVariantAs take.
   TFitResult FitJpegQuality(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
-                            bool& cancel) const;
+                            bool& cancel) const {
+    return export_.FitJpegQuality(settings, maxBytes, progress, cancel);
+  }
   TFitResult FitPaletteColours(TVariantSettings& settings, int64_t maxBytes, TProgressCallback progress,
-                               bool& cancel, bool everyCount = false) const;
+                               bool& cancel, bool everyCount = false) const {
+    return export_.FitPaletteColours(settings, maxBytes, progress, cancel, everyCount);
+  }
 
  private:
-  TrecPicture MakeFarecPicture(int tag, int progressIndex, TProgressRun& run, TPaletteSplitCache& splits);
-  void GenerateOneByOne();
-  void GenerateSideBySide();
   // opacity: the picture's opacity plane (empty: opaque), see TPictureDocument::Take.
   void TakeIn(TrecPicture& picture, bool resume, int64_t sourceFileBytes = 0, std::vector<uint8_t> opacity = {});
   // After a new mask and view: resumed, every variant discarded and the visible ones made.
@@ -290,48 +300,34 @@ class TVariantEngine {
   // A packed DIB read and taken in; false when it cannot be read.
   bool TakePackedDib(const void* block, bool resume);
   void ResetVariants(bool resetRangeView);
-  void DiscardVariants(int first, int last);
+  // The slots' variants, sizes and files go (their panels' buttons disabled).
+  void DiscardVariants(TSlotRange slots);
+  void DiscardVariant(int tag);
+  // The sizes and files of the colour slots go (their panels notified).
   void InvalidateColorSizes();
   // After variants appear or sizes were discarded: measured in the background, or with the
   // progress run while the PNG size option is on.
   void MeasureSizes();
   void StartBackgroundSizes();
-  // The file a made variant's save command writes (its PNG or JPEG form).
-  TVariantFile VariantFile(int tag) const;
-  // Keeps the encoded file of a measured size, for the save to write as it is, while the kept files
-  // stay within their memory budget; drops it again.
-  void KeepFile(int tag, TFileFormat format, const TFileBytes& bytes);
-  void DropFile(int tag);
+  // The panels' made variants whose sizes are not known, in panel order.
+  std::vector<TPngSizeJob> MissingSizes() const;
   void NotifyAll() const;
   void Notify(int panel) const;
   void Show(const std::string& message) const;
 
   TPictureDocument doc_;
+  TVariantChoices choices_;
   TLoadOptions loadOptions_;
   std::vector<TLoadWarning> loadWarnings_;
-  TVariantSelection selection_;
-  bool interlace_ = false;
-  bool optimize_ = false;
-  bool calcPngSize_ = false;
   uint64_t expectedBytesPerPixel_ = 0;
-  TReductionQuality reductionQuality_;
-  int32_t patternBits_ = 0;
-  std::array<TrecPicture, kVariantSlots> variants_{};
-  std::array<int32_t, kVariantSlots> sizes_;
-  std::array<std::optional<TPsnr>, kVariantSlots> quality_;
-  std::array<TPreparedFile, kVariantSlots> files_;  // the encoded files behind the known sizes
-  size_t keptBytes_ = 0;
-  unsigned workerThreads_ = 0;
+  TVariantSet variants_;
+  TVariantSizes sizes_;  // after variants_: its background workers end before any picture goes
+  TPanelAssignment panels_;
+  std::array<bool, kPanelCount> buttonsEnabled_{};
   bool qualityInLabel_ = false;
   bool sizesInBackground_ = false;
   bool stopFlag_ = false;
   TRangeViewState rangeView_;
-  TPanelAssignment panels_;
-  std::array<bool, kPanelCount> buttonsEnabled_{};
-  TBackgroundSizes background_;  // reads variants_; stopped before any of them goes
+  TPanelTexts texts_{doc_, panels_, variants_, sizes_};
+  TVariantExport export_{doc_, choices_, variants_, sizes_};
 };
-
-// Thousands separated with ",": 12345 → "12,345".
-std::string GroupThousands(int64_t value);
-// "38.52 dB", or "∞ (劣化なし)" for an identical picture.
-std::string PsnrText(const TPsnr& psnr);

@@ -1,0 +1,177 @@
+#include "engine/variant_set.h"
+
+#include "engine/parallel_tasks.h"
+#include "picture/palette_construction.h"
+
+namespace {
+
+bool ValidTag(int tag) { return tag >= 0 && tag < kVariantSlots; }
+
+// One missing variant made on a worker: its settings, taken on the calling thread, and the result.
+struct TVariantJob {
+  int panel = 0, tag = 0;
+  bool valid = true;  // false: the tag names no variant
+  TVariantSettings settings;
+  TVariantResult made;
+  TPsnr quality;
+  bool jpegFailed = false;
+};
+
+int VariantTaskPosition(int percent, const std::string& phase) {
+  return phase == "JPEG 圧縮中" || phase == "JPEG 展開中"
+             ? PositionWithinItem(TProgressRunMode::JpegVariants, percent, phase)
+             : PositionWithinItem(TProgressRunMode::ColourGeneration, percent, phase);
+}
+
+}  // namespace
+
+bool ReductionQualityDiscards(int tag) {
+  const TVariantKind kind = VariantKind(tag);
+  return kind == TVariantKind::Palette || kind == TVariantKind::Pattern;
+}
+
+TVariantSet::~TVariantSet() {
+  for (TrecPicture& p : pictures_) RecPictureFree(p);
+}
+
+const TrecPicture* TVariantSet::Variant(int tag) const {
+  return ValidTag(tag) && pictures_[static_cast<size_t>(tag)].pBits ? &pictures_[static_cast<size_t>(tag)] : nullptr;
+}
+
+const TPsnr* TVariantSet::Quality(int tag) const {
+  return ValidTag(tag) && quality_[static_cast<size_t>(tag)] ? &*quality_[static_cast<size_t>(tag)] : nullptr;
+}
+
+void TVariantSet::Discard(int tag) {
+  RecPictureFree(pictures_[static_cast<size_t>(tag)]);
+  quality_[static_cast<size_t>(tag)].reset();
+}
+
+void TVariantSet::Put(int tag, TrecPicture& picture) {
+  TrecPicture& slot = pictures_[static_cast<size_t>(tag)];
+  RecPictureFree(slot);
+  slot = picture;
+  picture = TrecPicture{};
+}
+
+void TVariantSet::MakeMissing(const TMakeRun& run, bool& stop) {
+  if (run.threads == 1)
+    OneByOne(run, stop);
+  else
+    SideBySide(run, stop);
+}
+
+void TVariantSet::OneByOne(const TMakeRun& run, bool& stop) {
+  const std::vector<int>& tags = *run.tags;
+  const int panelCount = static_cast<int>(tags.size());
+  int missing = 0;
+  for (int tag : tags)
+    if (!Made(tag)) ++missing;
+  TProgressRun progress(run.progress);
+  TPaletteSplitCache splits;
+  int made = 0;
+  for (int panel = 0; panel < panelCount; ++panel) {
+    const int tag = tags[static_cast<size_t>(panel)];
+    if (!Made(tag)) {
+      progress.Begin(TProgressRunMode::ColourGeneration, missing, false);
+      TrecPicture result{};
+      try {
+        TVariantSettings settings = run.settingsOf(tag);
+        settings.reduce.splits = &splits;
+        const bool jpeg = settings.form == TVariantForm::Jpeg;
+        progress.SetMode(jpeg ? TProgressRunMode::JpegVariants : TProgressRunMode::ColourGeneration);
+        const TProgressCallback callback =
+            settings.form == TVariantForm::FullColour ? TProgressCallback{} : progress.Callback();
+        try {
+          TVariantResult variant = MakeVariant(run.document->Trimmed(), settings, made, callback, stop);
+          if (jpeg && variant.picture.pBits) run.jpegMade(tag, variant);
+          result = variant.picture;
+        } catch (...) {
+          if (!jpeg) throw;
+          run.show(kJpegFailedText);
+        }
+      } catch (...) {
+        result = TrecPicture{};
+      }
+      Put(tag, result);
+      if (!Made(tag)) {
+        stop = true;
+        run.stoppedAt(panel);
+        return;
+      }
+      ++made;
+      quality_[static_cast<size_t>(tag)] = run.document->QualityOf(pictures_[static_cast<size_t>(tag)]);
+    }
+    run.panelDone(panel, true);
+  }
+}
+
+// The missing variants are made side by side, one task each; every panel is filled in as its
+// variant is ready.
+void TVariantSet::SideBySide(const TMakeRun& run, bool& stop) {
+  std::vector<TVariantJob> jobs;
+  for (size_t panel = 0; panel < run.tags->size(); ++panel) {
+    const int tag = (*run.tags)[panel];
+    if (Made(tag)) {
+      run.panelDone(static_cast<int>(panel), true);
+      continue;
+    }
+    TVariantJob job;
+    job.panel = static_cast<int>(panel);
+    job.tag = tag;
+    try {
+      job.settings = run.settingsOf(tag);
+    } catch (...) {
+      job.valid = false;
+    }
+    jobs.push_back(job);
+  }
+  if (jobs.empty()) return;
+  const TPictureDocument& document = *run.document;
+  const TrecPicture& source = document.Trimmed();
+  // The palette variants of the run share the splits of the trimmed picture.
+  TPaletteSplitCache splits;
+  for (TVariantJob& job : jobs) job.settings.reduce.splits = &splits;
+  TParallelTasks tasks;
+  tasks.count = static_cast<int>(jobs.size());
+  tasks.threads = run.threads;
+  tasks.position = VariantTaskPosition;
+  tasks.work = [&](int i, TProgressCallback progress) {
+    TVariantJob& job = jobs[static_cast<size_t>(i)];
+    if (!job.valid) return;
+    bool cancel = false;
+    const bool full = job.settings.form == TVariantForm::FullColour;
+    try {
+      job.made = MakeVariant(source, job.settings, 0, full ? TProgressCallback{} : progress, cancel);
+    } catch (...) {
+      RecPictureFree(job.made.picture);
+      job.jpegFailed = job.settings.form == TVariantForm::Jpeg;
+      return;
+    }
+    if (job.made.picture.pBits) job.quality = document.QualityOf(job.made.picture);
+  };
+  tasks.done = [&](int i) {
+    TVariantJob& job = jobs[static_cast<size_t>(i)];
+    if (job.jpegFailed) run.show(kJpegFailedText);
+    const bool made = job.made.picture.pBits != nullptr;
+    if (made && job.settings.form == TVariantForm::Jpeg) run.jpegMade(job.tag, job.made);
+    if (made) quality_[static_cast<size_t>(job.tag)] = job.quality;
+    Put(job.tag, job.made.picture);
+    if (!made) stop = true;
+    run.panelDone(job.panel, made);
+  };
+  TProgressRun progress(run.progress);
+  progress.Begin(TProgressRunMode::ParallelVariants, tasks.count, false);
+  try {
+    if (!RunParallelTasks(tasks, progress.Callback())) stop = true;
+  } catch (...) {
+    stop = true;
+  }
+  // Tasks that never ran (the run was cancelled first) leave their panels empty.
+  for (TVariantJob& job : jobs) {
+    if (Made(job.tag)) continue;
+    RecPictureFree(job.made.picture);
+    stop = true;
+    run.panelDone(job.panel, false);
+  }
+}
