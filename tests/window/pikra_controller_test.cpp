@@ -297,6 +297,9 @@ TEST_F(PikraWindowTest, CancelStopsGenerationAndLeavesLaterPanelsDisabled) {
 // Closing the window during a run cancels the run; the window closes once the run has stopped.
 TEST_F(PikraWindowTest, ClosingDuringARunCancelsItThenCloses) {
   TProgram program;
+  // One variant after the other: the close is heard at the first report that moves the bar, which
+  // side by side may never come when every task ends before the caller next looks.
+  program.controller.Engine().SetWorkerThreads(1);
   bool stillOpen = false;
   program.controller.ProgressCreated = [&](TfrmProgress& progress) {
     progress.TickCount = [] { return 100000u; };
