@@ -7,6 +7,7 @@
 #include "picture/psnr.h"
 #include "picture/colour_count.h"
 #include "picture/ssim.h"
+#include "platform/stream.h"
 #include "platform/user_error.h"
 #include "range/range_rect.h"
 
@@ -141,6 +142,19 @@ TPsnr TPictureDocument::QualityOf(const TrecPicture& made) const {
                      static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
 }
 
+TPsnr TPictureDocument::LossyQuality(TFileFormat format, const std::vector<uint8_t>& bytes, int index,
+                                     TProgressCallback progress, bool& cancel) const {
+  const TrecPicture& source = range_.TrimmedPicture;
+  const uint8_t* mask = range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr;
+  TPsnrRows figure(source.pBIHeader, source.pBits, mask, static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
+  TMemoryStream stream(bytes);
+  const TRect whole{0, 0, RecPictureWidth(source), RecPictureHeight(source)};
+  OutputFormatOf(format).decodePart(stream, whole, [&](int y, const uint8_t* bgr, int width) {
+    figure.AddRow(y, bgr, width);
+  }, index, progress, cancel);
+  return figure.Result();
+}
+
 TPsnr TPictureDocument::FileQuality(const TVariantSettings& settings, TFileFormat format, TProgressCallback progress,
                                     bool& cancel) const {
   TVariantSettings made = settings;
@@ -148,6 +162,11 @@ TPsnr TPictureDocument::FileQuality(const TVariantSettings& settings, TFileForma
   if (format == TFileFormat::Webp) made.form = TVariantForm::Webp;
   if (format == TFileFormat::Avif) made.form = TVariantForm::Avif;
   if (made.form == TVariantForm::FullColour) return TPsnr{};
+  if (made.form != TVariantForm::Palette) {
+    const TFileBytes bytes = LossyBytes(Trimmed(), made, 0, progress, cancel);
+    if (!bytes) return TPsnr{};
+    return LossyQuality(LossyFormatOf(made.form), *bytes, 0, progress, cancel);
+  }
   TrecPicture variant = MakeVariant(Trimmed(), made, 0, progress, cancel).picture;
   TPictureGuard guard(variant);
   if (cancel || !variant.pBits) return TPsnr{};

@@ -75,6 +75,11 @@ class TPictureDocument {
   // The quality figure of a made picture against the trimmed one (marked pixels left out when
   // transparency is on). Read-only: workers call it.
   TPsnr QualityOf(const TrecPicture& made) const;
+  // The same figure of a lossy file's picture (JPEG, WebP, AVIF: its bytes), summed while its rows
+  // are decoded, without a decoded picture. cancel tells whether the progress callback cancelled
+  // it. Decoder errors raise.
+  TPsnr LossyQuality(TFileFormat format, const std::vector<uint8_t>& bytes, int index, TProgressCallback progress,
+                     bool& cancel) const;
   // The quality figure of the file of a variant in a format: a lossy file (JPEG, WebP, AVIF) decoded
   // again, a palette variant as it is made, a full-colour file identical. cancel tells whether it
   // was cancelled.

@@ -211,9 +211,7 @@ class TSearch {
     file.webpMethod = kWebpThoroughMethod;
     TSmallestFile made = Prepare(format, file, parameter, {}, cancel);
     if (cancel || !made.bytes) return trial;
-    TrecPicture decoded = DecodeLossyFile(format, *made.bytes);
-    TPictureGuard guard(decoded);
-    made.psnr = trial.psnr = doc_.QualityOf(decoded);
+    made.psnr = trial.psnr = doc_.LossyQuality(format, *made.bytes, 0, {}, cancel);
     trial.files.push_back(made);
     return trial;
   }

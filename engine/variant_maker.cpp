@@ -1,5 +1,6 @@
 #include "engine/variant_maker.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/variant_save.h"
@@ -11,6 +12,7 @@
 #include "formats/webp_file.h"
 #include "picture/colour_reduction.h"
 #include "platform/stream.h"
+#include "platform/user_error.h"
 
 TReduceTransparency TrimmedTransparency(const TRangeModel& model) {
   return {model.HasTrans, TrimMaskTopLeft(model), static_cast<ptrdiff_t>(RecPictureStride(model.Mask)),
@@ -74,19 +76,58 @@ TrecPicture DecodeLossyFile(TFileFormat format, const std::vector<uint8_t>& byte
   return picture;
 }
 
-bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,
-                    bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes) {
-  const bool webp = settings.form == TVariantForm::Webp;
+TFileFormat LossyFormatOf(TVariantForm form) {
+  return form == TVariantForm::Jpeg ? TFileFormat::Jpeg : form == TVariantForm::Webp ? TFileFormat::Webp
+                                                                                      : TFileFormat::Avif;
+}
+
+TFileBytes LossyBytes(const TrecPicture& source, const TVariantSettings& settings, int index,
+                      TProgressCallback progress, bool& cancel) {
   const TVariantFile file = DescribeVariantFile(settings, source, nullptr, false);
   TMemoryStream stream;
-  OutputFormatOf(webp ? TFileFormat::Webp : TFileFormat::Avif).encode(stream, file, index, progress, cancel);
-  if (cancel) return false;
-  const int32_t length = static_cast<int32_t>(stream.Size());
+  OutputFormatOf(LossyFormatOf(settings.form)).encode(stream, file, index, progress, cancel);
+  if (cancel) return nullptr;
   std::vector<uint8_t> coded = stream.Take();
-  decoded = DecodeLossyFile(webp ? TFileFormat::Webp : TFileFormat::Avif, coded);
+  // Kept as long as its variant: without the room the stream grew by.
+  coded.shrink_to_fit();
+  return std::make_shared<const std::vector<uint8_t>>(std::move(coded));
+}
+
+namespace {
+
+[[noreturn]] void RaisePartOutside() { throw EUserError("DecodeLossyPart: the part leaves the picture"); }
+
+}  // namespace
+
+TrecPicture DecodeLossyPart(TFileFormat format, const std::vector<uint8_t>& bytes, const TRect& part,
+                            const TPoint& origin) {
+  TrecPicture picture{};
+  if (part.Left >= part.Right || part.Top >= part.Bottom) return picture;
+  TPictureGuard guard(picture);
+  RecPictureCreate(picture, {origin.X + part.Left, origin.Y + part.Top}, part.Right - part.Left,
+                   part.Bottom - part.Top, 24, false);
+  const int width = part.Right - part.Left;
+  int rows = 0;
+  TMemoryStream stream(bytes);
+  bool cancel = false;
+  OutputFormatOf(format).decodePart(stream, part, [&](int y, const uint8_t* bgr, int count) {
+    if (count != width) RaisePartOutside();
+    std::memcpy(RecPicturePixelAddress(picture, picture.ptOrigin.X, origin.Y + y), bgr, size_t(3) * size_t(width));
+    ++rows;
+  }, 0, {}, cancel);
+  if (rows != part.Bottom - part.Top) RaisePartOutside();
+  guard.Release();
+  return picture;
+}
+
+bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,
+                    bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes) {
+  const TFileBytes coded = LossyBytes(source, settings, index, progress, cancel);
+  if (!coded) return false;
+  decoded = DecodeLossyFile(LossyFormatOf(settings.form), *coded);
   decoded.ptOrigin = source.ptOrigin;
-  size = length;
-  if (bytes) *bytes = std::make_shared<const std::vector<uint8_t>>(std::move(coded));
+  size = static_cast<int32_t>(coded->size());
+  if (bytes) *bytes = coded;
   return true;
 }
 

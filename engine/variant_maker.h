@@ -79,6 +79,19 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
 // The picture a JPEG, WebP or AVIF file's bytes decode to (24 bits; grey JPEG as 8 bits). Errors raise.
 TrecPicture DecodeLossyFile(TFileFormat format, const std::vector<uint8_t>& bytes);
 
+// The file format of a lossy form (JPEG, WebP, AVIF).
+TFileFormat LossyFormatOf(TVariantForm form);
+// The source encoded in the lossy form of the settings into memory: the file's bytes, none when
+// cancelled. Encoder errors raise.
+TFileBytes LossyBytes(const TrecPicture& source, const TVariantSettings& settings, int index,
+                      TProgressCallback progress, bool& cancel);
+// The part (right and bottom exclusive, within the picture) of a lossy file's picture as a new
+// 24-bit picture of the part's size, exactly the whole decode's pixels there; its origin is the
+// part's top-left corner moved by `origin` (the whole picture's origin). Empty for an empty part.
+// Decoder errors raise, as does a part that leaves the picture.
+TrecPicture DecodeLossyPart(TFileFormat format, const std::vector<uint8_t>& bytes, const TRect& part,
+                            const TPoint& origin);
+
 // Compresses the source as WebP or AVIF (settings.form) into memory and decodes it back, as
 // JpegRoundTrip does.
 bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,

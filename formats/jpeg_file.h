@@ -14,6 +14,7 @@
 #include <string>
 
 #include "formats/picture_extras.h"
+#include "formats/output_format.h"
 #include "picture/progress.h"
 #include "platform/bitmap_types.h"
 #include "platform/stream.h"
@@ -44,3 +45,11 @@ void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bi
                         TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras = nullptr);
 void ReadJpegFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
                   TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras = nullptr);
+
+// The part of a colour JPEG stream's picture (right and bottom exclusive, clipped to the picture)
+// decoded into the sink, exactly the pixels the whole decode gives there: only the rows down to the
+// part's bottom are decoded, the columns around it (cropped at the codec's block columns) and the
+// rows above it without their colour transform. A grey file's rows come as blue, green, red of the
+// grey level. Progress and Cancel as JpegLoadFromStream; no row follows a cancel. Codec errors raise.
+void JpegDecodePart(TStream& stream, const TRect& part, const TPictureRowSink& sink, int Index,
+                    TProgressCallback OnProgress, bool& Cancel);

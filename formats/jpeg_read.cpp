@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/colour_profile.h"
@@ -123,6 +124,26 @@ void FillHeader(BITMAPINFOHEADER* h, const jpeg_decompress_struct& c, int bitCou
   h->biClrUsed = 256;
 }
 
+// Decoding a part: the crop to block columns, the rows above skipped, one row read at a time.
+struct TPartStep {
+  j_decompress_ptr cinfo;
+  JDIMENSION x, width;  // the crop, widened by the codec to its block columns
+  JDIMENSION skip;      // rows to skip
+  JSAMPROW row;
+};
+void StepCrop(void* context) {
+  auto& step = *static_cast<TPartStep*>(context);
+  jpeg_crop_scanline(step.cinfo, &step.x, &step.width);
+}
+void StepSkip(void* context) {
+  auto& step = *static_cast<TPartStep*>(context);
+  jpeg_skip_scanlines(step.cinfo, step.skip);
+}
+void StepReadRow(void* context) {
+  auto& step = *static_cast<TPartStep*>(context);
+  jpeg_read_scanlines(step.cinfo, &step.row, 1);
+}
+
 }  // namespace
 
 void JpegLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, int ScaleShift, int Index,
@@ -184,4 +205,53 @@ void ReadJpegFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& 
                   TProgressCallback OnProgress, bool& Cancel, TPictureExtras* extras) {
   TFileStream stream(name);
   JpegLoadFromStream(stream, header, bits, ScaleShift, Index, OnProgress, Cancel, extras);
+}
+
+void JpegDecodePart(TStream& stream, const TRect& part, const TPictureRowSink& sink, int Index,
+                    TProgressCallback OnProgress, bool& Cancel) {
+  Cancel = false;
+  const int64_t available = stream.Size() - stream.Position();
+  TJpegDecompressor codec;
+  if (OnProgress) codec.InstallProgress(OnProgress, Index, "JPEG 展開中");
+  codec.AttachSource(stream);
+  j_decompress_ptr c = &codec.info;
+  codec.Run(StepHeader, c);
+  CheckPictureSize(c->image_width, c->image_height);
+  RefuseImplausibleSize(*c, available);
+  if (c->out_color_space == JCS_RGB) c->out_color_space = JCS_EXT_BGR;
+  const bool grey = c->out_color_space == JCS_GRAYSCALE;
+  if (!grey && c->out_color_space != JCS_EXT_BGR)
+    throw EUserError("JpegDecodePart: Not Support Color Space:" + std::to_string(c->out_color_space));
+  codec.Run(StepStart, c);
+  const JDIMENSION fullWidth = c->output_width;
+  const TRect p = ClipPart(part, static_cast<int>(fullWidth), static_cast<int>(c->output_height));
+  if (p.Right <= p.Left) return;
+  // One block column and one block row of context around the part: the upsampled chroma of the
+  // part's pixels then comes from the same samples as in the whole decode.
+  const auto blockWidth = static_cast<JDIMENSION>(c->max_h_samp_factor * DCTSIZE);
+  const auto blockHeight = static_cast<JDIMENSION>(c->max_v_samp_factor * DCTSIZE);
+  const auto left = static_cast<JDIMENSION>(p.Left), right = static_cast<JDIMENSION>(p.Right);
+  const auto top = static_cast<JDIMENSION>(p.Top), bottom = static_cast<JDIMENSION>(p.Bottom);
+  TPartStep step{c, left > blockWidth ? left - blockWidth : 0, 0, 0, nullptr};
+  step.width = std::min(fullWidth, right + blockWidth) - step.x;
+  if (step.width < fullWidth) codec.Run(StepCrop, &step);
+  step.skip = top / blockHeight > 1 ? (top / blockHeight - 1) * blockHeight : 0;
+  if (step.skip > 0) codec.Run(StepSkip, &step);
+  const size_t samples = grey ? 1 : 3;
+  std::vector<uint8_t> row(samples * c->output_width);
+  std::vector<uint8_t> expanded(grey ? size_t(3) * (right - left) : 0);
+  step.row = row.data();
+  const bool* cancel = codec.CancelFlag();
+  while (c->output_scanline < bottom && !*cancel) {
+    const JDIMENSION y = c->output_scanline;
+    codec.Run(StepReadRow, &step);
+    if (y < top) continue;
+    const uint8_t* first = row.data() + samples * (left - step.x);
+    if (grey) {
+      for (size_t x = 0; x < expanded.size() / 3; ++x) std::fill_n(expanded.data() + 3 * x, 3, first[x]);
+      first = expanded.data();
+    }
+    sink(static_cast<int>(y), first, p.Right - p.Left);
+  }
+  Cancel = *cancel;
 }

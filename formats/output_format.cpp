@@ -57,13 +57,31 @@ void EncodeAvif(TStream& stream, const TVariantFile& f, int index, TProgressCall
                    index, progress, cancel);
 }
 
+void DecodeJpegPart(TStream& stream, const TRect& part, const TPictureRowSink& sink, int index,
+                    TProgressCallback progress, bool& cancel) {
+  JpegDecodePart(stream, part, sink, index, progress, cancel);
+}
+
+// WebP and AVIF files are decoded whole, then the part's rows handed on.
+using TStillLoader = void (*)(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits);
+template <TStillLoader load>
+void DecodeStillPart(TStream& stream, const TRect& part, const TPictureRowSink& sink, int, TProgressCallback,
+                     bool& cancel) {
+  cancel = false;
+  TrecPicture picture{};
+  TPictureGuard guard(picture);
+  load(stream, picture.pBIHeader, picture.pBits);
+  const TRect p = ClipPart(part, picture.pBIHeader->biWidth, picture.pBIHeader->biHeight);
+  for (int y = p.Top; y < p.Bottom; ++y) sink(y, RecPicturePixelAddress(picture, p.Left, y), p.Right - p.Left);
+}
+
 constexpr TOutputFormat kFormats[] = {
-    {TFileFormat::Jpeg, "jpg", {".jpg", ".jpeg", nullptr}, 0, true, true, EncodeJpeg},
-    {TFileFormat::Png, "png", {".png", nullptr, nullptr}, 1, false, true, EncodePng},
-    {TFileFormat::Bmp, "bmp", {".bmp", nullptr, nullptr}, 2, false, true, EncodeBmp},
-    {TFileFormat::Gif, "gif", {".gif", nullptr, nullptr}, 3, false, false, EncodeGif},
-    {TFileFormat::Webp, "webp", {".webp", nullptr, nullptr}, 4, true, true, EncodeWebp},
-    {TFileFormat::Avif, "avif", {".avif", nullptr, nullptr}, 5, true, true, EncodeAvif},
+    {TFileFormat::Jpeg, "jpg", {".jpg", ".jpeg", nullptr}, 0, true, true, EncodeJpeg, DecodeJpegPart},
+    {TFileFormat::Png, "png", {".png", nullptr, nullptr}, 1, false, true, EncodePng, nullptr},
+    {TFileFormat::Bmp, "bmp", {".bmp", nullptr, nullptr}, 2, false, true, EncodeBmp, nullptr},
+    {TFileFormat::Gif, "gif", {".gif", nullptr, nullptr}, 3, false, false, EncodeGif, nullptr},
+    {TFileFormat::Webp, "webp", {".webp", nullptr, nullptr}, 4, true, true, EncodeWebp, DecodeStillPart<WebPLoadFromStream>},
+    {TFileFormat::Avif, "avif", {".avif", nullptr, nullptr}, 5, true, true, EncodeAvif, DecodeStillPart<AvifLoadFromStream>},
 };
 
 std::string Lower(std::string text) {
@@ -122,3 +140,10 @@ std::string FormatRefusal(TFileFormat format, bool fullColour) {
 }
 
 int PngTransIndex(const TVariantFile& file) { return (file.fullColour || !file.hasTrans) ? -1 : 0; }
+
+TRect ClipPart(const TRect& part, int width, int height) {
+  TRect clipped{std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, width),
+                std::min(part.Bottom, height)};
+  if (clipped.Left >= clipped.Right || clipped.Top >= clipped.Bottom) return {};
+  return clipped;
+}

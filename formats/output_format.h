@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include <functional>
 #include "picture/progress.h"
 #include "picture/rec_picture.h"
 #include "platform/stream.h"
@@ -51,6 +52,22 @@ struct TVariantFile {
 using TFormatEncoder = void (*)(TStream& stream, const TVariantFile& file, int index, TProgressCallback progress,
                                 bool& cancel);
 
+// A part of a picture delivered row by row, as the lossy decoders hand it out: called once per row
+// of the part clipped to the picture, top row first, y the picture's row (0 the top) and bgr the
+// blue, green, red samples of its `width` columns from the part's left (or 0), valid during the
+// call. Whoever receives the rows keeps what it needs (a quality figure summed row by row, the part
+// painted) without a whole picture.
+using TPictureRowSink = std::function<void(int y, const uint8_t* bgr, int width)>;
+// The part clipped to a picture of width × height (right and bottom exclusive); empty when nothing
+// of it lies inside.
+TRect ClipPart(const TRect& part, int width, int height);
+
+// Decodes the part of a lossy file's picture (bytes in the stream) into the sink, as JpegDecodePart
+// does: the pixels of the whole decode, rows top first; a cancel stops it with cancel set. Decoder
+// errors raise.
+using TFormatPartDecoder = void (*)(TStream& stream, const TRect& part, const TPictureRowSink& sink, int index,
+                                    TProgressCallback progress, bool& cancel);
+
 struct TOutputFormat {
   TFileFormat format;
   const char* name;          // "png": the word scripts use for it
@@ -59,6 +76,7 @@ struct TOutputFormat {
   bool lossy;                // compresses the full-colour picture at a quality
   bool takesFullColour;      // a full-colour picture may be written as it is
   TFormatEncoder encode;
+  TFormatPartDecoder decodePart;  // lossy formats; nullptr for the others
 };
 
 // Every format, in the order the batch stores its kinds (JPEG, PNG, BMP, GIF, WebP, AVIF).

@@ -178,6 +178,14 @@ __attribute__((target("avx2"))) uint64_t PaletteRowError(const uint8_t* s, const
 }
 #endif
 
+// 3 for every pixel of a row that is compared.
+uint64_t ComparedSamples(size_t width, const uint8_t* mask) {
+  size_t opaque = width;
+  if (mask)
+    for (size_t x = 0; x < width; ++x) opaque -= mask[x] != 0;
+  return 3 * opaque;
+}
+
 }  // namespace
 
 double TPsnr::Decibels() const {
@@ -213,10 +221,23 @@ TPsnr PicturePsnr(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, con
     const uint8_t* mask = pMask ? pMask - ptrdiff_t(y) * iMaskStride : nullptr;
     result.squaredError += expanded.empty() ? FullRowError(s, v, width, mask)
                                             : PaletteRowError(s, v, width, table, expanded.data(), mask);
-    size_t opaque = width;
-    if (mask)
-      for (size_t x = 0; x < width; ++x) opaque -= mask[x] != 0;
-    result.samples += 3 * opaque;
+    result.samples += ComparedSamples(width, mask);
   }
   return result;
+}
+
+TPsnrRows::TPsnrRows(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, const uint8_t* pMask,
+                     ptrdiff_t iMaskStride)
+    : source_(source), sourceBits_(sourceBits), mask_(pMask), maskStride_(iMaskStride) {
+  if (!source || !sourceBits || source->biBitCount != 24 || source->biWidth <= 0 || source->biHeight <= 0)
+    throw EUserError("PicturePsnr: Invalid Picture");
+}
+
+void TPsnrRows::AddRow(int y, const uint8_t* bgr, int rowWidth) {
+  if (rowWidth != source_->biWidth || y < 0 || y >= source_->biHeight) throw EUserError("PicturePsnr: Invalid Picture");
+  const size_t width = size_t(rowWidth);
+  const uint8_t* s = sourceBits_ + size_t(source_->biHeight - 1 - y) * BmpRowStride(source_->biWidth, 24);
+  const uint8_t* mask = mask_ ? mask_ - ptrdiff_t(y) * maskStride_ : nullptr;
+  result_.squaredError += FullRowError(s, bgr, width, mask);
+  result_.samples += ComparedSamples(width, mask);
 }

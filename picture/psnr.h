@@ -17,3 +17,22 @@
 // "PicturePsnr: Invalid Picture".
 TPsnr PicturePsnr(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, const BITMAPINFOHEADER* variant,
                   const uint8_t* variantBits, const uint8_t* pMask, ptrdiff_t iMaskStride);
+
+// The same figure summed row by row as a 24-bit variant's rows arrive (from a decoder, without a
+// whole picture), against a source and mask as PicturePsnr takes them; each row counted once, in
+// any order. A source that is not 24 bits raises "PicturePsnr: Invalid Picture".
+class TPsnrRows {
+ public:
+  TPsnrRows(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, const uint8_t* pMask, ptrdiff_t iMaskStride);
+  // Row y (0 the top) of the variant: `width` pixels of blue, green, red samples. A row of another
+  // width than the source's, or outside it, raises "PicturePsnr: Invalid Picture".
+  void AddRow(int y, const uint8_t* bgr, int width);
+  const TPsnr& Result() const { return result_; }
+
+ private:
+  const BITMAPINFOHEADER* source_;
+  const uint8_t* sourceBits_;
+  const uint8_t* mask_;
+  ptrdiff_t maskStride_;
+  TPsnr result_;
+};

@@ -471,21 +471,25 @@ void TfrmPikra::PaintSlot(TPaintBoxVex* box, QPainter& painter) {
     painter.fillRect(box->rect(), kPanelGrey);
     return;
   }
-  const TrecPicture* variant = model_ ? model_->Variant(tag) : nullptr;
+  // The part of the area visible inside the scroll box's viewport, in area coordinates: nothing of
+  // it is seen when it is empty.
+  QWidget* viewport = box->parentWidget();
+  QRect visible = box->rect().intersected(QRect(box->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+  if (visible.isEmpty()) return;
+  const TPaintMapping map =
+      MapVisiblePart({visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1}, zoom_);
+  // The variant's picture, or for a lossy variant the part of it the engine decoded.
+  const TrecPicture* trimmed = model_ ? model_->Trimmed() : nullptr;
+  const TrecPicture* variant = trimmed ? model_->PaintSource(tag, map.src) : nullptr;
   if (!variant || !variant->pBits) {
     painter.fillRect(box->rect(), kPanelGrey);
     return;
   }
-  // The part of the area visible inside the scroll box's viewport, in area coordinates.
-  QWidget* viewport = box->parentWidget();
-  QRect visible = box->rect().intersected(QRect(box->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
-  if (visible.isEmpty()) return;
-  TPaintMapping map = MapVisiblePart({visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1}, zoom_);
   TQPainterDC dc(painter);
   const TRect& d = map.dst;
   const TRect& s = map.src;
-  RecPictureStretchBlt(*variant, dc, d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top, variant->ptOrigin.X + s.Left,
-                       variant->ptOrigin.Y + s.Top, s.Right - s.Left, s.Bottom - s.Top, SRCCOPY, nullptr);
+  RecPictureStretchBlt(*variant, dc, d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top, trimmed->ptOrigin.X + s.Left,
+                       trimmed->ptOrigin.Y + s.Top, s.Right - s.Left, s.Bottom - s.Top, SRCCOPY, nullptr);
 }
 
 void TfrmPikra::RepaintPictures() {

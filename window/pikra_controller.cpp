@@ -94,7 +94,7 @@ const TrecPicture* TPikraController::Trimmed() const {
   return engine_.HasPicture() ? &engine_.TrimmedPicture() : nullptr;
 }
 
-const TrecPicture* TPikraController::Variant(int tag) const { return engine_.Variant(tag); }
+const TrecPicture* TPikraController::PaintSource(int tag, const TRect&) const { return engine_.Variant(tag); }
 
 void TPikraController::Guarded(const std::function<void()>& command) {
   try {

@@ -86,7 +86,7 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
 
   // TPreviewModel
   const TrecPicture* Trimmed() const override;
-  const TrecPicture* Variant(int tag) const override;
+  const TrecPicture* PaintSource(int tag, const TRect& part) const override;
 
   // TProgressHost
   void BeginRun(TProgressRunMode mode, int total, bool showNow) override;

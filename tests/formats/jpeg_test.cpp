@@ -184,6 +184,52 @@ TEST(JpegRead, CorpusMatchesDjpeg) {
   EXPECT_EQ(decoded, 29);
 }
 
+// A part of a picture decodes to exactly djpeg's pixels of the whole picture there, for baseline,
+// progressive, arithmetic and grey files and parts at the corners, inside, along the edges, of one
+// pixel and reaching out of the picture; rows come top first, once each; a part outside gives none.
+TEST(JpegRead, PartMatchesTheWholeDecode) {
+  if (!HaveTool("djpeg")) {
+    std::printf("djpeg missing: not compared\n");
+    return;
+  }
+  TrecPicture pic = MakePicture(301, 233, 24, 0);
+  TPictureGuard guard(pic);
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"baseline", Encode(pic, 80)},
+      {"progressive", Encode(pic, 60, true)},
+      {"testorig", ReadFileBytes(kJpegDir + "libjpeg-turbo/testorig.jpg")},
+      {"arithmetic", ReadFileBytes(kJpegDir + "libjpeg-turbo/testimgari.jpg")},
+      {"grey", ReadFileBytes(kJpegDir + "libjpeg-turbo/testimggray.jpg")}};
+  const TRect parts[] = {{0, 0, 40, 30},     {37, 45, 150, 101}, {100, 70, 101, 71}, {190, 120, 400, 300},
+                         {-5, 17, 12, 148},  {0, 0, 400, 400},   {220, 0, 227, 5},   {500, 10, 600, 20}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = TempFile("part.jpg");
+    WriteFileBytes(path, bytes);
+    const auto out = RunTool({"djpeg", "-ppm", path});
+    ASSERT_TRUE(out);
+    const auto whole = ParsePnm(*out);
+    ASSERT_TRUE(whole);
+    for (const TRect& part : parts) {
+      SCOPED_TRACE(std::to_string(part.Left) + "," + std::to_string(part.Top));
+      const TRect inside = ClipPart(part, whole->width, whole->height);
+      TMemoryStream stream(bytes);
+      bool cancel = true;
+      int nextRow = inside.Top;
+      JpegDecodePart(stream, part, [&](int y, const uint8_t* bgr, int width) {
+        ASSERT_EQ(y, nextRow++);
+        ASSERT_EQ(width, inside.Right - inside.Left);
+        for (int x = inside.Left; x < inside.Right; ++x, bgr += 3) {
+          const uint32_t expected = whole->pixels[size_t(y) * size_t(whole->width) + size_t(x)];
+          ASSERT_EQ(uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0], expected) << x << "," << y;
+        }
+      }, 0, {}, cancel);
+      EXPECT_FALSE(cancel);
+      EXPECT_EQ(nextRow, inside.Bottom);
+    }
+  }
+}
+
 TEST(JpegRead, GreyIsEightBitsWithIdentityTable) {
   TBlocks b;
   ASSERT_EQ(Decode(ReadFileBytes(kJpegDir + "libjpeg-turbo/testimggray.jpg"), b), "");

@@ -130,7 +130,8 @@ TEST(PicturePsnr, APaletteVariantOfAnyWidthGivesTheClosedFormValue) {
 }
 
 // Random full-colour and palette variants under a random mask, at widths on either side of the
-// 8-pixel steps: the sum over the compared pixels, worked out pixel by pixel.
+// 8-pixel steps: the sum over the compared pixels, worked out pixel by pixel, also when the rows
+// of a full-colour variant arrive one by one.
 TEST(PicturePsnr, MarkedPixelsAreLeftOutAtAnyWidth) {
   std::mt19937 rng(8);
   for (int depth : {24, 8})
@@ -162,6 +163,14 @@ TEST(PicturePsnr, MarkedPixelsAreLeftOutAtAnyWidth) {
       const TPsnr psnr = Psnr(source, variant, mask.data(), -ptrdiff_t(width));
       EXPECT_EQ(psnr.samples, samples) << depth << " " << width;
       EXPECT_EQ(psnr.squaredError, want) << depth << " " << width;
+      if (depth != 24) continue;
+      // Summed row by row, the rows given bottom first: the same sum.
+      TPsnrRows rows(source.rec.pBIHeader, source.rec.pBits, mask.data(), -ptrdiff_t(width));
+      for (int y = height - 1; y >= 0; --y) rows.AddRow(y, variant.At(0, y), width);
+      EXPECT_EQ(rows.Result().samples, samples) << width;
+      EXPECT_EQ(rows.Result().squaredError, want) << width;
+      EXPECT_THROW(rows.AddRow(0, variant.At(0, 0), width - 1), EUserError);
+      EXPECT_THROW(rows.AddRow(height, variant.At(0, 0), width), EUserError);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cstring>
+
 #include "picture/rec_picture.h"
 
 namespace {
@@ -19,10 +21,30 @@ class TFakeModel : public TPreviewModel {
   }
   ~TFakeModel() override { RecPictureFree(picture_); }
   const TrecPicture* Trimmed() const override { return &picture_; }
-  const TrecPicture* Variant(int) const override { return &picture_; }
+  const TrecPicture* PaintSource(int, const TRect&) const override { return &picture_; }
+
+ protected:
+  TrecPicture picture_;
+};
+
+// The same picture (at outer coordinates of its own), handing out only the part asked for, as the
+// engine does for a lossy variant: a copy of those pixels whose origin is the part's corner.
+class TPartModel : public TFakeModel {
+ public:
+  TPartModel(int w, int h) : TFakeModel(w, h) { picture_.ptOrigin = {7, 5}; }
+  ~TPartModel() override { RecPictureFree(part_); }
+  const TrecPicture* PaintSource(int, const TRect& part) const override {
+    RecPictureFree(part_);
+    const TPoint corner{picture_.ptOrigin.X + part.Left, picture_.ptOrigin.Y + part.Top};
+    RecPictureCreate(part_, corner, part.Right - part.Left, part.Bottom - part.Top, 24, false);
+    for (int y = 0; y < part.Bottom - part.Top; ++y)
+      std::memcpy(RecPicturePixelAddress(part_, corner.X, corner.Y + y),
+                  RecPicturePixelAddress(picture_, corner.X, corner.Y + y), size_t(3) * size_t(part.Right - part.Left));
+    return &part_;
+  }
 
  private:
-  TrecPicture picture_;
+  mutable TrecPicture part_{};
 };
 
 struct TWindow {
@@ -95,12 +117,32 @@ TEST(TfrmPikraPaint, PanelShowsTheVariantPixels) {
   TWindow w(1, &model);
   QImage shot = w.frm.Slot(0).pboxkImg->grab().toImage();
   ASSERT_EQ(shot.size(), QSize(4, 3));
-  const TrecPicture* p = model.Variant(1);
+  const TrecPicture* p = model.Trimmed();
   const uint8_t* px = RecPicturePixelAddress(*p, 2, 1);
   QRgb c = shot.pixel(2, 1);
   EXPECT_EQ(qBlue(c), px[0]);
   EXPECT_EQ(qGreen(c), px[1]);
   EXPECT_EQ(qRed(c), px[2]);
+}
+
+// A panel painted from the part the model hands out shows what it shows painted from the whole
+// variant, at every zoom and scrolled away from the corner.
+TEST(TfrmPikraPaint, APartOfTheVariantPaintsLikeTheWhole) {
+  TFakeModel whole(300, 200);
+  TPartModel part(300, 200);
+  for (int zoom : {25, 50, 100, 200, 400}) {
+    SCOPED_TRACE(zoom);
+    QImage shots[2];
+    for (int i = 0; i < 2; ++i) {
+      TWindow w(2, i == 0 ? static_cast<const TPreviewModel*>(&whole) : &part);
+      w.frm.SetZoom(zoom);
+      w.frm.Slot(0).sboxImg->horizontalScrollBar()->setValue(37);
+      w.frm.Slot(0).sboxImg->verticalScrollBar()->setValue(23);
+      QApplication::processEvents();
+      shots[i] = w.frm.Slot(0).sboxImg->viewport()->grab().toImage();
+    }
+    EXPECT_EQ(shots[0], shots[1]);
+  }
 }
 
 }  // namespace

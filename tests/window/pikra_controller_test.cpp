@@ -411,7 +411,7 @@ TEST_F(PikraWindowTest, CancelledToggleLeavesNoStalePanel) {
       EXPECT_EQ(slot.lblSize->text(), QStringLiteral("(未計算)")) << i;
       EXPECT_FALSE(slot.btnSave->isEnabled()) << i;
       EXPECT_FALSE(slot.btnCopy->isEnabled()) << i;
-      EXPECT_EQ(program.controller.Variant(slot.tag), nullptr) << i;
+      EXPECT_EQ(program.controller.PaintSource(slot.tag, {0, 0, 1, 1}), nullptr) << i;
     }
   };
   program.window.Action("actDither")->trigger();
