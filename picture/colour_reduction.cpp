@@ -1,8 +1,13 @@
 #include "picture/colour_reduction.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "picture/diffusion_limit.h"
 #include "picture/error_diffusion.h"
@@ -46,11 +51,75 @@ inline uint8_t Written(int index, const TMapping& m) {
   return uint8_t(index == 0 ? m.nColors : (index == m.nColors ? 0 : index));
 }
 
-// Maps the rows from the top down, two at a time with diffusion; reports after every row and
-// returns false when cancelled.
+// Pictures of fewer pixels than this are mapped on the calling thread; larger ones without
+// diffusion in bands of kBandRows rows on every core (each pixel's index depends on it alone).
+constexpr size_t kParallelPixels = size_t(1) << 20;
+constexpr size_t kBandRows = 32;
+
+// Maps rows [y0, y1) without diffusion.
 template <class Lookup>
-bool MapPixels(const TMapping& m, Lookup& lookup) {
+void MapPlainRows(const TMapping& m, Lookup& lookup, size_t y0, size_t y1) {
   const size_t width = size_t(m.src->biWidth), height = size_t(m.src->biHeight);
+  const size_t stride24 = BmpRowStride(m.src->biWidth, 24), stride8 = BmpRowStride(m.src->biWidth, 8);
+  for (size_t y = y0; y < y1; ++y) {
+    const uint8_t* s = m.srcBits + (height - 1 - y) * stride24;
+    const uint8_t* mk = m.bTrans ? m.pMask - ptrdiff_t(y) * m.iMaskStride : nullptr;
+    uint8_t* d = m.dstBits + (height - 1 - y) * stride8;
+    for (size_t x = 0; x < width; ++x) {
+      const uint8_t* p = s + 3 * x;
+      d[x] = (mk && mk[x]) ? 0 : Written(lookup->Index(p[2], p[1], p[0]), m);
+    }
+  }
+}
+
+// The mapping without diffusion of a large picture: the threads take bands in turn, each with a
+// lookup of its own from makeLookup (a lookup may remember its answers); the calling
+// thread reports after each of its bands how many rows are done, and a cancel stops every thread
+// after its band. The indices do not depend on the number of threads.
+template <class MakeLookup>
+bool MapBands(const TMapping& m, MakeLookup& makeLookup, size_t threads) {
+  const size_t height = size_t(m.src->biHeight), bands = (height + kBandRows - 1) / kBandRows;
+  std::atomic<size_t> next{0}, rowsDone{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::exception_ptr> failures(threads);
+  bool cancel = false;
+  auto work = [&](size_t part) {
+    try {
+      auto lookup = makeLookup();
+      for (size_t band; !stop.load(std::memory_order_relaxed) && (band = next++) < bands;) {
+        const size_t y0 = band * kBandRows, y1 = std::min(height, y0 + kBandRows);
+        MapPlainRows(m, lookup, y0, y1);
+        const size_t done = rowsDone += y1 - y0;
+        if (part == 0 && m.OnProgress) {
+          m.OnProgress(m.iProgressIndex, int(done * 100 / height), kMappingPhase, cancel);
+          if (cancel) stop = true;
+        }
+      }
+    } catch (...) {
+      failures[part] = std::current_exception();
+      stop = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t part = 1; part < threads; ++part) helpers.emplace_back(work, part);
+  work(0);
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  if (cancel) return false;
+  if (m.OnProgress) m.OnProgress(m.iProgressIndex, 100, kMappingPhase, cancel);
+  return true;
+}
+
+// Maps the rows from the top down, two at a time with diffusion; reports after every row and
+// returns false when cancelled. Large pictures without diffusion are mapped on every core.
+template <class MakeLookup>
+bool MapPixels(const TMapping& m, MakeLookup&& makeLookup) {
+  const size_t width = size_t(m.src->biWidth), height = size_t(m.src->biHeight);
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  if (!m.bDither && cores > 1 && width * height >= kParallelPixels)
+    return MapBands(m, makeLookup, std::min(cores, (height + kBandRows - 1) / kBandRows));
+  auto lookup = makeLookup();
   const size_t stride24 = BmpRowStride(m.src->biWidth, 24), stride8 = BmpRowStride(m.src->biWidth, 8);
   auto src = [&](size_t y) { return m.srcBits + (height - 1 - y) * stride24; };
   auto dst = [&](size_t y) { return m.dstBits + (height - 1 - y) * stride8; };
@@ -69,18 +138,12 @@ bool MapPixels(const TMapping& m, Lookup& lookup) {
       const uint8_t* masks[2] = {mask(y), count == 2 ? mask(y + 1) : nullptr};
       rows->DiffuseRows(y + 1, int(count), pixels, [&](int k, size_t x, int32_t r, int32_t g, int32_t b) {
         int index = (masks[k] && masks[k][x]) ? m.nColors
-                                              : lookup.Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
+                                              : lookup->Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
         out[k][x] = Written(index, m);
         return index;
       });
     } else {
-      const uint8_t* s = src(y);
-      const uint8_t* mk = mask(y);
-      uint8_t* d = dst(y);
-      for (size_t x = 0; x < width; ++x) {
-        const uint8_t* p = s + 3 * x;
-        d[x] = (mk && mk[x]) ? 0 : Written(lookup.Index(p[2], p[1], p[0]), m);
-      }
+      MapPlainRows(m, lookup, y, y + 1);
     }
     for (size_t end = y + count; y < end; ++y) {
       if (m.OnProgress) m.OnProgress(m.iProgressIndex, int((y + 1) * 100 / height), kMappingPhase, cancel);
@@ -90,6 +153,12 @@ bool MapPixels(const TMapping& m, Lookup& lookup) {
   if (m.OnProgress) m.OnProgress(m.iProgressIndex, 100, kMappingPhase, cancel);
   return true;
 }
+
+// The tree's lookup answers from a table it never changes, so every thread shares one.
+struct TSharedTree {
+  const TPaletteTreeLookup* lookup;
+  int Index(int red, int green, int blue) const { return lookup->Index(red, green, blue); }
+};
 
 }  // namespace
 
@@ -167,11 +236,10 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
   bool done;
   // Without any opaque pixel there is no tree; no pixel asks for an entry then.
   if (bNearest || pictureColors == 0) {
-    TNearestPalette nearest(palette, pictureColors);
-    done = MapPixels(m, nearest);
+    done = MapPixels(m, [&] { return std::make_unique<TNearestPalette>(palette, pictureColors); });
   } else {
-    TPaletteTreeLookup lookup(tree);
-    done = MapPixels(m, lookup);
+    const TPaletteTreeLookup lookup(tree);
+    done = MapPixels(m, [&] { return std::make_unique<TSharedTree>(TSharedTree{&lookup}); });
   }
   if (!done) return;
 

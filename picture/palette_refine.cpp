@@ -20,12 +20,18 @@ namespace {
 const std::string kRefinePhase = "パレット調整中";
 // Fewer colours than this per thread are refined on fewer threads.
 constexpr size_t kColoursPerThread = size_t(1) << 14;
-// The swaps: at most this many, each followed by so many iterations, ending after so many failures
-// in a row.
-constexpr int kMostSwaps = 32;
-constexpr int kCoarseShift = 2;
-constexpr int kSwapIterations = 2;
+// The swaps: rounds of at most kSwapsPerRound swaps, a round ending after kSwapFailures failures in
+// a row and followed by kSettleIterations iterations on the swapped colours; the rounds end when
+// one keeps no swap. Where the swapped colours times the entries are at most kThoroughSwapWork, a
+// swap is judged by kSwapIterations iterations after it, elsewhere by the error of the colours it
+// moves alone.
+constexpr int kSwapRounds = 4;
+constexpr int kSwapsPerRound = 32;
 constexpr int kSwapFailures = 4;
+constexpr int kSettleIterations = 2;
+constexpr size_t kThoroughSwapWork = 600000;
+constexpr int kSwapIterations = 2;
+constexpr int kCoarseShift = 2;
 // Up to this many colours the swaps are tried on the colours themselves, beyond on coarse cells.
 constexpr size_t kExactSwapColours = size_t(1) << 15;
 // Swaps are tried only where their colours outnumber the entries this many times.
@@ -130,6 +136,23 @@ struct TTotals {
   std::array<std::array<uint64_t, 3>, 256> sum{};
   std::array<uint64_t, 256> count{};
   std::array<uint64_t, 256> sumSq{};
+  void Add(int i, const TWeightedColour& c) {
+    sum[i][0] += uint64_t(c.r) * c.count;
+    sum[i][1] += uint64_t(c.g) * c.count;
+    sum[i][2] += uint64_t(c.b) * c.count;
+    count[i] += c.count;
+    sumSq[i] += uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
+  }
+  void Clear(int i) {
+    sum[i] = {0, 0, 0};
+    count[i] = sumSq[i] = 0;
+  }
+  // Entry i becomes what o holds for its entry j.
+  void Take(const TTotals& o, int j, int i) {
+    sum[i] = o.sum[j];
+    count[i] = o.count[j];
+    sumSq[i] = o.sumSq[j];
+  }
   void Add(const TTotals& o) {
     for (int i = 0; i < 256; ++i) {
       for (int c = 0; c < 3; ++c) sum[i][c] += o.sum[i][c];
@@ -212,22 +235,24 @@ class TRefiner {
     return totals_.Error(palette_, count_);
   }
 
-  // Moves one entry from where it serves least to where it is needed most, then iterates; keeps
-  // the result only when the error fell (returning true), otherwise restores the palette. The two
-  // entries whose merging costs least (n_a n_b / (n_a + n_b) times their squared distance) become
-  // one at their weighted mean, and the freed entry splits the entry of the largest error in two,
-  // one standard deviation to either side along its channel of the largest spread.
-  bool Swap(int iterations, std::vector<bool>& spared) {
+  // Moves one entry from where it serves least to where it is needed most and keeps the move
+  // (returning true) only when it lowers the error; otherwise the palette stays as it was and the
+  // split entry is spared by the following swaps. The two entries whose merging costs least
+  // (n_a n_b / (n_a + n_b) times their squared distance) become one at their mean, and the freed
+  // entry splits the entry of the largest error in two: starting one standard deviation to either
+  // side along its channel of the largest spread, a few two-entry Lloyd steps on its colours. With
+  // `iterations` 0 the move is judged on the colours of the three entries alone (a pass over them,
+  // no mapping anew) and the mapping follows the move, no longer the nearest one, which an
+  // iteration afterwards can only improve; otherwise so many iterations follow the move and judge it.
+  bool Swap(std::vector<bool>& spared, int iterations) {
     if (count_ < 3) return false;
-    const uint64_t before = Error();
-    const TTotals saved = totals_;
-    RGBQUAD kept[256];
-    std::memcpy(kept, palette_, sizeof(RGBQUAD) * size_t(count_));
+    const uint64_t before = Error();  // maps the colours when the totals are not known
+    TTotals& t = totals_;
     int a = -1, b = -1;
     double cheapest = 0;
     for (int i = 0; i < count_; ++i)
       for (int j = i + 1; j < count_; ++j) {
-        const double ni = double(saved.count[i]), nj = double(saved.count[j]);
+        const double ni = double(t.count[i]), nj = double(t.count[j]);
         const double cost = ni + nj == 0 ? 0 : ni * nj / (ni + nj) * DistanceSq(palette_[i], palette_[j]);
         if (a < 0 || cost < cheapest) a = i, b = j, cheapest = cost;
       }
@@ -235,26 +260,88 @@ class TRefiner {
     uint64_t largest = 0;
     for (int i = 0; i < count_; ++i) {
       if (i == a || i == b || spared[size_t(i)]) continue;
-      const uint64_t e = saved.EntryError(palette_, i);
+      const uint64_t e = t.EntryError(palette_, i);
       if (worst < 0 || e > largest) worst = i, largest = e;
     }
     if (worst < 0 || double(largest) <= cheapest) return false;
-    const uint64_t n = saved.count[a] + saved.count[b];
-    if (n > 0)
-      palette_[a] = RGBQUAD{Mean(saved.sum[a][2] + saved.sum[b][2], n), Mean(saved.sum[a][1] + saved.sum[b][1], n),
-                            Mean(saved.sum[a][0] + saved.sum[b][0], n), 0};
+    ListMembers();
+    const RGBQUAD keptWorst = palette_[worst], keptFreed = palette_[b];
+    // The merged entry at the rounded mean of both.
+    TTotals merged;
+    merged.count[0] = t.count[a] + t.count[b];
+    merged.sumSq[0] = t.sumSq[a] + t.sumSq[b];
+    for (int c = 0; c < 3; ++c) merged.sum[0][c] = t.sum[a][c] + t.sum[b][c];
+    RGBQUAD joined[1] = {palette_[a]};
+    if (merged.count[0] > 0) joined[0] = MeanOf(merged, 0);
+    const int64_t joinCost = int64_t(merged.EntryError(joined, 0)) - int64_t(t.EntryError(palette_, a)) -
+                             int64_t(t.EntryError(palette_, b));
     SplitEntry(worst, b);
-    known_ = false;
-    for (int it = 0; it < iterations && Iterate();) ++it;
-    if (Error() < before) return true;
-    std::memcpy(palette_, kept, sizeof(RGBQUAD) * size_t(count_));
-    known_ = false;  // mapped anew before the next swap reads which colours each entry has
-    spared[size_t(worst)] = true;
-    return false;
+    TTotals halves;
+    for (int step = 0; step < kSplitSteps; ++step) {
+      halves = SplitTotals(worst, b);
+      for (const int k : {worst, b})
+        if (halves.count[k] > 0) palette_[k] = MeanOf(halves, k);
+    }
+    halves = SplitTotals(worst, b);
+    const int64_t splitGain = int64_t(halves.EntryError(palette_, worst)) + int64_t(halves.EntryError(palette_, b)) -
+                              int64_t(largest);
+    if (halves.count[worst] == 0 || halves.count[b] == 0 || (iterations == 0 && joinCost + splitGain >= 0)) {
+      palette_[worst] = keptWorst;
+      palette_[b] = keptFreed;
+      spared[size_t(worst)] = true;
+      return false;
+    }
+    if (iterations > 0) {
+      const RGBQUAD keptJoined = palette_[a];
+      palette_[a] = joined[0];
+      known_ = false;
+      for (int it = 0; it < iterations && Iterate();) ++it;
+      if (Error() < before) return true;
+      palette_[a] = keptJoined;
+      palette_[worst] = keptWorst;
+      palette_[b] = keptFreed;
+      known_ = false;  // mapped anew before the next swap reads which colours each entry has
+      spared[size_t(worst)] = true;
+      return false;
+    }
+    palette_[a] = joined[0];
+    for (const uint32_t k : members_[size_t(b)]) entries_[k] = uint8_t(a);
+    members_[size_t(a)].insert(members_[size_t(a)].end(), members_[size_t(b)].begin(), members_[size_t(b)].end());
+    members_[size_t(b)].clear();
+    std::vector<uint32_t> split;
+    split.swap(members_[size_t(worst)]);
+    for (const uint32_t k : split) {
+      const TColour& c = colours_[k];
+      const int to = DistanceSq(c, palette_[b]) < DistanceSq(c, palette_[worst]) ? b : worst;
+      entries_[k] = uint8_t(to);
+      members_[size_t(to)].push_back(k);
+    }
+    for (const int k : {a, b, worst}) t.Clear(k);
+    t.Take(merged, 0, a);
+    t.Take(halves, worst, worst);
+    t.Take(halves, b, b);
+    return true;
   }
 
  private:
+  static constexpr int kSplitSteps = 3;
+
   static uint8_t Mean(uint64_t sum, uint64_t n) { return uint8_t((2 * sum + n) / (2 * n)); }
+  static RGBQUAD MeanOf(const TTotals& t, int i) {
+    const uint64_t n = t.count[i];
+    return RGBQUAD{Mean(t.sum[i][2], n), Mean(t.sum[i][1], n), Mean(t.sum[i][0], n), 0};
+  }
+
+  // The totals of the colours last mapped to entry k, each counted for whichever of entries k and
+  // `other` is nearer (k on ties), in the slots of k and other.
+  TTotals SplitTotals(int k, int other) const {
+    TTotals t;
+    for (const uint32_t i : members_[size_t(k)]) {
+      const TColour& c = colours_[i];
+      t.Add(DistanceSq(c, palette_[other]) < DistanceSq(c, palette_[k]) ? other : k, c);
+    }
+    return t;
+  }
   // p moved 9/5 of the way to the mean sum / n: (9 sum − 4 p n) / 5n, rounded, within 0..255.
   static uint8_t Relaxed(int p, uint64_t sum, uint64_t n) {
     const int64_t num = 9 * int64_t(sum) - 4 * int64_t(p) * int64_t(n), den = 5 * int64_t(n);
@@ -267,8 +354,7 @@ class TRefiner {
   // standard deviation below their mean on it and `freed` one above.
   void SplitEntry(int k, int freed) {
     uint64_t n = 0, sum[3] = {0, 0, 0}, sumSq[3] = {0, 0, 0};
-    for (size_t i = 0; i < n_; ++i) {
-      if (entries_[i] != k) continue;
+    for (const uint32_t i : members_[size_t(k)]) {
       const TColour& c = colours_[i];
       const uint64_t v[3] = {c.r, c.g, c.b};
       n += c.count;
@@ -296,7 +382,16 @@ class TRefiner {
     palette_[freed] = at(deviation);
   }
 
+  // The colours of every entry as last mapped, listed again after a mapping.
+  void ListMembers() {
+    if (membersListed_) return;
+    for (std::vector<uint32_t>& list : members_) list.clear();
+    for (size_t k = 0; k < n_; ++k) members_[entries_[k]].push_back(uint32_t(k));
+    membersListed_ = true;
+  }
+
   TTotals Assign() {
+    membersListed_ = false;
     const auto search = std::make_unique<TNeighbourSearch>(palette_, count_);
     const bool known = mapped_;
     std::vector<TTotals> parts(parts_);
@@ -308,11 +403,7 @@ class TRefiner {
         const int i = search->Nearest(c, known ? entries_[k] : previous);
         entries_[k] = uint8_t(i);
         previous = i;
-        t.sum[i][0] += uint64_t(c.r) * c.count;
-        t.sum[i][1] += uint64_t(c.g) * c.count;
-        t.sum[i][2] += uint64_t(c.b) * c.count;
-        t.count[i] += c.count;
-        t.sumSq[i] += uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
+        t.Add(i, c);
       }
     });
     for (size_t p = 1; p < parts_; ++p) parts[0].Add(parts[p]);
@@ -349,6 +440,8 @@ class TRefiner {
   size_t parts_;
   bool mapped_ = false;
   bool known_ = false;  // totals_ are those of the present palette
+  std::vector<std::vector<uint32_t>> members_ = std::vector<std::vector<uint32_t>>(256);
+  bool membersListed_ = false;  // members_ follow entries_
   TTotals totals_;
 };
 
@@ -389,36 +482,46 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
   TRefiner refiner(colours, n, palette, count, partsFor(n));
   bool cancel = false;
   // The iterations before the swaps report up to half the way, those after them the rest.
-  auto iterate = [&](int first) {
-    for (int it = 0; it < iterations; ++it) {
+  auto iterate = [&](int first, int most) {
+    for (int it = 0; it < most; ++it) {
       // A palette that an iteration left unchanged is final: the remaining ones are done at once.
       const bool changed = refiner.Iterate();
       if (callback)
-        callback(iProgressIndex, first + (changed ? (it + 1) * 50 / iterations : 50), kRefinePhase, cancel);
+        callback(iProgressIndex, first + (changed ? (it + 1) * 50 / most : 50), kRefinePhase, cancel);
       if (cancel || !changed) return;
     }
   };
-  iterate(0);
-  if (cancel) return false;
   // Few colours are swapped on as they are, many on their coarse cells.
   const bool merged = n > kExactSwapColours;
   const std::vector<TColour> coarse = count >= 3 && merged ? CoarseColours(colours, n) : std::vector<TColour>{};
   const TColour* swapColours = merged ? coarse.data() : colours;
   const size_t swapCount = merged ? coarse.size() : n;
-  if (count >= 3 && swapCount >= kSwapColoursPerEntry * size_t(count)) {
-    const uint64_t before = refiner.Error();
-    RGBQUAD kept[256];
-    std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
-    // The swaps' passes are short and many: one thread makes them without waiting for others.
-    TRefiner swapper(swapColours, swapCount, palette, count, 1);
-    std::vector<bool> spared(256);
-    for (int k = 0, failed = 0; k < kMostSwaps && failed < kSwapFailures; ++k)
-      failed = swapper.Swap(kSwapIterations, spared) ? 0 : failed + 1;
-    refiner.Forget();
-    iterate(50);
-    if (cancel) return false;
-    if (refiner.Error() >= before) std::memcpy(palette, kept, sizeof(RGBQUAD) * size_t(count));
+  const bool swaps = count >= 3 && swapCount >= kSwapColoursPerEntry * size_t(count);
+  // Before the swaps one iteration is enough: the swaps and the iterations after them move further.
+  iterate(0, swaps ? 1 : iterations);
+  if (cancel || !swaps) return !cancel;
+  const uint64_t before = refiner.Error();
+  RGBQUAD kept[256];
+  std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
+  // The swaps' passes are short and many: one thread makes them without waiting for others.
+  TRefiner swapper(swapColours, swapCount, palette, count, 1);
+  const int judging = swapCount * size_t(count) <= kThoroughSwapWork ? kSwapIterations : 0;
+  std::vector<bool> spared(256);
+  for (int round = 0; round < kSwapRounds; ++round) {
+    int made = 0;
+    for (int k = 0, failed = 0; k < kSwapsPerRound && failed < kSwapFailures; ++k) {
+      const bool moved = swapper.Swap(spared, judging);
+      failed = moved ? 0 : failed + 1;
+      made += moved;
+    }
+    if (made == 0) break;
+    for (int it = 0; it < kSettleIterations && swapper.Iterate();) ++it;
+    std::fill(spared.begin(), spared.end(), false);
   }
+  refiner.Forget();
+  iterate(50, iterations);
+  if (cancel) return false;
+  if (refiner.Error() >= before) std::memcpy(palette, kept, sizeof(RGBQUAD) * size_t(count));
   return true;
 }
 

@@ -6,12 +6,14 @@
 // larger than the plain step's error with the old mapping. An entry that no pixel chose is
 // re-seeded with the colour of the worst-served pixels (farthest from their entry), so the number
 // of entries stays as it was.
-// Lloyd iterations stop in the nearest local optimum; to leave it, the iterations are followed by
-// swaps tried on the colours (when there are many, merged into cells of 4 × 4 × 4 values): the two entries that cost
-// least to merge become one, and the freed entry splits the entry of the largest error, followed by
-// a few iterations; a swap stays when it lowered the error. Then the iterations run again on the
-// colours themselves, and the palette of the swaps is kept only when it ends with a lower error
-// than the one before them, so the result is never worse than the iterations alone.
+// Lloyd iterations stop in the nearest local optimum; to leave it, one iteration is followed by
+// swaps tried on the colours (when there are many, merged into cells of 4 × 4 × 4 values): the two
+// entries that cost least to merge become one, and the freed entry splits the entry of the largest
+// error; a swap stays when it lowered the error, judged by a few iterations after it where the
+// colours and entries are few, by the error of the colours it moves elsewhere (cheap enough for
+// many swaps, with a few iterations after each round of them). Then the iterations run again on
+// the colours themselves, and the palette of the swaps is kept only when it ends with a lower error
+// than the one before them, so the result is never worse than the first iteration's.
 // The work is split over parts of the colours on several threads; the sums are integers, so the
 // result is the same for any number of threads and any order of the colours.
 #pragma once
@@ -24,8 +26,8 @@
 
 // Refines entries 0..count-1 of the palette (count 1..256) of a 24-bit picture in place, at most
 // `iterations` times (stopping early when an iteration changes nothing); other entries, such as a
-// transparent one, stay as they are; the iterations before and after the swaps are at most
-// `iterations` each. pMask is null (every pixel counts) or the mask byte of the
+// transparent one, stay as they are; one iteration comes before the swaps and at most `iterations`
+// after them (`iterations` in all where no swaps are tried). pMask is null (every pixel counts) or the mask byte of the
 // top-left pixel, the byte of pixel (x, y) at pMask − y · iMaskStride + x, non-zero = left out.
 // Reports "パレット調整中" after every iteration; returns false when cancelled (the palette is then
 // partly refined). threads 0 means one per core.

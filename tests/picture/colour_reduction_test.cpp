@@ -396,19 +396,24 @@ namespace {
 
 // Pictures of a quarter of a million pixels or more are looked at through their distinct colours:
 // with at most half as many colours as pixels the palette is built from the colour list and their
-// counts, with more from the pixels. Every way must give the plain model's palette and indices.
+// counts, with more from the pixels. Every way must give the plain model's palette and indices,
+// also where a picture of a million pixels or more is mapped on several threads (through the tree
+// or to the nearest colour, with and without a mask).
 TEST(BmpConv24toNHigh, LargePicturesThroughTheColourListOrThePixels) {
   struct TCase {
     int width, height, colours;  // colours 0: every pixel its own random colour
     int cpType, nColors, maskPercent;
+    bool nearest;
   };
   const TCase cases[] = {
-      {1100, 1000, 3000, 0, 64, 0},     // few colours: the list
-      {1100, 1000, 3000, 1, 256, 20},   // the list under a mask
-      {520, 510, 130000, 1, 256, 0},    // just under half as many colours as pixels: the list
-      {520, 510, 0, 0, 128, 0},         // nearly all pixels distinct: the pixels
-      {520, 510, 0, 1, 256, 30},        // the pixels under a mask
-      {511, 512, 0, 1, 256, 0},         // just below the size that looks for the colours
+      {1100, 1000, 3000, 0, 64, 0, false},     // few colours: the list
+      {1100, 1000, 3000, 1, 256, 20, false},   // the list under a mask
+      {1100, 1000, 3000, 1, 16, 0, true},      // nearest colours
+      {1030, 1020, 3000, 1, 32, 15, true},     // nearest colours under a mask
+      {520, 510, 130000, 1, 256, 0, false},    // just under half as many colours as pixels: the list
+      {520, 510, 0, 0, 128, 0, false},         // nearly all pixels distinct: the pixels
+      {520, 510, 0, 1, 256, 30, false},        // the pixels under a mask
+      {511, 512, 0, 1, 256, 0, false},         // just below the size that looks for the colours
   };
   std::mt19937 rng(77);
   for (const TCase& c : cases) {
@@ -416,6 +421,7 @@ TEST(BmpConv24toNHigh, LargePicturesThroughTheColourListOrThePixels) {
     TRefOptions opt;
     opt.cpType = c.cpType;
     opt.nColors = c.nColors;
+    opt.nearest = c.nearest;
     opt.trans = c.maskPercent > 0;
     if (opt.trans) RandomMask(rng, pic, c.maskPercent);
     TRefResult want = RefReduce(pic, opt), got;
