@@ -153,27 +153,6 @@ std::vector<std::string> ConvertWithinBudget(TMemoryPool& pool, const std::strin
   return ConvertBatchFile(source, destination, conv, condition, loader, skipped, facts);
 }
 
-TBatchOutcome RunSequential(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
-                            const TPictureLoader& loader, TProgressCallback callback, TMemoryPool& pool) {
-  TBatchOutcome outcome;
-  const size_t n = plan.sources.size();
-  outcome.Files.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (ReportFile(callback, plan.sources[i], i, n)) {
-      outcome.Cancelled = true;
-      break;
-    }
-    bool skipped = false;
-    std::vector<std::string> errors =
-        ConvertWithinBudget(pool, plan.sources[i], plan.destinations[i], conv, condition, loader, &skipped,
-                            &outcome.Files[i]);
-    outcome.Errors.insert(outcome.Errors.end(), errors.begin(), errors.end());
-    if (skipped) outcome.Skipped.push_back(plan.sources[i]);
-    ++outcome.Converted;
-  }
-  return outcome;
-}
-
 // The shared runner's reports in the batch's wording: the file begun last (each task announces its
 // source as its phase) with the files done of all.
 struct TBatchReport {
@@ -186,10 +165,11 @@ struct TBatchReport {
   }
 };
 
-// Files side by side on the shared task runner, each worker with its own pictures; the outcome
-// lists the files that ran in file order.
-TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
-                          const TPictureLoader& loader, TProgressCallback callback, int jobs, TMemoryPool& pool) {
+// Files on the shared task runner, side by side with each worker's own pictures, or with one job
+// one after the other on this thread; the outcome lists the files that ran in file order. A file
+// whose first report hears the cancel is not begun; one begun is converted whole.
+TBatchOutcome RunFiles(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
+                       const TPictureLoader& loader, TProgressCallback callback, int jobs, TMemoryPool& pool) {
   const size_t n = plan.sources.size();
   std::vector<std::vector<std::string>> errors(n);
   std::vector<char> done(n, 0), skipped(n, 0);
@@ -200,14 +180,15 @@ TBatchOutcome RunParallel(const TBatchPlan& plan, const TrecConvert& conv, const
   tasks.threads = static_cast<unsigned>(jobs);
   tasks.work = [&](int i, TProgressCallback progress) {
     const size_t file = static_cast<size_t>(i);
-    bool ignored = false;  // a file once begun is converted whole
-    progress(0, 0, plan.sources[file], ignored);
+    bool cancel = false;
+    progress(0, 0, plan.sources[file], cancel);
+    if (cancel) return;
     bool notWritten = false;
     errors[file] = ConvertWithinBudget(pool, plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten,
                                     &outcome.Files[file]);
     skipped[file] = notWritten;
+    done[file] = 1;
   };
-  tasks.done = [&](int i) { done[static_cast<size_t>(i)] = 1; };
   TBatchReport report{callback, plan};
   outcome.Cancelled = !RunParallelTasks(tasks, callback ? TProgressCallback::Of<TBatchReport, &TBatchReport::Report>(report)
                                                         : TProgressCallback{});
@@ -234,6 +215,5 @@ TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv
   run.Begin(TProgressRunMode::Batch, 1, false);
   jobs = CappedJobs(jobs, plan.sources.size());
   TMemoryPool pool(MemoryBudget());
-  if (jobs < 2) return RunSequential(plan, conv, condition, loader, run.Callback(), pool);
-  return RunParallel(plan, conv, condition, loader, run.Callback(), jobs, pool);
+  return RunFiles(plan, conv, condition, loader, run.Callback(), jobs, pool);
 }

@@ -46,10 +46,46 @@ void TaskReport(void* object, int, int percent, const std::string& phase, bool& 
   if (run.cancel.load(std::memory_order_relaxed)) cancel = true;
 }
 
+// A task of a one-thread run: its reports go straight to the run's callback.
+struct TStraightReport {
+  TProgressCallback report;
+  TTaskPosition map = nullptr;
+  int index = 0;
+  bool* cancelled = nullptr;
+};
+
+void StraightReport(void* object, int, int percent, const std::string& phase, bool& cancel) {
+  TStraightReport& task = *static_cast<TStraightReport*>(object);
+  if (task.report) {
+    bool stop = false;
+    task.report(task.index, std::clamp(task.map ? task.map(percent, phase) : percent, 0, 100), phase, stop);
+    if (stop) *task.cancelled = true;
+  }
+  if (*task.cancelled) cancel = true;
+}
+
+// The tasks in order on the calling thread, up to the first that raises or is cancelled.
+bool RunOneByOne(const TParallelTasks& tasks, TProgressCallback report, int reportIndexBase) {
+  bool cancelled = false;
+  for (int i = 0; i < tasks.count && !cancelled; ++i) {
+    TStraightReport straight{report, tasks.position, reportIndexBase + i, &cancelled};
+    std::exception_ptr failure;
+    try {
+      tasks.work(i, TProgressCallback{&straight, StraightReport});
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (tasks.done) tasks.done(i);
+    if (failure) std::rethrow_exception(failure);
+  }
+  return !cancelled;
+}
+
 }  // namespace
 
 bool RunParallelTasks(const TParallelTasks& tasks, TProgressCallback report, int reportIndexBase) {
   if (tasks.count <= 0) return true;
+  if (tasks.threads == 1) return RunOneByOne(tasks, report, reportIndexBase);
   TRunState run;
   run.map = tasks.position;
   std::vector<TTaskSlot> slots(static_cast<size_t>(tasks.count));

@@ -231,11 +231,6 @@ void TVariantEngine::GenerateVariants() {
     buttonsEnabled_[static_cast<size_t>(panel)] = enabled;
     Notify(panel);
   };
-  run.stoppedAt = [this](int panel) {
-    const int panelCount = static_cast<int>(panels_.tags.size());
-    for (int later = panel; later < panelCount; ++later) buttonsEnabled_[static_cast<size_t>(later)] = false;
-    for (int later = panel; later < panelCount; ++later) Notify(later);
-  };
   variants_.MakeMissing(run, stopFlag_);
   if (!stopFlag_) MeasureSizes();
 }

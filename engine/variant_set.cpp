@@ -1,5 +1,7 @@
 #include "engine/variant_set.h"
 
+#include <exception>
+
 #include "engine/parallel_tasks.h"
 #include "picture/palette_construction.h"
 
@@ -10,7 +12,7 @@ bool ValidTag(int tag) { return tag >= 0 && tag < kVariantSlots; }
 // One missing variant made on a worker: its settings, taken on the calling thread, and the result.
 struct TVariantJob {
   int panel = 0, tag = 0;
-  bool valid = true;  // false: the tag names no variant
+  std::exception_ptr invalid;  // the tag names no variant
   TVariantSettings settings;
   TVariantResult made;
   TPsnr quality;
@@ -54,61 +56,9 @@ void TVariantSet::Put(int tag, TrecPicture& picture) {
   picture = TrecPicture{};
 }
 
+// The missing variants are made one task each; every panel is filled in as its variant is ready. A
+// task that fails raises, so that a one-thread run ends there.
 void TVariantSet::MakeMissing(const TMakeRun& run, bool& stop) {
-  if (run.threads == 1)
-    OneByOne(run, stop);
-  else
-    SideBySide(run, stop);
-}
-
-void TVariantSet::OneByOne(const TMakeRun& run, bool& stop) {
-  const std::vector<int>& tags = *run.tags;
-  const int panelCount = static_cast<int>(tags.size());
-  int missing = 0;
-  for (int tag : tags)
-    if (!Made(tag)) ++missing;
-  TProgressRun progress(run.progress);
-  TPaletteSplitCache splits;
-  int made = 0;
-  for (int panel = 0; panel < panelCount; ++panel) {
-    const int tag = tags[static_cast<size_t>(panel)];
-    if (!Made(tag)) {
-      progress.Begin(TProgressRunMode::ColourGeneration, missing, false);
-      TrecPicture result{};
-      try {
-        TVariantSettings settings = run.settingsOf(tag);
-        settings.reduce.splits = &splits;
-        const bool jpeg = settings.form == TVariantForm::Jpeg;
-        progress.SetMode(jpeg ? TProgressRunMode::JpegVariants : TProgressRunMode::ColourGeneration);
-        const TProgressCallback callback =
-            settings.form == TVariantForm::FullColour ? TProgressCallback{} : progress.Callback();
-        try {
-          TVariantResult variant = MakeVariant(run.document->Trimmed(), settings, made, callback, stop);
-          if (jpeg && variant.picture.pBits) run.jpegMade(tag, variant);
-          result = variant.picture;
-        } catch (...) {
-          if (!jpeg) throw;
-          run.show(kJpegFailedText);
-        }
-      } catch (...) {
-        result = TrecPicture{};
-      }
-      Put(tag, result);
-      if (!Made(tag)) {
-        stop = true;
-        run.stoppedAt(panel);
-        return;
-      }
-      ++made;
-      quality_[static_cast<size_t>(tag)] = run.document->QualityOf(pictures_[static_cast<size_t>(tag)]);
-    }
-    run.panelDone(panel, true);
-  }
-}
-
-// The missing variants are made side by side, one task each; every panel is filled in as its
-// variant is ready.
-void TVariantSet::SideBySide(const TMakeRun& run, bool& stop) {
   std::vector<TVariantJob> jobs;
   for (size_t panel = 0; panel < run.tags->size(); ++panel) {
     const int tag = (*run.tags)[panel];
@@ -122,7 +72,7 @@ void TVariantSet::SideBySide(const TMakeRun& run, bool& stop) {
     try {
       job.settings = run.settingsOf(tag);
     } catch (...) {
-      job.valid = false;
+      job.invalid = std::current_exception();
     }
     jobs.push_back(job);
   }
@@ -138,7 +88,7 @@ void TVariantSet::SideBySide(const TMakeRun& run, bool& stop) {
   tasks.position = VariantTaskPosition;
   tasks.work = [&](int i, TProgressCallback progress) {
     TVariantJob& job = jobs[static_cast<size_t>(i)];
-    if (!job.valid) return;
+    if (job.invalid) std::rethrow_exception(job.invalid);
     bool cancel = false;
     const bool full = job.settings.form == TVariantForm::FullColour;
     try {
@@ -146,7 +96,7 @@ void TVariantSet::SideBySide(const TMakeRun& run, bool& stop) {
     } catch (...) {
       RecPictureFree(job.made.picture);
       job.jpegFailed = job.settings.form == TVariantForm::Jpeg;
-      return;
+      throw;
     }
     if (job.made.picture.pBits) job.quality = document.QualityOf(job.made.picture);
   };

@@ -47,9 +47,6 @@ struct TMakeRun {
   std::function<void(const std::string& message)> show;
   // The panel's variant is in its slot (buttons enabled), or the panel stays empty (disabled).
   std::function<void(int panel, bool enabled)> panelDone;
-  // One variant after the other: the panel's variant failed or was cancelled, so it and every later
-  // panel stay as they are with their buttons disabled.
-  std::function<void(int panel)> stoppedAt;
 };
 
 class TVariantSet {
@@ -67,15 +64,13 @@ class TVariantSet {
   // The slot's picture and figure go.
   void Discard(int tag);
 
-  // Makes the missing variants of the run's panels; every panel is handed to panelDone as its
-  // variant is ready. Side by side, a variant that fails or is cancelled leaves its panel empty and
-  // sets stop, while the variants made by the other tasks stay; one after the other, the first that
-  // fails or is cancelled sets stop and ends the run (stop is also its cancel flag).
+  // Makes the missing variants of the run's panels on the shared task runner; every panel is handed
+  // to panelDone as its variant is ready, a panel already made at once. A variant that fails or is
+  // cancelled leaves its panel empty and sets stop, while the variants made before it or beside it
+  // stay; one after the other, no later variant is made.
   void MakeMissing(const TMakeRun& run, bool& stop);
 
  private:
-  void OneByOne(const TMakeRun& run, bool& stop);
-  void SideBySide(const TMakeRun& run, bool& stop);
   // The picture (taken over and zeroed) into the slot, the slot's earlier picture freed.
   void Put(int tag, TrecPicture& picture);
 

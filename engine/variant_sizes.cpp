@@ -64,16 +64,6 @@ void TVariantSizes::MeasurePng(const std::vector<TPngSizeJob>& jobs, bool interl
     Know(job.tag, static_cast<int32_t>(file->size()), TFileFormat::Png, file);
     known(job.panel);
   };
-  if (threads == 1) {
-    // One after the other on this thread, the progress going straight to the display.
-    bool cancel = false;
-    for (int i = 0; i < tasks.count && !cancel; ++i) {
-      const TPngSizeJob& job = jobs[static_cast<size_t>(i)];
-      bytes[static_cast<size_t>(i)] = PngBytes(*job.picture, job.transCol, interlace, i, run.Callback(), cancel, optimize);
-      if (!cancel) tasks.done(i);
-    }
-    return;
-  }
   RunParallelTasks(tasks, run.Callback());
 }
 

@@ -46,8 +46,7 @@ class TVariantSizes {
   void Forget(int tag);
 
   // The PNG sizes of the jobs measured side by side (threads: 0 one per core, 1 one after the other
-  // on this thread with the progress going straight to the display), in a progress run shown at
-  // once; known(panel) as each size is known. A cancel stops every job: the sizes already measured
+  // on this thread), in a progress run shown at once; known(panel) as each size is known. A cancel stops every job: the sizes already measured
   // stay, the others remain −1.
   void MeasurePng(const std::vector<TPngSizeJob>& jobs, bool interlace, bool optimize, unsigned threads,
                   TProgressHost* host, const std::function<void(int panel)>& known);

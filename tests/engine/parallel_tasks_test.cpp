@@ -99,6 +99,66 @@ TEST(RunParallelTasks, AFailedTaskEndsAloneAndItsErrorIsRaisedAfterTheRun) {
   EXPECT_EQ(done, 6);
 }
 
+// One thread: the tasks in order on the calling thread, each report straight to the callback with
+// the tasks before it as index and its position as percent; the run makes no report of its own and
+// ends at the first task that raises or is cancelled, handing back every task that ran.
+TEST(RunParallelTasks, OneThreadRunsInOrderAndEndsAtTheFirstFailureOrCancel) {
+  struct TCase {
+    int failAt, cancelAtIndex;
+    std::vector<int> ran;
+    bool completed;
+  };
+  const TCase cases[] = {
+      {-1, -1, {0, 1, 2, 3}, true},
+      {1, -1, {0, 1}, false},
+      {-1, 12, {0, 1, 2}, false},
+  };
+  for (const TCase& c : cases) {
+    struct TStraight {
+      std::thread::id caller = std::this_thread::get_id();
+      std::vector<std::pair<int, int>> reports;
+      bool wrongThread = false;
+      int cancelAtIndex = -1;
+      void Report(int index, int percent, const std::string& phase, bool& cancel) {
+        if (std::this_thread::get_id() != caller || phase != "step") wrongThread = true;
+        reports.push_back({index, percent});
+        if (index == cancelAtIndex) cancel = true;
+      }
+    } straight;
+    straight.cancelAtIndex = c.cancelAtIndex;
+    std::vector<int> ran, done;
+    std::vector<bool> heardCancel;
+    TParallelTasks tasks;
+    tasks.count = 4;
+    tasks.threads = 1;
+    tasks.position = [](int percent, const std::string&) { return percent / 2; };
+    tasks.work = [&](int i, TProgressCallback progress) {
+      if (std::this_thread::get_id() != straight.caller) straight.wrongThread = true;
+      ran.push_back(i);
+      bool cancel = false;
+      progress(7, 40, "step", cancel);  // the operation's own index is not the run's
+      heardCancel.push_back(cancel);
+      if (i == c.failAt) throw std::runtime_error("task");
+    };
+    tasks.done = [&](int i) { done.push_back(i); };
+    bool completed = false;
+    if (c.failAt >= 0)
+      EXPECT_THROW(RunParallelTasks(tasks, TProgressCallback::Of<TStraight, &TStraight::Report>(straight), 10),
+                   std::runtime_error);
+    else
+      completed = RunParallelTasks(tasks, TProgressCallback::Of<TStraight, &TStraight::Report>(straight), 10);
+    EXPECT_EQ(completed, c.completed);
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(done, c.ran);
+    EXPECT_FALSE(straight.wrongThread);
+    std::vector<std::pair<int, int>> reports;
+    for (int i : c.ran) reports.push_back({10 + i, 20});
+    EXPECT_EQ(straight.reports, reports);
+    ASSERT_EQ(heardCancel.size(), c.ran.size());
+    for (size_t i = 0; i < c.ran.size(); ++i) EXPECT_EQ(heardCancel[i], c.ran[i] + 10 == c.cancelAtIndex) << i;
+  }
+}
+
 std::vector<std::thread::id> g_boxThreads;
 void RecordBox(const std::string&, const std::string&, TMessageIcon) { g_boxThreads.push_back(std::this_thread::get_id()); }
 

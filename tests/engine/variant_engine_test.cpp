@@ -316,13 +316,13 @@ TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRunOfOneCore) {
     EXPECT_EQ(Pic(engine, tag).pBits != nullptr, panel < 4) << panel;
     EXPECT_EQ(engine.SizeLabel(panel), "(未計算)") << panel;
   }
+  // One run reporting the variants made before the one being made; none after the cancelled fifth.
   ASSERT_EQ(host.runs.size(), 1u);
-  EXPECT_EQ(host.runs[0].mode, TProgressRunMode::ColourGeneration);
+  EXPECT_EQ(host.runs[0].mode, TProgressRunMode::ParallelVariants);
   EXPECT_EQ(host.runs[0].total, 8);
   EXPECT_FALSE(host.runs[0].showNow);
   EXPECT_EQ(host.ended, 1);
-  EXPECT_EQ(host.modes.back(), TProgressRunMode::JpegVariants);
-  EXPECT_TRUE(host.indices.count(3));
+  EXPECT_EQ(host.indices, (std::set<int>{0, 1, 2, 3, 4}));
   // While stopped nothing is made; laying out again clears the stop and finishes.
   engine.GenerateVariants();
   EXPECT_EQ(Pic(engine, 34).pBits, nullptr);
@@ -358,6 +358,27 @@ TEST_F(VariantEngine, FailedJpegIsReportedThroughTheHook) {
   EXPECT_EQ(messages, std::vector<std::string>{kJpegFailedText});
   EXPECT_TRUE(engine.Stopped());
   EXPECT_FALSE(engine.PanelButtonsEnabled(0));
+}
+
+// Two JPEG panels that both fail: side by side each reports its failure; one after the other the
+// first failure ends the run, so the second is never tried. Both panels stay empty.
+TEST(VariantEngineFailures, OneThreadStopsAtTheFirstFailedVariant) {
+  for (unsigned threads : {1u, 0u}) {
+    TVariantEngine engine;
+    std::vector<std::string> messages;
+    engine.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+    engine.SetWorkerThreads(threads);
+    engine.SetSelection(TVariantSelection::FromString("000000000000000000000000011"));  // JPEG 95 and 100 %
+    engine.LayoutVariants();
+    TrecPicture wide = Gradient(65536, 1);  // JPEG takes at most 65500 pixels a side
+    engine.TakeLoadedPicture(wide);
+    EXPECT_EQ(messages.size(), threads == 1 ? 1u : 2u) << threads;
+    EXPECT_TRUE(engine.Stopped());
+    for (int panel : {0, 1}) {
+      EXPECT_FALSE(engine.PanelButtonsEnabled(panel)) << threads << " " << panel;
+      EXPECT_EQ(engine.Variant(engine.PanelTag(panel)), nullptr) << threads << " " << panel;
+    }
+  }
 }
 
 TEST_F(VariantEngine, InvalidTagIsAUserError) {
