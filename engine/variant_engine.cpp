@@ -118,7 +118,7 @@ void TVariantEngine::TakeIn(TrecPicture& picture, bool resume, int64_t sourceFil
   // Nothing of the old picture outlives it, even when the new one cannot be resampled.
   DiscardVariants(kAllSlots);
   doc_.Take(full, sourceFileBytes, std::move(opacity));
-  ResetVariants(true);
+  ResetVariants();
 }
 
 bool TVariantEngine::ApplySize(const TSizeSetting& size) {
@@ -133,14 +133,14 @@ void TVariantEngine::ApplySize() {
   if (!doc_.LoadedPicture().pBits) return;
   DiscardVariants(kAllSlots);
   doc_.ApplySize();
-  ResetVariants(true);
+  ResetVariants();
 }
 
-void TVariantEngine::ResetVariants(bool resetRangeView) {
+void TVariantEngine::ResetVariants() {
   DiscardVariants(kAllSlots);
   NotifyAll();
   GenerateVariants();
-  if (resetRangeView) rangeView_ = TRangeViewState{};
+  if (WorkPictureReplaced) WorkPictureReplaced();
 }
 
 void TVariantEngine::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor,

@@ -50,12 +50,6 @@
 constexpr const char* kLoadFailedText = "ファイルの読込みに失敗しました";
 constexpr const char* kPasteFailedText = "クリップボードの画像を読み込めませんでした";
 
-// The range dialog's remembered zoom (percent) and scroll position.
-struct TRangeViewState {
-  int Zoom = 100;
-  TPoint Scroll;
-};
-
 class TVariantEngine {
  public:
   using TSizeLabelForm = ::TSizeLabelForm;
@@ -67,12 +61,15 @@ class TVariantEngine {
   TVariantEngine& operator=(const TVariantEngine&) = delete;
 
   // Hooks (all optional): the progress display, plain messages (without a hook they go to the
-  // platform's message box), a panel whose picture, size or buttons just changed, and the panels
-  // assigned anew (before the missing variants are made).
+  // platform's message box), a panel whose picture, size or buttons just changed, the panels
+  // assigned anew (before the missing variants are made), and a new working picture (a picture
+  // taken in, or the picture at a new size; after its variants are made), whose view the caller
+  // remembers afresh.
   TProgressHost* Progress = nullptr;
   std::function<void(const std::string&)> ShowMessage;
   std::function<void(int panel)> PanelChanged;
   std::function<void()> LayoutChanged;
+  std::function<void()> WorkPictureReplaced;
   // Called on a worker thread when a size measured in the background is known: it may only wake
   // the interface thread, which then calls CollectBackgroundSizes. Set it before the first picture.
   std::function<void()> BackgroundSizeReady;
@@ -111,7 +108,6 @@ class TVariantEngine {
   // is not made or when no window fits the picture.
   std::optional<double> VariantSsim(int tag) const;
   bool Stopped() const { return stopFlag_; }
-  const TRangeViewState& RangeView() const { return rangeView_; }
 
   // --- The panels and their texts ------------------------------------------------------------------
   // No panel is in use (and no variant is made in the slots) before the first LayoutVariants.
@@ -189,7 +185,6 @@ class TVariantEngine {
   // the picture is trimmed to the inclusive range and every variant made again, as after AcceptRange.
   // False with the reason when the mask has another size or the range leaves the picture.
   bool AcceptMaskPicture(const TrecPicture* maskPicture, TColorRef transColor, const TRect& range, std::string& reason);
-  void SetRangeView(const TRangeViewState& state) { rangeView_ = state; }
   // A command that resumes generation after a stop (the open command, the zoom commands).
   void Resume() { stopFlag_ = false; }
 
@@ -299,7 +294,8 @@ class TVariantEngine {
   void RangeAccepted();
   // A packed DIB read and taken in; false when it cannot be read.
   bool TakePackedDib(const void* block, bool resume);
-  void ResetVariants(bool resetRangeView);
+  // After a new working picture: every variant discarded and the visible ones made.
+  void ResetVariants();
   // The slots' variants, sizes and files go (their panels' buttons disabled).
   void DiscardVariants(TSlotRange slots);
   void DiscardVariant(int tag);
@@ -327,7 +323,6 @@ class TVariantEngine {
   bool qualityInLabel_ = false;
   bool sizesInBackground_ = false;
   bool stopFlag_ = false;
-  TRangeViewState rangeView_;
   TPanelTexts texts_{doc_, panels_, variants_, sizes_};
   TVariantExport export_{doc_, choices_, variants_, sizes_};
 };

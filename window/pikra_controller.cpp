@@ -62,6 +62,7 @@ TPikraController::TPikraController(TfrmPikra& window, QStringList arguments)
   engine_.Progress = this;
   engine_.PanelChanged = [this](int panel) { UpdatePanel(panel); };
   engine_.LayoutChanged = [this] { SyncPanels(); };
+  engine_.WorkPictureReplaced = [this] { rangeView_ = TRangeViewState{}; };
   // Sizes measured in the background are taken in on this thread, between other events.
   engine_.BackgroundSizeReady = [this] {
     QMetaObject::invokeMethod(this, [this] { engine_.CollectBackgroundSizes(); }, Qt::QueuedConnection);
@@ -416,12 +417,11 @@ void TPikraController::mitemSetRangeClick() {
   if (Running() || !engine_.HasPicture()) return;
   engine_.Resume();
   TfrmSetRange dialog(&window_);
-  const TRangeViewState remembered = engine_.RangeView();
   dialog.SetupRange(engine_.WorkPicture(), engine_.Mask(), engine_.TrimRect(), engine_.TransColor(), engine_.HasTrans(),
-                    remembered.Zoom, remembered.Scroll.X, remembered.Scroll.Y);
+                    rangeView_.Zoom, rangeView_.Scroll.X, rangeView_.Scroll.Y);
   const bool ok = RunModal(dialog) == QDialog::Accepted;
   // Zoom and scroll positions are remembered after Cancel too.
-  engine_.SetRangeView({dialog.Zoom(), TPoint{dialog.HScroll(), dialog.VScroll()}});
+  rangeView_ = {dialog.Zoom(), TPoint{dialog.HScroll(), dialog.VScroll()}};
   if (!ok) return;
   TrecPicture mask{}, view{};
   TPictureGuard guardMask(mask), guardView(view);

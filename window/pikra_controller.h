@@ -25,6 +25,13 @@ class TOpenPreviewDialogV;
 class TSaveDialogVex;
 class QAction;
 
+// The range dialog's remembered zoom (percent) and scroll position, kept while the working picture
+// stays (a new picture or size starts again at 100 % from the top left).
+struct TRangeViewState {
+  int Zoom = 100;
+  TPoint Scroll;
+};
+
 class TPikraController : public QObject, public TPreviewModel, public TProgressHost {
   Q_OBJECT
  public:
@@ -81,6 +88,7 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   TSaveDialogVex& SaveDialog();
 
   TVariantEngine& Engine() { return engine_; }
+  const TRangeViewState& RangeView() const { return rangeView_; }
   const QString& CurrentFileName() const { return currentFileName_; }
   const TRecentFiles& RecentFiles() const { return recent_; }
 
@@ -118,6 +126,7 @@ class TPikraController : public QObject, public TPreviewModel, public TProgressH
   TfrmPikra& window_;
   QStringList arguments_;
   TVariantEngine engine_;
+  TRangeViewState rangeView_;
   TRecentFiles recent_;
   TrecConvert convert_;
   TFlagsSetting flags_;

@@ -406,8 +406,11 @@ TEST_F(VariantEngine, PalettePicturesAreTakenAt24Bits) {
 }
 
 TEST_F(VariantEngine, SizeComesFromTheDefaultAndNeverReachesZero) {
+  int replaced = 0;  // the working picture, replaced by the picture and by the new size
+  engine.WorkPictureReplaced = [&] { ++replaced; };
   engine.SetDefaultSize(TSizeSetting{1000, 1000, 0, 1, 2});
   Load(Gradient(3, 1));
+  EXPECT_EQ(replaced, 1);
   EXPECT_EQ(engine.CurrentSize(), engine.DefaultSize());
   EXPECT_EQ(RecPictureWidth(engine.WorkPicture()), 1);
   EXPECT_EQ(RecPictureHeight(engine.WorkPicture()), 1);
@@ -417,7 +420,9 @@ TEST_F(VariantEngine, SizeComesFromTheDefaultAndNeverReachesZero) {
   EXPECT_EQ(RecPictureWidth(engine.TrimmedPicture()), 6);
   EXPECT_EQ(RecPictureHeight(engine.TrimmedPicture()), 2);
   EXPECT_FALSE(engine.HasTrans());
-  EXPECT_EQ(engine.RangeView().Zoom, 100);
+  EXPECT_EQ(replaced, 2);
+  EXPECT_FALSE(engine.ApplySize(TSizeSetting{6, 2, 1, 1, 2}));
+  EXPECT_EQ(replaced, 2);
 }
 
 // One picture stands for the loaded, working, view and trimmed pictures until they differ.

@@ -610,6 +610,35 @@ TEST_F(PikraWindowTest, OpenAndSaveRunTheFileDialogs) {
 
 namespace {
 
+// The range dialog opens at the zoom it was left at while the working picture stays (a range
+// accepted included); a new size or a new picture opens it at 100 % again.
+TEST_F(PikraWindowTest, RangeDialogKeepsItsZoomUntilTheWorkingPictureIsReplaced) {
+  TProgram program;
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("z.bmp"))));
+  // Opens the dialog and gives the zoom it opened at, leaving it at 400 % (OK trims the picture).
+  auto openedAt = [&](bool accept) {
+    int zoom = 0;
+    TScopedModalRunner runner([&](QDialog& dialog) {
+      auto& d = static_cast<TfrmSetRange&>(dialog);
+      zoom = d.Zoom();
+      d.rgrpZoom->button(4)->click();
+      if (accept) d.Editor().ApplyRange({2, 2, 20, 20});
+      return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    program.window.Action("actSetRange")->trigger();
+    return zoom;
+  };
+  EXPECT_EQ(openedAt(false), 100);
+  EXPECT_EQ(openedAt(true), 400);
+  EXPECT_EQ(openedAt(false), 400);
+  program.controller.Engine().ApplySize(TSizeSetting{5000, 5000, 0, 1, 2});
+  EXPECT_EQ(program.controller.RangeView().Zoom, 100);
+  EXPECT_EQ(openedAt(false), 100);
+  ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(Picture("y.bmp"))));
+  EXPECT_EQ(openedAt(false), 100);
+  ASSERT_TRUE(program.errors.isEmpty()) << program.errors.join("\n").toStdString();
+}
+
 // The range command over a 40 × 30 picture of distinct colours: Cancel keeps the model but not the
 // zoom; OK trims, marks and remakes every shown variant at the trimmed size.
 TEST_F(PikraWindowTest, RangeCommandCancelKeepsTheModelAndOkTrimsAndRemakesTheVariants) {
@@ -630,7 +659,7 @@ TEST_F(PikraWindowTest, RangeCommandCancelKeepsTheModelAndOkTrimsAndRemakesTheVa
   EXPECT_EQ(RecPictureGetRect(engine.TrimmedPicture()), (TRect{0, 0, 39, 29}));
   EXPECT_FALSE(engine.HasTrans());
   EXPECT_EQ(*RecPicturePixelAddress(engine.Mask(), 6, 5), 0);
-  EXPECT_EQ(engine.RangeView().Zoom, 400);
+  EXPECT_EQ(program.controller.RangeView().Zoom, 400);
 
   {
     TScopedModalRunner ok([](QDialog& dialog) {
