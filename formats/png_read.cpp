@@ -5,6 +5,8 @@
 
 #include "formats/png_binding.h"
 #include "formats/png_file.h"
+#include "formats/png_whole_idat.h"
+#include "formats/stream_bytes.h"
 #include "formats/tiff_tags.h"
 #include "picture/picture_limit.h"
 #include "picture/rec_picture.h"
@@ -180,18 +182,40 @@ bool AllOpaque(const std::vector<uint8_t>& alpha) {
   return std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; });
 }
 
-}  // namespace
+// The rows decoded in one piece into the rows libpng would have filled: blue, green, red (or grey)
+// with the alpha sample after them when it is kept, without it otherwise.
+void CopyDecodedRows(const TWholeIdat& idat, const std::vector<png_bytep>& rows, bool keepAlpha) {
+  const int c = idat.channels;
+  const bool colour = c >= 3, alpha = c == 2 || c == 4;
+  const int colourBytes = colour ? 3 : 1;
+  for (uint32_t y = 0; y < idat.height; ++y) {
+    const uint8_t* s = idat.Row(y);
+    uint8_t* d = rows[y];
+    if (colour) {
+      for (uint32_t x = 0; x < idat.width; ++x, s += c) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        if (alpha && keepAlpha) d[3] = s[3];
+        d += keepAlpha && alpha ? 4 : 3;
+      }
+    } else if (alpha && !keepAlpha) {
+      for (uint32_t x = 0; x < idat.width; ++x) d[x] = s[2 * x];
+    } else {
+      std::memcpy(d, s, size_t(idat.width) * size_t(colourBytes + (alpha ? 1 : 0)));
+    }
+  }
+}
 
-void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,
-                       TPictureExtras* extras) {
-  Cancel = false;
-  header = nullptr;
-  bits = nullptr;
+// Reads the PNG on `stream`; with `decoded` the stream holds the file without its image data, and
+// the rows come from `decoded` instead.
+void LoadPng(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, TPictureExtras* extras,
+             const TWholeIdat* decoded) {
   TPngSession session(stream, TPngSession::Reading);
   session.Run(StepReadInfo, extras);
   TPngLayout l = Layout(session.Png(), session.Info());
   CheckPictureSize(l.width, l.height);
-  RefuseMissingData(stream, l);
+  if (!decoded) RefuseMissingData(stream, l);
 
   TGlobalBlock headerBlock(BmpHeaderSizeForDepth(PictureDepth(l)), GPTR);
   auto* h = headerBlock.as<BITMAPINFOHEADER>();
@@ -209,7 +233,10 @@ void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bit
   std::vector<uint8_t> samples(splitAlpha ? size_t(l.width) * l.height * (colourBytes + 1) : 0);
   for (png_uint_32 i = 0; i < l.height; ++i)
     rows[i] = splitAlpha ? samples.data() + size_t(i) * l.width * (colourBytes + 1) : pixels + (l.height - 1 - i) * stride;
-  session.Run(StepReadImage, rows.data());
+  if (decoded)
+    CopyDecodedRows(*decoded, rows, splitAlpha);
+  else
+    session.Run(StepReadImage, rows.data());
   if (l.depth == 2)
     for (png_bytep row : rows) Expand2Bit(row, l.width);
   session.Run(StepReadEnd, extras);
@@ -224,6 +251,32 @@ void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bit
 
   header = static_cast<BITMAPINFOHEADER*>(headerBlock.release());
   bits = static_cast<uint8_t*>(pixelBlock.release());
+}
+
+}  // namespace
+
+// A file short enough is read whole, so that its image data can be decoded in one piece; libpng
+// reads the rest of it (and all of a file that is not taken) from memory.
+void PNGLoadFromStream(TStream& stream, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,
+                       TPictureExtras* extras) {
+  Cancel = false;
+  header = nullptr;
+  bits = nullptr;
+  const int64_t rest = stream.Size() - stream.Position();
+  if (rest <= 0 || rest > int64_t(kMostWholeIdatBytes)) {
+    LoadPng(stream, header, bits, extras, nullptr);
+    return;
+  }
+  std::vector<uint8_t> file = ReadRestOfStream(stream);
+  TWholeIdat idat;
+  if (DecodeWholeIdat(file, idat)) {
+    file = WithoutImageData(file, idat);
+    TMemoryStream others(std::move(file));
+    LoadPng(others, header, bits, extras, &idat);
+    return;
+  }
+  TMemoryStream whole(std::move(file));
+  LoadPng(whole, header, bits, extras, nullptr);
 }
 
 void ReadPngFile(const std::string& name, BITMAPINFOHEADER*& header, uint8_t*& bits, bool& Cancel,

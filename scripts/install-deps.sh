@@ -11,13 +11,13 @@
 # to run as root and stops with exit status 1.
 set -euo pipefail
 
-# Building and running: compiler and build tools, Qt, the picture libraries, Little CMS for the
-# colour profiles, SANE (loaded at run time), Qt's Japanese translations and a font with Japanese
+# Building and running: compiler and build tools, Qt, the picture libraries (libdeflate for reading
+# a PNG's image data in one piece), Little CMS for the colour profiles, SANE (loaded at run time), Qt's Japanese translations and a font with Japanese
 # glyphs for the window.
 run=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev qt6-translations-l10n fonts-noto-cjk
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavif-dev
+  libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavif-dev
   libsane-dev libsane1
   liblcms2-dev
 )
