@@ -319,8 +319,10 @@ bool ChooseSettings(const TConvertRequest& r, const TConvertJob& job, const TVar
   settings.progressive = r.progressive;
   settings.lossless = r.lossless;
   settings.optimize = r.optimize;
-  // WebP and AVIF files make the marked pixels transparent.
+  // WebP and AVIF files make the marked pixels transparent; they and full-colour PNG files keep
+  // partial transparency.
   if (lossy) settings.reduce.transparency = TrimmedTransparency(engine.Document().Range());
+  if (n == kFullColour) settings.reduce.transparency.opacity = TrimmedTransparency(engine.Document().Range()).opacity;
   if (!r.maxBytes) return true;
   bool cancel = false;
   const TFitResult fit = jpeg ? engine.FitJpegQuality(settings, int64_t(r.maxBytes), progress, cancel)

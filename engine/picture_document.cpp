@@ -3,7 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/opacity_plane.h"
 #include "engine/work_picture.h"
+#include "formats/png_file.h"
 #include "picture/psnr.h"
 #include "picture/colour_count.h"
 #include "picture/ssim.h"
@@ -57,11 +59,23 @@ void TPictureDocument::ApplySize() {
     guard.Release();
   }
   RangeSetWorkPicture(range_, work, ownSize);
+  workOpacity_.clear();
   if (!opacity_.empty()) {
     ApplyOpacityPlane(range_, opacity_, RecPictureWidth(loaded_), RecPictureHeight(loaded_));
     CutTrimmedPicture(range_, RecPictureGetRect(range_.View));
+    if (HasPartialOpacity(opacity_)) workOpacity_ = ResampleOpacity(opacity_, loaded_, currentSize_);
   }
   CountSourceColors();
+  CutAlpha();
+}
+
+void TPictureDocument::CutAlpha() {
+  CutTrimmedAlpha(range_, workOpacity_, opacity_, RecPictureWidth(loaded_), RecPictureHeight(loaded_));
+}
+
+int TPictureDocument::SizeTransCol() const {
+  if (range_.TrimmedAlpha.pBits) return kPngAlpha;
+  return range_.HasTrans ? 0 : -1;
 }
 
 void TPictureDocument::TrimToRange(const TRect& range) {
@@ -69,6 +83,7 @@ void TPictureDocument::TrimToRange(const TRect& range) {
     throw EUserError("TrimToRange: Invalid Range");
   CutTrimmedPicture(range_, range);
   CountSourceColors();
+  CutAlpha();
 }
 
 void TPictureDocument::AcceptRange(TrecPicture& mask, TrecPicture& view, bool hasTrans, TColorRef transColor,

@@ -51,7 +51,7 @@ class TPictureDocument {
   // A new picture (other depths converted to 24 bits, origin 0, 0), taken over and zeroed: the size
   // becomes the default size and the working picture is made (ApplySize). opacity is the picture's
   // own transparency (one byte a pixel, rows bottom first; empty: opaque), marked in the mask at
-  // every size the picture is given.
+  // every size the picture is given; partial transparency is kept as well (Range().TrimmedAlpha).
   void Take(TrecPicture& picture, int64_t sourceFileBytes = 0, std::vector<uint8_t> opacity = {});
   // Frees every picture (before the working picture changes under whoever reads it).
   void Clear();
@@ -88,15 +88,21 @@ class TPictureDocument {
   // Its structural similarity, with the windows centred on marked pixels left out; nullopt when no
   // window fits the picture.
   std::optional<double> SsimOf(const TrecPicture& made) const;
-  // Palette entry 0 transparent in a palette PNG while transparency is on; −1 otherwise.
-  int SizeTransCol() const { return range_.HasTrans ? 0 : -1; }
+  // The PNG transparency of the palette variants: their entries' opacity while the picture has
+  // partial transparency (kept with KeepAlpha), else palette entry 0 transparent while transparency
+  // is on, −1 otherwise.
+  int SizeTransCol() const;
 
  private:
   void TrimToRange(const TRect& range);
   void CountSourceColors();
+  void CutAlpha();
 
   TrecPicture loaded_{};  // at its own size also the range model's (borrowed) working picture
   std::vector<uint8_t> opacity_;  // the loaded picture's opacity plane, empty when opaque
+  // The opacity plane at the working picture's size while the picture has partial transparency
+  // (values between 0 and 255); empty otherwise, and the mask alone then stands for it.
+  std::vector<uint8_t> workOpacity_;
   TRangeModel range_;
   TSizeSetting currentSize_, defaultSize_;
   int32_t sourceColorCount_ = 0;

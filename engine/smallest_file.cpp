@@ -220,6 +220,7 @@ class TSearch {
     return [this](bool& cancel) {
       TVariantSettings settings;
       settings.optimize = true;
+      settings.reduce.transparency.opacity = TrimmedTransparency(doc_.Range()).opacity;
       TTrial trial;  // identical pixels: an infinite figure
       trial.files.push_back(
           Prepare(TFileFormat::Png, DescribeVariantFile(settings, doc_.Trimmed(), nullptr, false), "16M", {}, cancel));

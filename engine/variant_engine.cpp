@@ -247,8 +247,11 @@ std::vector<TPngSizeJob> TVariantEngine::MissingSizes() const {
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel) {
     const int tag = panels_.tags[panel];
     const TrecPicture* made = variants_.Variant(tag);
-    if (sizes_.Size(tag) < 0 && made)
-      jobs.push_back({static_cast<int>(panel), tag, made, PngTransIndex(ChosenVariantFile(tag, choices_, doc_, made))});
+    if (sizes_.Size(tag) < 0 && made) {
+      // A full-colour file with opacity is measured as it is written.
+      const TVariantFile file = ChosenVariantFile(tag, choices_, doc_, made);
+      jobs.push_back({static_cast<int>(panel), tag, &PictureWithAlpha(file, *made), PngTransIndex(file)});
+    }
   }
   return jobs;
 }

@@ -11,12 +11,13 @@
 #include "formats/png_optimise.h"
 #include "formats/webp_file.h"
 #include "picture/colour_reduction.h"
+#include "picture/palette_alpha.h"
 #include "platform/stream.h"
 #include "platform/user_error.h"
 
 TReduceTransparency TrimmedTransparency(const TRangeModel& model) {
   return {model.HasTrans, TrimMaskTopLeft(model), static_cast<ptrdiff_t>(RecPictureStride(model.Mask)),
-          model.TransColor};
+          model.TransColor, model.TrimmedAlpha.pBits ? &model.TrimmedAlpha : nullptr};
 }
 
 TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& options, int index,
@@ -29,6 +30,11 @@ TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& optio
   }
   TrecPicture result{};
   const TReduceTransparency& t = options.transparency;
+  if (t.opacity) {
+    result = ReduceColoursWithAlpha(*t.opacity, options.colours, options.dither, t.colour, index, progress);
+    result.ptOrigin = source.ptOrigin;
+    return result;
+  }
   BmpConv24toNHigh(result.pBIHeader, result.pBits, source.pBIHeader, source.pBits, options.colours, options.cpType,
                    options.dither, options.nearest, t.enabled, t.mask, t.stride, t.colour,
                    options.fixedColours ? fixed.data() : nullptr, static_cast<int>(fixed.size()), index, progress,

@@ -25,9 +25,13 @@ struct TReduceTransparency {
   const uint8_t* mask = nullptr;
   ptrdiff_t stride = 0;
   uint32_t colour = 0;
+  // The source with its opacity (32 bits; null: none). Given, palettes carry opacity in their
+  // entries (the mask's marks already in it) and full-colour PNG, WebP and AVIF files write alpha.
+  const TrecPicture* opacity = nullptr;
 };
 
-// The transparency of reducing a range model's TrimmedPicture: its mask and colour while HasTrans.
+// The transparency of reducing a range model's TrimmedPicture: its mask and colour while HasTrans,
+// and its TrimmedAlpha when it has one.
 TReduceTransparency TrimmedTransparency(const TRangeModel& model);
 
 struct TReduceOptions {

@@ -36,9 +36,11 @@ TVariantFile DescribeVariantFile(const TVariantSettings& settings, const TrecPic
   if (settings.form == TVariantForm::Palette && made) {
     file.picture = made;
     file.hasTrans = settings.reduce.transparency.enabled;
+    file.paletteAlpha = t.opacity != nullptr;
   } else {
     file.picture = &trimmed;
     file.fullColour = true;
+    file.alphaPicture = t.opacity;
   }
   return file;
 }

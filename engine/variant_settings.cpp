@@ -24,6 +24,8 @@ TVariantSettings SettingsOfKind(int tag, const TVariantOptions& options, const T
       settings.progressive = options.progressive;
       return settings;
     case TVariantKind::FullColour:
+      // Files that keep alpha write the picture with its opacity.
+      settings.reduce.transparency.opacity = TrimmedTransparency(document.Range()).opacity;
       return settings;
     case TVariantKind::Palette:
       return document.PaletteSettings(PaletteColours(tag), options.dither, options.quality, options.ownColours);

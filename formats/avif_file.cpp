@@ -87,7 +87,7 @@ void AvifSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uin
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, image.image);
   rgb.format = AVIF_RGB_FORMAT_BGRA;
-  rgb.ignoreAlpha = mask.pMask ? AVIF_FALSE : AVIF_TRUE;
+  rgb.ignoreAlpha = mask.pMask || PictureHasOpacity(header, mask) ? AVIF_FALSE : AVIF_TRUE;
   rgb.pixels = bgra.data();
   rgb.rowBytes = 4 * width;
   Check(avifImageRGBToYUV(image.image, &rgb), "AvifSaveToStream: avifImageRGBToYUV");

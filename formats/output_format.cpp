@@ -16,29 +16,82 @@
 
 namespace {
 
+const TrecPicture& AlphaPictureOf(const TVariantFile& f) { return PictureWithAlpha(f, *f.picture); }
+
 void EncodePng(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
-  const BITMAPINFOHEADER* header = f.picture->pBIHeader;
+  const TrecPicture& p = AlphaPictureOf(f);
   if (f.optimize)
-    PNGSaveOptimised(stream, header, f.picture->pBits, PngTransIndex(f), f.interlace, index, progress, cancel);
+    PNGSaveOptimised(stream, p.pBIHeader, p.pBits, PngTransIndex(f), f.interlace, index, progress, cancel);
   else
-    PNGSaveToStream(stream, header, f.picture->pBits, PngTransIndex(f), f.interlace, index, progress, cancel);
+    PNGSaveToStream(stream, p.pBIHeader, p.pBits, PngTransIndex(f), f.interlace, index, progress, cancel);
+}
+
+// The mask the still-picture codecs take: none when the picture carries opacity, which holds the
+// marks already.
+TPictureMask CodecMask(const TVariantFile& f) {
+  if ((f.fullColour && f.alphaPicture) || (!f.fullColour && f.paletteAlpha)) return {nullptr, 0, !f.fullColour};
+  return {f.maskTopLeft, f.maskStride, false};
+}
+
+// A palette whose entries carry their opacity, for a format without it (GIF, BMP): a copy of the
+// 8-bit picture whose mask pixels (less than half opaque, or marked) take one entry of their own,
+// a copy of entry 0 (the lowest opacity, the transparent colour when the picture has invisible
+// pixels) after the palette's, or entry 0 itself when the palette is full; the entries' fourth
+// bytes 0. Gives that entry's index, −1 when the mask marks nothing (the copy then is the picture).
+int MaskedPaletteCopy(const TVariantFile& f, TrecPicture& copy) {
+  RecPictureCopy(copy, *f.picture, false);
+  BITMAPINFOHEADER& h = *copy.pBIHeader;
+  const uint32_t entries = std::min<uint32_t>(h.biClrUsed ? h.biClrUsed : 256, 256);
+  RGBQUAD* table = BmpColorTable(&h);
+  for (uint32_t k = 0; k < entries; ++k) table[k].rgbReserved = 0;
+  if (!f.maskTopLeft || h.biBitCount != 8) return -1;
+  const uint8_t own = entries < 256 ? uint8_t(entries) : 0;
+  bool marked = false;
+  const size_t stride = RecPictureStride(copy);
+  for (int y = 0; y < h.biHeight; ++y) {
+    uint8_t* row = copy.pBits + size_t(h.biHeight - 1 - y) * stride;
+    const uint8_t* mask = f.maskTopLeft - y * f.maskStride;
+    for (int x = 0; x < h.biWidth; ++x) {
+      if (!mask[x]) continue;
+      row[x] = own;
+      marked = true;
+    }
+  }
+  if (!marked) return -1;
+  if (own == entries) {
+    table[own] = table[0];
+    h.biClrUsed = entries + 1;
+  }
+  return own;
 }
 
 void EncodeGif(TStream& stream, const TVariantFile& f, int, TProgressCallback, bool&) {
+  if (f.paletteAlpha && !f.fullColour) {
+    TrecPicture copy;
+    TPictureGuard guard(copy);
+    const int transparent = MaskedPaletteCopy(f, copy);
+    GifSaveToStream(stream, copy.pBIHeader, copy.pBits, transparent, f.interlace);
+    return;
+  }
   GifSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, f.hasTrans ? 0 : -1, f.interlace);
 }
 
-// 2- to 16-colour pictures are packed to 4 bits in a copy; others are written as they are.
+// 2- to 16-colour pictures are packed to 4 bits in a copy; others are written as they are. A
+// palette with opacity is written as MaskedPaletteCopy makes it.
 void EncodeBmp(TStream& stream, const TVariantFile& f, int, TProgressCallback, bool&) {
   const TrecPicture& v = *f.picture;
-  if (f.fullColour || v.pBIHeader->biBitCount != 8 || v.pBIHeader->biClrUsed > 16) {
+  const bool opacity = !f.fullColour && f.paletteAlpha;
+  if (!opacity && (f.fullColour || v.pBIHeader->biBitCount != 8 || v.pBIHeader->biClrUsed > 16)) {
     BmpSaveToStream(stream, v.pBIHeader, v.pBits, false);
     return;
   }
   TrecPicture copy;
   TPictureGuard guard(copy);
-  RecPictureCopy(copy, v, false);
-  ConvBmpTo4(copy.pBIHeader, copy.pBits);
+  if (opacity)
+    MaskedPaletteCopy(f, copy);
+  else
+    RecPictureCopy(copy, v, false);
+  if (copy.pBIHeader->biBitCount == 8 && copy.pBIHeader->biClrUsed <= 16) ConvBmpTo4(copy.pBIHeader, copy.pBits);
   BmpSaveToStream(stream, copy.pBIHeader, copy.pBits, false);
 }
 
@@ -48,12 +101,14 @@ void EncodeJpeg(TStream& stream, const TVariantFile& f, int index, TProgressCall
 }
 
 void EncodeWebp(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
-  WebPSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, {f.maskTopLeft, f.maskStride}, {f.jpegQuality, f.lossless, f.webpMethod},
+  const TrecPicture& p = AlphaPictureOf(f);
+  WebPSaveToStream(stream, p.pBIHeader, p.pBits, CodecMask(f), {f.jpegQuality, f.lossless, f.webpMethod},
                    index, progress, cancel);
 }
 
 void EncodeAvif(TStream& stream, const TVariantFile& f, int index, TProgressCallback progress, bool& cancel) {
-  AvifSaveToStream(stream, f.picture->pBIHeader, f.picture->pBits, {f.maskTopLeft, f.maskStride}, {f.jpegQuality, f.avifSpeed, f.chroma444, 0},
+  const TrecPicture& p = AlphaPictureOf(f);
+  AvifSaveToStream(stream, p.pBIHeader, p.pBits, CodecMask(f), {f.jpegQuality, f.avifSpeed, f.chroma444, 0},
                    index, progress, cancel);
 }
 
@@ -139,7 +194,15 @@ std::string FormatRefusal(TFileFormat format, bool fullColour) {
   return fullColour && !OutputFormatOf(format).takesFullColour ? kGifFullColourText : "";
 }
 
-int PngTransIndex(const TVariantFile& file) { return (file.fullColour || !file.hasTrans) ? -1 : 0; }
+const TrecPicture& PictureWithAlpha(const TVariantFile& file, const TrecPicture& made) {
+  return file.fullColour && file.alphaPicture ? *file.alphaPicture : made;
+}
+
+int PngTransIndex(const TVariantFile& file) {
+  if (file.fullColour) return -1;
+  if (file.paletteAlpha) return kPngAlpha;
+  return file.hasTrans ? 0 : -1;
+}
 
 TRect ClipPart(const TRect& part, int width, int height) {
   TRect clipped{std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, width),

@@ -41,6 +41,12 @@ struct TVariantFile {
   bool chroma444 = false;  // AVIF chroma at full resolution instead of 4:2:0
   int webpMethod = kDefaultWebpMethod;
   int avifSpeed = kDefaultAvifSpeed;
+  // The picture with its opacity (32 bits, opacity in each pixel's fourth byte; null: none): PNG,
+  // WebP and AVIF write it instead of a full-colour picture, the other formats the picture itself.
+  const TrecPicture* alphaPicture = nullptr;
+  // The palette's entries carry their opacity in their fourth bytes: PNG writes it as tRNS, WebP
+  // and AVIF as alpha; GIF gives the mask's pixels its one transparent index and BMP their own entry.
+  bool paletteAlpha = false;
   // The mask byte of the top-left pixel (null: none), the byte of pixel (x, y) at
   // maskTopLeft − y · maskStride + x, non-zero = transparent.
   const uint8_t* maskTopLeft = nullptr;
@@ -94,6 +100,9 @@ const char* FileFormatExtension(TFileFormat format);
 std::string FileFormatExtensionList();
 // Why the picture cannot be written in the format ("" when it can): a full-colour picture as GIF.
 std::string FormatRefusal(TFileFormat format, bool fullColour);
-// The PNG transparency argument of a file: palette entry 0 for a palette picture with transparency,
-// none otherwise.
+// The picture PNG, WebP and AVIF write of a file whose own picture is `made`: its picture with
+// opacity when it is a full-colour file that has one, else `made`.
+const TrecPicture& PictureWithAlpha(const TVariantFile& file, const TrecPicture& made);
+// The PNG transparency argument of a file: the entries' opacity for a palette picture that carries
+// it, palette entry 0 for a palette picture with transparency, none otherwise.
 int PngTransIndex(const TVariantFile& file);

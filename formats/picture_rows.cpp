@@ -22,11 +22,15 @@ inline unsigned IndexAt(const uint8_t* row, int x, int depth) {
 bool CodecTakesPicture(const BITMAPINFOHEADER* header) {
   if (!header || header->biWidth <= 0 || header->biHeight <= 0) return false;
   const int depth = header->biBitCount;
-  if (depth == 24) return true;
+  if (depth == 24 || depth == 32) return true;
   if (depth != 1 && depth != 4 && depth != 8) return false;
   const uint32_t entries = header->biClrUsed ? header->biClrUsed : 1u << depth;
   // The table must lie within the header's block.
   return entries <= 256 && sizeof(BITMAPINFOHEADER) + 4 * size_t(entries) <= GlobalSizeV(header);
+}
+
+bool PictureHasOpacity(const BITMAPINFOHEADER* header, const TPictureMask& mask) {
+  return header->biBitCount == 32 || (header->biBitCount <= 8 && mask.paletteOpacity);
 }
 
 std::vector<uint8_t> PictureToBgra(const BITMAPINFOHEADER* header, const uint8_t* bits, const TPictureMask& mask) {
@@ -43,17 +47,22 @@ std::vector<uint8_t> PictureToBgra(const BITMAPINFOHEADER* header, const uint8_t
     const uint8_t* maskRow = mask.pMask ? mask.pMask - y * mask.iMaskStride : nullptr;
     uint8_t* o = out.data() + size_t(4) * width * y;
     for (int x = 0; x < width; ++x, o += 4) {
+      uint8_t opacity = 255;
       if (depth == 24) {
         o[0] = row[3 * x];
         o[1] = row[3 * x + 1];
         o[2] = row[3 * x + 2];
+      } else if (depth == 32) {
+        std::memcpy(o, row + 4 * x, 4);
+        opacity = o[3];
       } else {
         const RGBQUAD& c = table[IndexAt(row, x, depth)];
         o[0] = c.rgbBlue;
         o[1] = c.rgbGreen;
         o[2] = c.rgbRed;
+        if (mask.paletteOpacity) opacity = c.rgbReserved;
       }
-      o[3] = maskRow && maskRow[x] ? 0 : 255;
+      o[3] = maskRow && maskRow[x] ? 0 : opacity;
     }
   }
   return out;

@@ -13,13 +13,19 @@
 struct TPictureMask {
   const uint8_t* pMask = nullptr;
   ptrdiff_t iMaskStride = 0;
+  bool paletteOpacity = false;  // a palette's entries carry their opacity in their fourth bytes
 };
 
+// Whether the rows of the picture carry opacity besides the mask: a 32-bit picture (opacity in each
+// pixel's fourth byte) or a palette whose entries carry it.
+bool PictureHasOpacity(const BITMAPINFOHEADER* header, const TPictureMask& mask);
+
 // True for a picture the codecs take: 1-, 4- or 8-bit palette (biClrUsed entries, 0 meaning a full
-// table) or 24 bits, with a positive width and height.
+// table), 24 or 32 bits, with a positive width and height.
 bool CodecTakesPicture(const BITMAPINFOHEADER* header);
 // Top-down rows of 4 · width bytes, blue, green, red, alpha: alpha 0 where the mask marks the
-// pixel, else 255. A palette index beyond the table reads as black.
+// pixel, else the pixel's opacity (PictureHasOpacity) or 255. A palette index beyond the table
+// reads as black.
 std::vector<uint8_t> PictureToBgra(const BITMAPINFOHEADER* header, const uint8_t* bits, const TPictureMask& mask);
 
 // The blocks of a decoded 24-bit picture of width × height (checked against the picture-size

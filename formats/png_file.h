@@ -2,7 +2,10 @@
 // Writing: 1-, 4- and 8-bit palette pictures are packed to the smallest PNG depth their colour count
 // allows (in a working copy), 24-bit pictures are written as truecolour; iTransCol −1 means no
 // transparency, 0 makes palette entry 0 transparent, and for 24-bit pictures any value ≥ 0 is the
-// transparent colour 0x00BBGGRR. A cancelled write leaves the stream empty.
+// transparent colour 0x00BBGGRR; kPngAlpha gives a palette picture's entries the opacity in their
+// fourth bytes (tRNS up to the last entry below 255, none when all are opaque). 32-bit pictures
+// (opacity in each pixel's fourth byte) are written as truecolour with alpha. A cancelled write
+// leaves the stream empty.
 // Reading: palette, grey and truecolour PNGs become 1-, 4-, 8- or 24-bit pictures (2-bit ones as 8
 // bits, 16-bit samples scaled to 8 bits as libpng scales them), alpha and tRNS are dropped from the
 // pixels; a one-colour palette is padded to two entries. Given extras, the reader also reports the
@@ -19,6 +22,8 @@
 #include "platform/bitmap_types.h"
 #include "platform/stream.h"
 #include "platform/user_error.h"
+
+constexpr int kPngAlpha = -2;
 
 class ELongJump : public EPikraException {
  public:

@@ -341,6 +341,12 @@ void PNGSaveOptimised(TStream& stream, const BITMAPINFOHEADER* header, const uin
   Cancel = false;
   if (!header || header->biWidth <= 0 || header->biHeight <= 0)
     throw EUserError("PNGSaveToStream: biWidth or biHeight = 0");
+  // Pictures with opacity keep their entries' order (their tRNS is as short as it gets) and take
+  // libpng's coding.
+  if (iTransCol == kPngAlpha || header->biBitCount == 32) {
+    PNGSaveToStream(stream, header, bits, iTransCol, bInterlace, Index, OnProgress, Cancel);
+    return;
+  }
   const bool palette = header->biBitCount <= 8;
   if (palette) {
     if (iTransCol != -1 && iTransCol != 0) throw EUserError("WritePngFile: Illegal iTransCol");

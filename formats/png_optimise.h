@@ -11,7 +11,8 @@
 // before it, as one zlib stream; the bands do not depend on the number of cores, so neither do the
 // bytes. Interlaced pictures go through libpng's writer for every candidate instead.
 // The chunks are those of PNGSaveToStream (IHDR, PLTE, tRNS, IDAT in pieces of 8192 bytes, IEND),
-// with its packing, transparency and errors. OnProgress hears "PNG 最適化中" with the share of the
+// with its packing, transparency and errors; pictures with opacity (kPngAlpha, 32 bits) are
+// written by PNGSaveToStream itself, their entries in their order. OnProgress hears "PNG 最適化中" with the share of the
 // work done; a cancel leaves the stream empty.
 #pragma once
 #include <string>

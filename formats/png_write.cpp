@@ -5,6 +5,7 @@
 #include "formats/png_binding.h"
 #include "formats/png_file.h"
 #include "picture/conversion.h"
+#include "picture/palette_alpha.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
 
@@ -20,6 +21,8 @@ struct THeaderJob {
   int paletteSize;
   png_color palette[256];
   bool transparentEntry0;
+  int opacityCount;  // entries whose opacity goes into tRNS (kPngAlpha)
+  png_byte opacity[256];
   bool transparentColour;
   png_color_16 colour;
   TPngCoding coding;
@@ -37,8 +40,9 @@ void StepHeader(png_structp png, png_infop info, void* context) {
   static png_byte opaqueAfterEntry0[1] = {0};
   if (job.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, job.palette, job.paletteSize);
   if (job.transparentEntry0) png_set_tRNS(png, info, opaqueAfterEntry0, 1, nullptr);
+  if (job.opacityCount > 0) png_set_tRNS(png, info, job.opacity, job.opacityCount, nullptr);
   if (job.transparentColour) png_set_tRNS(png, info, nullptr, 0, &job.colour);
-  if (job.colourType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
+  if (job.colourType == PNG_COLOR_TYPE_RGB || job.colourType == PNG_COLOR_TYPE_RGB_ALPHA) png_set_bgr(png);
   if (job.coding.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, job.coding.filters);
   if (job.coding.level >= 0) png_set_compression_level(png, job.coding.level);
   if (job.coding.memLevel >= 0) png_set_compression_mem_level(png, job.coding.memLevel);
@@ -60,7 +64,7 @@ void StepEnd(png_structp png, png_infop, void*) { png_write_end(png, nullptr); }
 // A palette picture as it is written: checked, and with at most 16 colours packed in a copy to the
 // smallest depth of its colour count; a picture with more colours is written from its own memory.
 void PreparePalette(TrecPicture& copy, const BITMAPINFOHEADER*& header, const uint8_t*& bits, int iTransCol) {
-  if (iTransCol != -1 && iTransCol != 0) throw EUserError("WritePngFile: Illegal iTransCol");
+  if (iTransCol != -1 && iTransCol != 0 && iTransCol != kPngAlpha) throw EUserError("WritePngFile: Illegal iTransCol");
   if (header->biBitCount == 0) throw EUserError("pBInfoTmp.bmiHeader.biBitCount = 0");
   const uint32_t k = header->biClrUsed;
   // More colours than 256 or than the header's table holds cannot be written.
@@ -96,12 +100,21 @@ THeaderJob HeaderJob(const BITMAPINFOHEADER& h, int iTransCol, bool bInterlace, 
     job.colour.blue = (iTransCol >> 16) & 0xFF;
     return job;
   }
+  if (h.biBitCount == 32) {
+    job.depth = 8;
+    job.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    return job;
+  }
   job.depth = h.biBitCount;
   job.colourType = PNG_COLOR_TYPE_PALETTE;
   job.paletteSize = static_cast<int>(h.biClrUsed);
   const RGBQUAD* table = BmpColorTable(&h);
   for (int i = 0; i < job.paletteSize; ++i) job.palette[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
   job.transparentEntry0 = iTransCol == 0;
+  if (iTransCol == kPngAlpha) {
+    job.opacityCount = TranslucentEntryCount(&h);
+    for (int i = 0; i < job.opacityCount; ++i) job.opacity[i] = table[i].rgbReserved;
+  }
   return job;
 }
 
@@ -143,7 +156,7 @@ void PNGSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uint
   TPictureGuard copyGuard(copy);
   if (header->biBitCount <= 8) {
     PreparePalette(copy, header, bits, iTransCol);
-  } else if (header->biBitCount != 24) {
+  } else if (header->biBitCount != 24 && header->biBitCount != 32) {
     throw EUserError("PNGSaveToStream: Illegal biBitCount");
   }
 

@@ -86,7 +86,7 @@ void WebPSaveToStream(TStream& stream, const BITMAPINFOHEADER* header, const uin
   picture.width = header->biWidth;
   picture.height = header->biHeight;
   const int stride = 4 * header->biWidth;
-  const int imported = mask.pMask ? WebPPictureImportBGRA(&picture, bgra.data(), stride)
+  const int imported = mask.pMask || PictureHasOpacity(header, mask) ? WebPPictureImportBGRA(&picture, bgra.data(), stride)
                                   : WebPPictureImportBGRX(&picture, bgra.data(), stride);
   if (!imported) RaiseOutOfMemory();
 

@@ -70,6 +70,7 @@ void RangeModelFree(TRangeModel& model) {
   Release(model.View, model.ViewIsWork);
   Release(model.WorkPicture, model.WorkBorrowed);
   RecPictureFree(model.Mask);
+  RecPictureFree(model.TrimmedAlpha);
 }
 
 void RangeTakePicture(TrecPicture& dst, TrecPicture& src) {

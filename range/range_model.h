@@ -20,6 +20,10 @@ struct TRangeModel {
   TColorRef TransColor = 0;  // 0x00BBGGRR
   TrecPicture View;          // 24 bits with a section: WorkPicture with transparent pixels in TransColor
   TrecPicture TrimmedPicture;  // 24 bits with a section, origin (Left, Top)
+  // The trimmed picture with its opacity (32 bits: the working picture's colours and each pixel's
+  // opacity in its fourth byte), kept by the owner for a picture of partial transparency; empty
+  // otherwise. The model only frees it.
+  TrecPicture TrimmedAlpha;
   bool WorkBorrowed = false;   // WorkPicture's memory belongs to the owner
   bool ViewIsWork = false;     // View is WorkPicture (no transparent pixel shown)
   bool TrimmedIsView = false;  // TrimmedPicture is View (the range is the whole picture)

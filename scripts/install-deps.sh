@@ -37,7 +37,7 @@ test=(
 )
 # The benchmarks and comparison scripts: the programs they compare with and time by.
 bench=(
-  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time hyperfine icc-profiles-free python3-skimage
+  libbenchmark-dev netpbm libjpeg-turbo-progs webp libavif-bin optipng imagemagick pngquant bc time hyperfine icc-profiles-free python3-skimage adwaita-icon-theme
 )
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes; the WebP and AVIF encoders make
 # seeds of their readers.

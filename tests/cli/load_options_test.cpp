@@ -95,20 +95,20 @@ TEST_F(CliLoadOptions, TransparencyIsKeptOnRequestAndOtherwiseDroppedWithOneNote
   const std::string file = dir_.Path() + "/icon.png";
   ASSERT_TRUE(WriteRgba(file, icon));
   const std::string out = dir_.Path() + "/out.png";
-  // Palette files keep the marked pixels transparent, as after marking them in the range dialog.
+  // Palette files keep the picture's own opacity (its few colours fit 16 entries, so exactly).
   TCliResult kept = Run({"convert", file, out, "--colors", "16", "--keep-alpha"});
   ASSERT_EQ(kept.code, 0) << kept.err;
   EXPECT_EQ(kept.err, "");
   TRgba written;
   ASSERT_TRUE(ReadRgba(out, written));
-  for (int i = 0; i < 24; ++i) EXPECT_EQ(written.pixels[4 * i + 3], icon.pixels[4 * i + 3] < 128 ? 0 : 255) << i;
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(written.pixels[4 * i + 3], icon.pixels[4 * i + 3]) << i;
   // A trim range alone keeps the picture's own transparency.
   ASSERT_EQ(Run({"convert", file, out, "--colors", "16", "--keep-alpha", "--range", "1,0,4,2"}).code, 0);
   ASSERT_TRUE(ReadRgba(out, written));
   ASSERT_EQ(written.width, 4);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(written.pixels[4 * (y * 4 + x) + 3], icon.pixels[4 * (y * 6 + x + 1) + 3] < 128 ? 0 : 255) << x << y;
+      EXPECT_EQ(written.pixels[4 * (y * 4 + x) + 3], icon.pixels[4 * (y * 6 + x + 1) + 3]) << x << y;
   for (const char* colours : {"16", "16M"}) {
     SCOPED_TRACE(colours);
     TCliResult dropped = Run({"convert", file, out, "--colors", colours});

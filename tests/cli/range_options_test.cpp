@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/decoded_files.h"
 #include "common/temp_folder.h"
 #include "formats/bmp_file.h"
 #include "picture/rec_picture.h"
@@ -34,40 +35,11 @@ std::string WriteBmp(const TTempFolder& dir, const std::string& name, int w, int
 }
 
 // Alpha of every pixel of a PNG file as libpng reads it (empty when it does not read).
-std::vector<uint8_t> PngRgba(const std::string& path, int& w, int& h);
 std::vector<uint8_t> PngAlpha(const std::string& path, int& w, int& h) {
   const std::vector<uint8_t> rgba = PngRgba(path, w, h);
   std::vector<uint8_t> alpha;
   for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
   return alpha;
-}
-
-// Every pixel of a PNG file as RGBA, as libpng reads it (empty when it does not read).
-std::vector<uint8_t> PngRgba(const std::string& path, int& w, int& h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
-  w = int(image.width), h = int(image.height);
-  return rgba;
-}
-
-// Whether each pixel of a GIF file is its transparent index, as giflib reads it.
-std::vector<bool> GifTransparent(const std::string& path, int& w, int& h) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (!gif) return {};
-  std::vector<bool> marked;
-  GraphicsControlBlock gcb{};
-  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1 && DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) {
-    const SavedImage& image = gif->SavedImages[0];
-    w = image.ImageDesc.Width, h = image.ImageDesc.Height;
-    for (int i = 0; i < w * h; ++i) marked.push_back(gcb.TransparentColor >= 0 && image.RasterBits[i] == gcb.TransparentColor);
-  }
-  DGifCloseFile(gif, &error);
-  return marked;
 }
 
 class CliRange : public ::testing::Test {
