@@ -23,11 +23,31 @@ std::vector<int> MakeMap(int dst, int src) {
   return table;
 }
 
-// Fills `count` blue-green-red pixels from source row y at the mapped columns.
-void FillRow(const BITMAPINFOHEADER& h, const uint8_t* bits, int y, const int* columns, int xSrc, int count,
-             uint8_t* out) {
-  const uint8_t* row = bits + static_cast<size_t>(h.biHeight - y - 1) * BmpRowStride(h.biWidth, h.biBitCount);
+// The colours a palette shows. Entries whose fourth bytes carry their opacity (a palette with
+// some fourth byte not 0) show blended over the colour of the first invisible entry, the
+// transparent colour (white when there is none), as the picture looks over that background.
+std::vector<RGBQUAD> ShownTable(const BITMAPINFOHEADER& h) {
+  const size_t entries = std::min<size_t>(h.biClrUsed ? h.biClrUsed : size_t(1) << h.biBitCount, 256);
   const RGBQUAD* table = BmpColorTable(&h);
+  std::vector<RGBQUAD> shown(256, RGBQUAD{0, 0, 0, 0});
+  std::copy(table, table + entries, shown.begin());
+  const auto end = shown.begin() + ptrdiff_t(entries);
+  if (std::all_of(shown.begin(), end, [](const RGBQUAD& q) { return q.rgbReserved == 0; })) return shown;
+  const auto invisible = std::find_if(shown.begin(), end, [](const RGBQUAD& q) { return q.rgbReserved == 0; });
+  const RGBQUAD under = invisible != end ? *invisible : RGBQUAD{255, 255, 255, 0};
+  auto blend = [](int over, int back, int a) { return uint8_t((over * a + back * (255 - a) + 127) / 255); };
+  for (auto q = shown.begin(); q != end; ++q) {
+    const int a = q->rgbReserved;
+    *q = {blend(q->rgbBlue, under.rgbBlue, a), blend(q->rgbGreen, under.rgbGreen, a), blend(q->rgbRed, under.rgbRed, a), 0};
+  }
+  return shown;
+}
+
+// Fills `count` blue-green-red pixels from source row y at the mapped columns, palette pixels in
+// the colours of `table`.
+void FillRow(const BITMAPINFOHEADER& h, const uint8_t* bits, const RGBQUAD* table, int y, const int* columns, int xSrc,
+             int count, uint8_t* out) {
+  const uint8_t* row = bits + static_cast<size_t>(h.biHeight - y - 1) * BmpRowStride(h.biWidth, h.biBitCount);
   for (int j = 0; j < count; ++j, out += 3) {
     const int x = xSrc + columns[j];
     if (h.biBitCount == 24) {
@@ -75,12 +95,13 @@ void RecPictureStretchBlt(const TrecPicture& rec, TDeviceContext& dc, int xDst, 
   const std::vector<int> rows = MakeMap(hDst, static_cast<int>(sh));
   const int count = static_cast<int>(x1 - x0 + 1);
   std::vector<uint8_t> buffer(size_t(count) * 3);
+  const std::vector<RGBQUAD> table = h.biBitCount <= 8 ? ShownTable(h) : std::vector<RGBQUAD>();
   int64_t drawnRow = -1;
   for (int64_t i = y0; i <= y1; ++i) {
     const int64_t sourceRow = sy + rows[i];
     if (sourceRow != drawnRow) {
-      FillRow(h, rec.pBits, static_cast<int>(sourceRow), columns.data() + x0, static_cast<int>(sx), count,
-              buffer.data());
+      FillRow(h, rec.pBits, table.data(), static_cast<int>(sourceRow), columns.data() + x0, static_cast<int>(sx),
+              count, buffer.data());
       drawnRow = sourceRow;
     }
     dc.TransferRow(static_cast<int>(xDst + x0), static_cast<int>(yDst + i), buffer.data(), count, dwRop);

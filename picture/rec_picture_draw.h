@@ -10,7 +10,9 @@
 // rectangle (xDst, yDst, wDst x hDst) of dc with the raster operation dwRop, limited to pClip
 // (device coordinates, right and bottom exclusive) when given. The source is clipped to the
 // picture; the destination is not moved by that. Destination column i shows source column
-// floor(i · wSrc / wDst), rows likewise. Depths 4, 8 and 24; others raise
+// floor(i · wSrc / wDst), rows likewise. A palette whose entries carry their opacity in their
+// fourth bytes shows them blended over the colour of its first invisible entry (white without
+// one); other palettes show their colours. Depths 4, 8 and 24; others raise
 // "RecPictureStretchBlt: biBitCount not in [4, 8, 24]". An empty source draws nothing.
 void RecPictureStretchBlt(const TrecPicture& rec, TDeviceContext& dc, int xDst, int yDst, int wDst, int hDst,
                           int xSrc, int ySrc, int wSrc, int hSrc, uint32_t dwRop, const TRect* pClip);

@@ -40,6 +40,28 @@ TEST(RecPictureStretchBlt, DestinationPixelShowsFloorOfScaledSource) {
   }
 }
 
+// A palette whose entries carry their opacity shows them over its invisible entry's colour; a
+// plain palette (fourth bytes 0) shows its own colours.
+TEST(RecPictureStretchBlt, PaletteWithOpacityShowsOverItsTransparentColour) {
+  TrecPicture rec;
+  TPictureGuard guard(rec);
+  RecPictureCreate(rec, {}, 3, 1, 8, false);
+  RGBQUAD* table = BmpColorTable(rec.pBIHeader);
+  rec.pBIHeader->biClrUsed = 3;
+  table[0] = {0, 0, 200, 0};    // invisible, in the transparent colour (red 200)
+  table[1] = {100, 0, 0, 51};   // blue 100 at opacity 51: 20 % of it
+  table[2] = {10, 20, 30, 255};
+  for (uint8_t x = 0; x < 3; ++x) rec.pBits[x] = x;
+  TMemoryDC dc(3, 1);
+  RecPictureStretchBlt(rec, dc, 0, 0, 3, 1, 0, 0, 3, 1, SRCCOPY, nullptr);
+  EXPECT_EQ(dc.Pixel(0, 0), 0x0000C8u);
+  EXPECT_EQ(dc.Pixel(1, 0), 0x1400A0u);  // blue 20, red 160
+  EXPECT_EQ(dc.Pixel(2, 0), 0x0A141Eu);
+  for (int k = 0; k < 3; ++k) table[k].rgbReserved = 0;
+  RecPictureStretchBlt(rec, dc, 0, 0, 3, 1, 0, 0, 3, 1, SRCCOPY, nullptr);
+  EXPECT_EQ(dc.Pixel(1, 0), 0x640000u);
+}
+
 TEST(RecPictureStretchBlt, SourceClippedToThePictureAndDrawingToTheClip) {
   TrecPicture rec;
   TPictureGuard guard(rec);
