@@ -42,7 +42,7 @@
 namespace {
 
 constexpr const char* kSynopsis =
-    "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif] [--recursive|--no-recursive] [--dst DIR] "
+    "batch SRC [--condition TAG-OR-LABEL] [--format jpg|png|bmp|gif|webp|avif] [--recursive|--no-recursive] [--dst DIR] "
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
     "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped|fine] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] [--optimize] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--files-from FILE|- [-0] [--root DIR]] [--update] "

@@ -49,14 +49,16 @@ std::vector<TCliOption> Options() {
   return options;
 }
 
-// A comma-separated list of one to eight selectable tag numbers.
+// A comma-separated list of one to eight variants: tag numbers, or the words a user types for them
+// ("16色", "16M", "jpeg80", "webp80", "webp-lossless", "avif50").
 bool ParseTags(const std::string& list, TVariantSelection& selection) {
   TVariantSelection chosen;
   for (int tag : chosen.CheckedTags()) chosen.SetChecked(tag, false);
   std::stringstream in(list);
   std::string item;
   while (std::getline(in, item, ',')) {
-    auto tag = ParseVariantTag("t" + item);
+    const bool number = !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
+    auto tag = ParseVariantTag(number ? "t" + item : item);
     if (!tag) return false;
     chosen.SetChecked(*tag, true);
   }
@@ -76,6 +78,7 @@ std::string VariantLabel(int tag) {
     case TVariantKind::FullColour: return Say(TCliText::LabelFullColour);
     case TVariantKind::Pattern: return Say(TCliText::LabelPattern, {std::to_string(tag - kFirstPatternTag + 1)});
     case TVariantKind::Jpeg: return Say(TCliText::LabelJpeg, {std::to_string(JpegQuality(tag))});
+    case TVariantKind::WebpLossless: return Say(TCliText::LabelWebpLossless);
     default: return PanelLabel(tag);
   }
 }
@@ -88,10 +91,11 @@ std::string PanelJson(const TVariantEngine& engine, size_t panel, int tag) {
   TJsonLine line;
   line.Number("panel", static_cast<int64_t>(panel)).Number("tag", tag);
   line.Text("label", engine.PanelCaption(static_cast<int>(panel)));
-  line.Text("format", kind == TVariantKind::Jpeg ? "jpg" : "png");
+  const std::optional<TFileFormat> fixed = VariantFileFormat(tag);
+  line.Text("format", OutputFormatOf(fixed.value_or(TFileFormat::Png)).name);
   if (kind == TVariantKind::Palette) line.Number("colors", PaletteColours(tag));
   else line.Null("colors");
-  if (kind == TVariantKind::Jpeg) line.Number("quality", JpegQuality(tag));
+  if (const std::optional<int> quality = CodecQuality(tag)) line.Number("quality", *quality);
   else line.Null("quality");
   line.Bool("dither", palette && engine.Selection().dither);
   line.Number("size", size < 0 ? std::nullopt : std::optional<int64_t>(size));
@@ -149,26 +153,27 @@ void PrintPanels(const TVariantEngine& engine, bool json, const std::vector<size
   if (json) std::fputs("]\n", stdout);
 }
 
-// The input's base name, "_", the label without ":", and ".jpg" or ".png".
-std::string SaveName(const std::string& input, std::string label, bool jpeg) {
+// The input's base name, "_", the label without ":", and the extension of the format: ".jpg",
+// ".webp" or ".avif" for a variant of that format, ".png" otherwise.
+std::string SaveName(const std::string& input, std::string label, std::optional<TFileFormat> fixed) {
   std::erase(label, ':');
-  return std::filesystem::path(input).stem().string() + "_" + label + (jpeg ? ".jpg" : ".png");
+  return std::filesystem::path(input).stem().string() + "_" + label + FileFormatExtension(fixed.value_or(TFileFormat::Png));
 }
 
-// Palette and full-colour variants as PNG, JPEG variants as JPEG, as the save command writes them,
-// side by side; the count variant (colours > 0) as PNG after them, named "…_100色.png". False when
-// a cancel stopped the count variant's file.
+// Palette and full-colour variants as PNG, JPEG, WebP and AVIF variants in their formats, as the
+// save command writes them, side by side; the count variant (colours > 0) as PNG after them, named
+// "…_100色.png". False when a cancel stopped the count variant's file.
 bool SaveVariants(const TVariantEngine& engine, const std::string& input, const std::string& folder, int colours,
                   TTerminalProgress& progress) {
   const std::filesystem::path dir(folder);
   std::filesystem::create_directories(dir);
   std::vector<std::pair<int, std::string>> files;
   for (int tag : engine.Panels().tags)
-    files.emplace_back(tag, (dir / SaveName(input, PanelLabel(tag), VariantKind(tag) == TVariantKind::Jpeg)).string());
+    files.emplace_back(tag, (dir / SaveName(input, PanelLabel(tag), VariantFileFormat(tag))).string());
   engine.SaveVariants(files);
   if (colours == 0) return true;
   bool cancel = false;
-  const std::string name = (dir / SaveName(input, std::to_string(colours) + "色", false)).string();
+  const std::string name = (dir / SaveName(input, std::to_string(colours) + "色", std::nullopt)).string();
   engine.WriteVariantAs(name, engine.CountVariantSettings(colours), 0, progress.Callback(), cancel);
   return !cancel;
 }

@@ -63,7 +63,8 @@ constexpr TTextRow kOwnTexts[] = {
     {"invalid --{1} '{2}'", "--{1} の値 '{2}' が正しくありません"},
     {"invalid --size '{1}' (P%, P%xQ% or WxH)", "--size の値 '{1}' が正しくありません (P%, P%xQ%, WxH)"},
     {"--jobs needs a whole number of at least 1", "--jobs には 1 以上の整数が必要です"},
-    {"unknown condition '{1}' (16, 100, 26色, 16M, jpeg80, t34 …)", "不明な変換条件 '{1}' (16, 100, 26色, 16M, jpeg80, t34 …)"},
+    {"unknown condition '{1}' (16, 100, 26色, 16M, jpeg80, webp80, webp-lossless, avif50, t34 …)",
+     "不明な変換条件 '{1}' (16, 100, 26色, 16M, jpeg80, webp80, webp-lossless, avif50, t34 …)"},
     {"--format is {1}", "--format は {1} のどれかです"},
     {"the condition {1} cannot be written as {2}", "変換条件 {1} は {2} で書き出せません"},
     {"Convert now? [y/N] ", "変換を実行しますか? [y/N] "},
@@ -80,8 +81,10 @@ constexpr TTextRow kOwnTexts[] = {
     {"quality 10", "品質 10"},
     {"2 colours", "2色"},
     {"formats takes no arguments", "formats は引数を取りません"},
-    {"--tags takes one to eight tags of 1..9 and 20..38, e.g. 4,5,6,7,34,35,36,37",
-     "--tags は 1..9 と 20..38 のタグを 1 から 8 個取ります (例: 4,5,6,7,34,35,36,37)"},
+    {"--tags takes one to eight tags of 1..9, 20..38, 40..59 and 60..78 or their words, e.g. "
+     "4,5,6,7,34,35,36,37 or 16,jpeg80,webp80,webp-lossless,avif50",
+     "--tags は 1..9, 20..38, 40..59, 60..78 のタグかその名前を 1 から 8 個取ります (例: 4,5,6,7,34,35,36,37 や "
+     "16,jpeg80,webp80,webp-lossless,avif50)"},
     {"not every variant could be made", "作れなかった減色画像があります"},
     {"no variant of the selection fits in {1} bytes", "選択した減色画像のどれも {1} バイトに収まりません"},
     {"{1} does nothing for {2} output", "{1} は {2} の出力には効きません"},
@@ -109,6 +112,7 @@ constexpr TTextRow kOwnTexts[] = {
     {"full colour", "1600万色"},
     {"pattern {1}", "パターン{1}"},
     {"JPEG:{1}%", "JPEG:{1}%"},
+    {"WebP:lossless", "WebP:ロスレス"},
     {"--colors takes a colour count from 2 to 256", "--colors には 2 から 256 の色数を指定します"},
 };
 static_assert(std::size(kOwnTexts) == static_cast<size_t>(TCliText::Count), "one row per text");
@@ -139,6 +143,9 @@ constexpr TTextRow kForeignTexts[] = {
     {"a full-colour picture cannot be saved as GIF", "1600万色画像は、GIF 形式では保存できません。"},
     {"the extension must be \".png\", \".gif\" or \".bmp\"", "拡張子は、\".png\", \".gif\", \".bmp\" のどれかを指定して下さい"},
     {"the JPEG picture could not be made", "JPEG 画像の生成に失敗しました"},
+    {"the WebP picture could not be made", "WebP 画像の生成に失敗しました"},
+    {"the AVIF picture could not be made", "AVIF 画像の生成に失敗しました"},
+    {"WebP lossless", "WebP ロスレス"},
     {"the file could not be read", "ファイルの読込みに失敗しました"},
     {"∞ (lossless)", "∞ (劣化なし)"},
     {"full colour", "1600万色"},

@@ -93,6 +93,7 @@ enum class TCliText : uint16_t {
   LabelFullColour,
   LabelPattern,
   LabelJpeg,
+  LabelWebpLossless,
   ColoursCountForm,
   Count
 };

@@ -56,14 +56,21 @@ std::string ConditionKindText(const TBatchCondition& condition) {
   return ConditionKindText(condition.Tag);
 }
 
-std::array<bool, 4> OfferedFormats(int conditionTag) {
-  if (VariantKind(conditionTag) == TVariantKind::Jpeg) return {true, false, false, false};
-  return {false, true, true, VariantKind(conditionTag) != TVariantKind::FullColour};
+std::array<bool, 6> OfferedFormats(int conditionTag) {
+  std::array<bool, 6> offered{};
+  if (const std::optional<TFileFormat> fixed = VariantFileFormat(conditionTag)) {
+    offered[OutputFormatOf(*fixed).batchKind] = true;
+    return offered;
+  }
+  offered[gkPng] = offered[gkBmp] = true;
+  offered[gkGif] = VariantKind(conditionTag) != TVariantKind::FullColour;
+  return offered;
 }
 
 uint8_t OfferedFormat(int conditionTag, uint8_t stored) {
-  if (stored < 4 && OfferedFormats(conditionTag)[stored]) return stored;
-  return VariantKind(conditionTag) == TVariantKind::Jpeg ? gkJpeg : gkPng;
+  if (stored < OfferedFormats(conditionTag).size() && OfferedFormats(conditionTag)[stored]) return stored;
+  const std::optional<TFileFormat> fixed = VariantFileFormat(conditionTag);
+  return fixed ? OutputFormatOf(*fixed).batchKind : uint8_t{gkPng};
 }
 
 TBatchCondition EngineBatchCondition(const TVariantEngine& engine) {

@@ -1,6 +1,6 @@
 // What the batch dialog shows of the condition (the variant of the top-left panel with the current
-// size and options) and which output formats that condition allows: JPEG alone for a JPEG
-// condition, otherwise PNG, BMP and GIF, without GIF for full colour.
+// size and options) and which output formats that condition allows: JPEG, WebP or AVIF alone for
+// a condition of that format, otherwise PNG, BMP and GIF, without GIF for full colour.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -33,7 +33,8 @@ void SetConditionColours(TBatchCondition& condition, int colours);
 // The kind as the batch condition names it, with an exact colour count: "100色".
 std::string ConditionKindText(const TBatchCondition& condition);
 
-// Per format (JPEG, PNG, BMP, GIF) whether the condition tag allows it.
-std::array<bool, 4> OfferedFormats(int conditionTag);
-// The format to preselect: the stored one when offered, else JPEG for a JPEG condition, else PNG.
+// Per batch kind (JPEG, PNG, BMP, GIF, WebP, AVIF) whether the condition tag allows it.
+std::array<bool, 6> OfferedFormats(int conditionTag);
+// The format to preselect: the stored one when offered, else the condition's own format (JPEG,
+// WebP, AVIF), else PNG.
 uint8_t OfferedFormat(int conditionTag, uint8_t stored);

@@ -69,7 +69,7 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
     quality.exactCount = true;
     settings.reduce = document.PaletteSettings(condition.Colours, condition.Dither, quality, false).reduce;
   }
-  const std::optional<TFileFormat> format = SaveFormat(destination, settings.form == TVariantForm::Jpeg);
+  const std::optional<TFileFormat> format = SaveFormat(destination, VariantFileFormat(condition.Tag));
   if (!format) return {kExtensionText};
   TPreparedFile prepared;
   bool cancel = false;

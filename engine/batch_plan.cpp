@@ -6,9 +6,9 @@
 #include <set>
 #include <utility>
 
-namespace {
+#include "formats/output_format.h"
 
-constexpr const char* kExtensions[4] = {".jpg", ".png", ".bmp", ".gif"};
+namespace {
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -58,7 +58,9 @@ bool FileId(const std::string& path, TFileId& id) {
 
 }  // namespace
 
-const char* OutputExtension(uint8_t grphKind) { return kExtensions[grphKind < 4 ? grphKind : 0]; }
+const char* OutputExtension(uint8_t grphKind) {
+  return FileFormatExtension(FileFormatOfBatchKind(grphKind).value_or(TFileFormat::Jpeg));
+}
 
 int IndexOfFileName(const std::vector<std::string>& list, const std::string& name) {
   for (size_t i = 0; i < list.size(); ++i)

@@ -13,12 +13,12 @@ struct TrecConvert {
   bool UseDstDir = false;  // false: beside the source; true: below DstDir
   std::string DstDir;
   bool SaveSubDir = false; // files of sub-folders go into the same sub-folders below the destination
-  uint8_t GrphKind = 0;    // 0 JPEG, 1 PNG, 2 BMP, 3 GIF
+  uint8_t GrphKind = 0;    // 0 JPEG, 1 PNG, 2 BMP, 3 GIF, 4 WebP, 5 AVIF
   std::string Prefix;
   std::string Suffix;
 };
 
-enum TGrphKind : uint8_t { gkJpeg = 0, gkPng = 1, gkBmp = 2, gkGif = 3 };
+enum TGrphKind : uint8_t { gkJpeg = 0, gkPng = 1, gkBmp = 2, gkGif = 3, gkWebp = 4, gkAvif = 5 };
 
 constexpr const char* kBatchMasks = "*.bmp;*.png;*.jpeg;*.jpg";
 constexpr const char* kNoImageFilesText = "指定されたフォルダに画像ファイルが１つも見つかりませんでした。";
@@ -26,7 +26,7 @@ constexpr const char* kConfirmTitle = "変換内容の確認";
 constexpr const char* kRefusedTitle = "現在の設定では、以下の変換元ファイルが上書きされます。実行できません。";
 constexpr const char* kErrorsTitle = "エラーが発生しました。";
 
-// ".jpg", ".png", ".bmp" or ".gif"; a kind above 3 reads as JPEG.
+// ".jpg", ".png", ".bmp", ".gif", ".webp" or ".avif"; an unknown kind reads as JPEG.
 const char* OutputExtension(uint8_t grphKind);
 
 // The first entry equal to name under the file-name comparison (ASCII letters without case), or −1.

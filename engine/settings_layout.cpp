@@ -169,7 +169,7 @@ TrecConvert ReadConvertSettings() {
   c.DstDir = Read("ConvDstDir");
   c.SaveSubDir = ReadFlag("ConvSaveSubDir", false);
   int32_t kind = ReadNumber("ConvGrphKind", gkJpeg);
-  c.GrphKind = static_cast<uint8_t>(kind >= gkJpeg && kind <= gkGif ? kind : int32_t{gkJpeg});
+  c.GrphKind = static_cast<uint8_t>(kind >= gkJpeg && kind <= gkAvif ? kind : int32_t{gkJpeg});
   c.Prefix = Read("ConvPrefix");
   c.Suffix = Read("ConvSuffix");
   return c;

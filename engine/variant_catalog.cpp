@@ -6,10 +6,40 @@
 
 namespace {
 
-constexpr std::array<int, 28> kSelectable = {1,  2,  3,  4,  5,  6,  7,  8,  9,  20, 21, 22, 23, 24,
-                                             25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38};
+// The formats whose variants compress at a quality: a run of tags each, quality 5·tag − offset.
+struct TCodecRun {
+  TVariantKind kind;
+  int first, last, offset;
+  const char* name;  // the label's and the condition's word, and what users type in any case
+  TFileFormat format;
+};
+constexpr TCodecRun kCodecRuns[] = {
+    {TVariantKind::Jpeg, kFirstJpegTag, kLastJpegTag, 90, "JPEG", TFileFormat::Jpeg},
+    {TVariantKind::Webp, kFirstWebpTag, kLastWebpTag, 190, "WebP", TFileFormat::Webp},
+    {TVariantKind::Avif, kFirstAvifTag, kLastAvifTag, 290, "AVIF", TFileFormat::Avif},
+};
+constexpr const char* kLosslessLabel = "ロスレス";
 constexpr const char* kPatternLabels[4] = {"パターン１", "パターン２", "パターン３", "パターン４"};
 constexpr const char* kFullColourLabel = "1600万色";
+// Plain numbers name tags only among the older tags, so that colour counts above stay counts.
+constexpr int kLastPlainNumberTag = kLastJpegTag;
+
+constexpr std::array<int, 67> SelectableList() {
+  std::array<int, 67> tags{};
+  size_t n = 0;
+  for (int tag = 1; tag <= kFullColourTag; ++tag) tags[n++] = tag;
+  for (int tag = kFirstJpegTag; tag <= kLastJpegTag; ++tag) tags[n++] = tag;
+  for (int tag = kFirstWebpTag; tag <= kWebpLosslessTag; ++tag) tags[n++] = tag;
+  for (int tag = kFirstAvifTag; tag <= kLastAvifTag; ++tag) tags[n++] = tag;
+  return tags;
+}
+constexpr std::array<int, 67> kSelectable = SelectableList();
+
+const TCodecRun* CodecRunOf(int tag) {
+  for (const TCodecRun& run : kCodecRuns)
+    if (tag >= run.first && tag <= run.last) return &run;
+  return nullptr;
+}
 
 std::optional<int> ParseDecimal(const std::string& text) {
   int value = 0;
@@ -43,9 +73,22 @@ std::optional<int> TagOfColours(int colours) {
   return std::nullopt;
 }
 
-std::optional<int> TagOfQuality(int quality) {
+// The tag of a quality 10 … 100 in steps of 5 in a format's run.
+std::optional<int> TagOfQuality(const TCodecRun& run, int quality) {
   if (quality < 10 || quality > 100 || quality % 5 != 0) return std::nullopt;
-  return (quality + 90) / 5;
+  return (quality + run.offset) / 5;
+}
+
+// What follows a format's word: ":80%", " 80%", "80", or for WebP the lossless forms.
+std::optional<int> CodecTag(const TCodecRun& run, std::string rest) {
+  if (run.kind == TVariantKind::Webp &&
+      (rest == "-lossless" || rest == " lossless" || rest == std::string(":") + kLosslessLabel ||
+       rest == std::string(" ") + kLosslessLabel))
+    return kWebpLosslessTag;
+  if (!StripPrefix(rest, ":")) StripPrefix(rest, " ");
+  StripSuffix(rest, "%");
+  auto quality = ParseDecimal(rest);
+  return quality ? TagOfQuality(run, *quality) : std::nullopt;
 }
 
 }  // namespace
@@ -54,46 +97,66 @@ TVariantKind VariantKind(int tag) {
   if (tag >= 1 && tag <= 8) return TVariantKind::Palette;
   if (tag == kFullColourTag) return TVariantKind::FullColour;
   if (tag >= kFirstPatternTag && tag <= 13) return TVariantKind::Pattern;
-  if (tag >= kFirstJpegTag && tag <= kLastJpegTag) return TVariantKind::Jpeg;
+  if (tag == kWebpLosslessTag) return TVariantKind::WebpLossless;
+  if (const TCodecRun* run = CodecRunOf(tag)) return run->kind;
   return TVariantKind::Unused;
 }
 
-const std::array<int, 28>& SelectableTags() { return kSelectable; }
+const std::array<int, 67>& SelectableTags() { return kSelectable; }
 
 bool IsSelectableTag(int tag) {
   TVariantKind kind = VariantKind(tag);
-  return kind == TVariantKind::Palette || kind == TVariantKind::FullColour || kind == TVariantKind::Jpeg;
+  return kind != TVariantKind::Unused && kind != TVariantKind::Pattern;
 }
 
 int PaletteColours(int tag) { return 1 << tag; }
 
 int JpegQuality(int tag) { return 5 * tag - 90; }
 
+std::optional<int> CodecQuality(int tag) {
+  const TCodecRun* run = CodecRunOf(tag);
+  return run ? std::optional<int>(5 * tag - run->offset) : std::nullopt;
+}
+
+std::optional<TFileFormat> VariantFileFormat(int tag) {
+  if (tag == kWebpLosslessTag) return TFileFormat::Webp;
+  const TCodecRun* run = CodecRunOf(tag);
+  return run ? std::optional<TFileFormat>(run->format) : std::nullopt;
+}
+
+std::string CodecName(int tag) {
+  if (tag == kWebpLosslessTag) return "WebP";
+  const TCodecRun* run = CodecRunOf(tag);
+  return run ? run->name : "";
+}
+
 std::string PanelLabel(int tag) {
   switch (VariantKind(tag)) {
     case TVariantKind::Palette: return std::to_string(PaletteColours(tag)) + "色";
     case TVariantKind::FullColour: return kFullColourLabel;
     case TVariantKind::Pattern: return kPatternLabels[tag - kFirstPatternTag];
-    case TVariantKind::Jpeg: return "JPEG:" + std::to_string(JpegQuality(tag)) + "%";
+    case TVariantKind::WebpLossless: return CodecName(tag) + ":" + kLosslessLabel;
+    case TVariantKind::Jpeg:
+    case TVariantKind::Webp:
+    case TVariantKind::Avif: return CodecName(tag) + ":" + std::to_string(*CodecQuality(tag)) + "%";
     case TVariantKind::Unused: break;
   }
   return {};
 }
 
 std::string ConditionKindText(int tag) {
-  if (VariantKind(tag) == TVariantKind::Jpeg) return "JPEG " + std::to_string(JpegQuality(tag)) + "%";
+  if (VariantFileFormat(tag)) {
+    const std::optional<int> quality = CodecQuality(tag);
+    return CodecName(tag) + " " + (quality ? std::to_string(*quality) + "%" : kLosslessLabel);
+  }
   return PanelLabel(tag);
 }
 
 std::optional<int> ParseVariantTag(const std::string& word) {
   std::string w = Lower(word);
   if (w == "16m" || w == kFullColourLabel) return kFullColourTag;
-  if (StripPrefix(w, "jpeg")) {
-    if (!StripPrefix(w, ":")) StripPrefix(w, " ");
-    StripSuffix(w, "%");
-    auto quality = ParseDecimal(w);
-    return quality ? TagOfQuality(*quality) : std::nullopt;
-  }
+  for (const TCodecRun& run : kCodecRuns)
+    if (StripPrefix(w, Lower(run.name))) return CodecTag(run, w);
   if (StripPrefix(w, "t")) {
     auto tag = ParseDecimal(w);
     return tag && IsSelectableTag(*tag) ? tag : std::nullopt;
@@ -102,7 +165,7 @@ std::optional<int> ParseVariantTag(const std::string& word) {
   auto number = ParseDecimal(w);
   if (!number) return std::nullopt;
   if (auto tag = TagOfColours(*number)) return tag;
-  if (!colourWord && IsSelectableTag(*number)) return number;
+  if (!colourWord && *number <= kLastPlainNumberTag && IsSelectableTag(*number)) return number;
   return std::nullopt;
 }
 

@@ -223,8 +223,8 @@ void TVariantEngine::GenerateVariants() {
   run.settingsOf = [this](int tag) { return SettingsForTag(tag); };
   run.threads = choices_.workerThreads;
   run.progress = Progress;
-  run.jpegMade = [this](int tag, const TVariantResult& made) {
-    sizes_.Know(tag, made.size, TFileFormat::Jpeg, made.bytes);
+  run.codedMade = [this](int tag, const TVariantResult& made) {
+    sizes_.Know(tag, made.size, *VariantFileFormat(tag), made.bytes);
   };
   run.show = [this](const std::string& message) { Show(message); };
   run.panelDone = [this](int panel, bool enabled) {

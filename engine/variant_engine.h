@@ -1,6 +1,6 @@
 // The engine of the main window and the one way in for every front end, a façade over its parts:
 // the document (engine/picture_document.h: the loaded picture, its size and range model, the source
-// colours), the choices (engine/variant_choices.h), the 40 variant slots and their discard rules
+// colours), the choices (engine/variant_choices.h), the 80 variant slots and their discard rules
 // (engine/variant_set.h), their byte sizes and kept files (engine/variant_sizes.h), files and blocks
 // out (engine/variant_export.h) and the panel texts (engine/panel_texts.h). The engine itself lays
 // out the panels and carries out the commands that bring pictures in, make, discard and measure
@@ -8,7 +8,8 @@
 // through the commands; progress, messages and repaints go out through the hooks.
 // Every event discards exactly what depends on it:
 //   new picture or size (ApplySize), range accepted: all variants and sizes;
-//   diffusion changed: variants and sizes 0..19; progressive changed: 20..39;
+//   diffusion changed: variants and sizes 0..19; progressive or optimisation changed: 20..39
+//   (the WebP and AVIF variants 40..79 depend on neither);
 //   interlace changed: sizes 0..19 only; pattern mode for another colour count: 10..13;
 //   reduction quality changed: the palette variants 1..8 and 10..13 (the diffusion kind only while
 //   diffusing).
@@ -96,7 +97,7 @@ class TVariantEngine {
   int32_t SourceColorCount() const { return doc_.SourceColorCount(); }
   const TListPtrVex& SourceColors() const { return doc_.SourceColors(); }
   int32_t PatternBits() const { return choices_.patternBits; }
-  // The made variant of a tag, or nullptr (also for a tag outside 0..39).
+  // The made variant of a tag, or nullptr (also for a tag outside the slots).
   const TrecPicture* Variant(int tag) const { return variants_.Variant(tag); }
   // Byte size of a tag's file, −1 when not computed.
   int32_t VariantSize(int tag) const { return sizes_.Size(tag); }

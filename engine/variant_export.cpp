@@ -11,7 +11,7 @@
 std::string TVariantExport::SaveVariant(int tag, const std::string& fileName) const {
   const TrecPicture* made = variants_.Variant(tag);
   if (!made) throw EUserError("SaveVariant: the variant is not made");
-  const std::optional<TFileFormat> format = SaveFormat(fileName, VariantKind(tag) == TVariantKind::Jpeg);
+  const std::optional<TFileFormat> format = SaveFormat(fileName, VariantFileFormat(tag));
   if (!format) return kExtensionText;
   // The bytes measured for the panel's size are the file.
   const TPreparedFile& kept = sizes_.KeptFile(tag);

@@ -92,32 +92,37 @@ std::string WriteVariantFile(const std::string& fileName, TFileFormat format, co
   return {};
 }
 
-std::optional<TFileFormat> SaveFormat(const std::string& fileName, bool jpeg) {
-  if (jpeg) return TFileFormat::Jpeg;
+std::optional<TFileFormat> SaveFormat(const std::string& fileName, std::optional<TFileFormat> fixed) {
+  if (fixed) return fixed;
   const std::optional<TFileFormat> format = FileFormatOf(fileName);
   if (!format || OutputFormatOf(*format).lossy) return std::nullopt;
   return format;
 }
 
-std::string SaveVariantFile(const std::string& fileName, bool jpeg, const TVariantFile& file) {
-  const std::optional<TFileFormat> format = SaveFormat(fileName, jpeg);
+std::string SaveVariantFile(const std::string& fileName, std::optional<TFileFormat> fixed, const TVariantFile& file) {
+  const std::optional<TFileFormat> format = SaveFormat(fileName, fixed);
   return format ? WriteVariantFile(fileName, *format, file) : kExtensionText;
 }
 
 std::string SaveDialogTitle(int tag, int patternBits) {
-  if (VariantKind(tag) == TVariantKind::Jpeg)
-    return "JPEG画像(画質=" + std::to_string(JpegQuality(tag)) + "%）の保存";
+  if (VariantFileFormat(tag)) {
+    const std::optional<int> quality = CodecQuality(tag);
+    return CodecName(tag) + "画像(" + (quality ? "画質=" + std::to_string(*quality) + "%" : "ロスレス") + "）の保存";
+  }
   if (tag == kFullColourTag) return "1600万色(24bit)画像の保存";
   int bits = VariantKind(tag) == TVariantKind::Pattern ? patternBits : tag;
   return std::to_string(1 << bits) + "色画像の保存";
 }
 
 std::string SaveDialogFilter(int tag) {
-  if (VariantKind(tag) == TVariantKind::Jpeg) return "JPEG(*.jpg)|*.jpg|";
+  if (const std::optional<TFileFormat> format = VariantFileFormat(tag)) {
+    const std::string pattern = std::string("*") + FileFormatExtension(*format);
+    return CodecName(tag) + "(" + pattern + ")|" + pattern + "|";
+  }
   return tag == kFullColourTag ? kPaletteFilter : std::string(kPaletteFilter) + kGifFilter;
 }
 
 std::string SaveProposedName(int tag, const std::string& currentFileName) {
-  if (VariantKind(tag) == TVariantKind::Jpeg || currentFileName.empty()) return {};
+  if (VariantFileFormat(tag) || currentFileName.empty()) return {};
   return std::filesystem::path(currentFileName).replace_extension().string();
 }

@@ -44,15 +44,16 @@ void CommitFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 // Prepares and commits. "" when written, else the refusal (nothing written).
 std::string WriteVariantFile(const std::string& fileName, TFileFormat format, const TVariantFile& file);
 
-// The save command of a panel: a JPEG variant (jpeg) is always written as JPEG of its source at
-// its quality; a palette or full-colour variant by the name's extension (PNG, GIF or BMP; any other
-// extension gives kExtensionText).
-std::string SaveVariantFile(const std::string& fileName, bool jpeg, const TVariantFile& file);
-// The format the save command writes: JPEG for a JPEG variant, otherwise the name's lossless format;
-// nothing when the name has none (kExtensionText).
-std::optional<TFileFormat> SaveFormat(const std::string& fileName, bool jpeg);
+// The save command of a panel: a variant of a fixed format (JPEG, WebP, AVIF: `fixed`) is always
+// written in that format from its source at its quality; a palette or full-colour variant by the
+// name's extension (PNG, GIF or BMP; any other extension gives kExtensionText).
+std::string SaveVariantFile(const std::string& fileName, std::optional<TFileFormat> fixed, const TVariantFile& file);
+// The format the save command writes: the fixed format of a JPEG, WebP or AVIF variant, otherwise
+// the name's lossless format; nothing when the name has none (kExtensionText).
+std::optional<TFileFormat> SaveFormat(const std::string& fileName, std::optional<TFileFormat> fixed);
 
 std::string SaveDialogTitle(int tag, int patternBits);
 std::string SaveDialogFilter(int tag);
-// The proposed name: the current file without its extension ("" after a paste); nothing for JPEG.
+// The proposed name: the current file without its extension ("" after a paste); nothing for the
+// JPEG, WebP and AVIF variants.
 std::string SaveProposedName(int tag, const std::string& currentFileName);

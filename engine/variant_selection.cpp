@@ -4,10 +4,20 @@ namespace {
 
 constexpr int kDitherPosition = -1;
 constexpr int kProgressivePosition = -2;
-// What each position of the selection string stores: a tag, or one of the two options.
-constexpr std::array<int, 30> kPositions = {kDitherPosition, kProgressivePosition, 3, 4, 5, 6, 7, 8,
-                                            20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
-                                            34, 35, 36, 37, 38, 1, 2, 9};
+// The positions every version writes.
+constexpr size_t kShortestString = 30;
+// What each position of the selection string stores: a tag, or one of the two options; the WebP
+// and AVIF tags after the older 30.
+constexpr std::array<int, 69> Positions() {
+  std::array<int, 69> positions = {kDitherPosition, kProgressivePosition, 3, 4, 5, 6, 7, 8,
+                                   20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+                                   34, 35, 36, 37, 38, 1, 2, 9};
+  size_t n = kShortestString;
+  for (int tag = kFirstWebpTag; tag <= kWebpLosslessTag; ++tag) positions[n++] = tag;
+  for (int tag = kFirstAvifTag; tag <= kLastAvifTag; ++tag) positions[n++] = tag;
+  return positions;
+}
+constexpr std::array<int, 69> kPositions = Positions();
 
 }  // namespace
 
@@ -45,6 +55,7 @@ std::string TVariantSelection::ToString() const {
     bool on = position == kDitherPosition ? dither : position == kProgressivePosition ? progressive : checked_[position];
     text += on ? '1' : '0';
   }
+  while (text.size() > kShortestString && text.back() == '0') text.pop_back();
   return text;
 }
 

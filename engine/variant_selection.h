@@ -3,9 +3,12 @@
 //
 // The selection string (settings value "Btn") has 30 positions, "1" checked and anything else, or a
 // position past the end of a shorter string, not checked: 1 diffusion, 2 progressive, 3..8 tags 3..8,
-// 9..27 tags 20..38, 28 and 29 tags 1 and 2, 30 tag 9. A stored string must select one to eight
-// variants: one that selects none falls back to the default selection, one that selects more than
-// eight keeps the first eight in panel order.
+// 9..27 tags 20..38, 28 and 29 tags 1 and 2, 30 tag 9; then 31..50 tags 40..59 (WebP) and 51..69
+// tags 60..78 (AVIF). It is written up to its last checked position, at least 30 long, so that a
+// selection without WebP and AVIF is stored as older versions store it; positions beyond 69 (of a
+// newer version) are ignored. A stored string must select one to eight variants: one that selects
+// none falls back to the default selection, one that selects more than eight keeps the first eight
+// in panel order.
 #pragma once
 #include <array>
 #include <string>

@@ -16,7 +16,7 @@ struct TVariantJob {
   TVariantSettings settings;
   TVariantResult made;
   TPsnr quality;
-  bool jpegFailed = false;
+  bool codecFailed = false;  // a JPEG, WebP or AVIF variant's encoder or decoder raised
 };
 
 int VariantTaskPosition(int percent, const std::string& phase) {
@@ -26,6 +26,8 @@ int VariantTaskPosition(int percent, const std::string& phase) {
 }
 
 }  // namespace
+
+std::string CodecFailedText(int tag) { return CodecName(tag) + " 画像の生成に失敗しました"; }
 
 bool ReductionQualityDiscards(int tag) {
   const TVariantKind kind = VariantKind(tag);
@@ -95,16 +97,16 @@ void TVariantSet::MakeMissing(const TMakeRun& run, bool& stop) {
       job.made = MakeVariant(source, job.settings, 0, full ? TProgressCallback{} : progress, cancel);
     } catch (...) {
       RecPictureFree(job.made.picture);
-      job.jpegFailed = job.settings.form == TVariantForm::Jpeg;
+      job.codecFailed = VariantFileFormat(job.tag).has_value();
       throw;
     }
     if (job.made.picture.pBits) job.quality = document.QualityOf(job.made.picture);
   };
   tasks.done = [&](int i) {
     TVariantJob& job = jobs[static_cast<size_t>(i)];
-    if (job.jpegFailed) run.show(kJpegFailedText);
+    if (job.codecFailed) run.show(CodecFailedText(job.tag));
     const bool made = job.made.picture.pBits != nullptr;
-    if (made && job.settings.form == TVariantForm::Jpeg) run.jpegMade(job.tag, job.made);
+    if (made && VariantFileFormat(job.tag)) run.codedMade(job.tag, job.made);
     if (made) quality_[static_cast<size_t>(job.tag)] = job.quality;
     Put(job.tag, job.made.picture);
     if (!made) stop = true;

@@ -1,9 +1,10 @@
-// The 40 variant slots of the main window: each made variant's picture (owned here) and its quality
+// The 80 variant slots of the main window: each made variant's picture (owned here) and its quality
 // figure against the trimmed picture, which slots each change of the choices discards, and the run
 // that makes the panels' missing variants from the trimmed picture.
 //   a new picture or size, a range accepted: every slot (kAllSlots);
-//   the diffusion: the colour slots 0..19 (kColourSlots); progressive: the JPEG slots 20..39
-//   (kJpegSlots); the patterns for another colour count: 10..13 (kPatternSlots);
+//   the diffusion: the colour slots 0..19 (kColourSlots); progressive and the optimisation: the
+//   JPEG slots 20..39 (kJpegSlots; the WebP and AVIF slots 40..79 depend on neither); the patterns
+//   for another colour count: 10..13 (kPatternSlots);
 //   the reduction quality: the palette and pattern slots (ReductionQualityDiscards).
 // The sizes and files of the slots are the size measurement's (engine/variant_sizes.h).
 #pragma once
@@ -21,6 +22,9 @@
 #include "picture/rec_picture.h"
 
 constexpr const char* kJpegFailedText = "JPEG 画像の生成に失敗しました";
+// What a JPEG, WebP or AVIF variant that could not be made shows: kJpegFailedText,
+// "WebP 画像の生成に失敗しました", "AVIF 画像の生成に失敗しました".
+std::string CodecFailedText(int tag);
 
 // An inclusive range of slots.
 struct TSlotRange {
@@ -28,7 +32,7 @@ struct TSlotRange {
 };
 constexpr TSlotRange kAllSlots{0, kVariantSlots - 1};
 constexpr TSlotRange kColourSlots{0, kFirstJpegTag - 1};
-constexpr TSlotRange kJpegSlots{kFirstJpegTag, kVariantSlots - 1};
+constexpr TSlotRange kJpegSlots{kFirstJpegTag, kFirstWebpTag - 1};
 constexpr TSlotRange kPatternSlots{kFirstPatternTag, kFirstPatternTag + 3};
 // Whether a new reduction quality discards the slot: the palette and pattern variants.
 bool ReductionQualityDiscards(int tag);
@@ -41,8 +45,8 @@ struct TMakeRun {
   std::function<TVariantSettings(int tag)> settingsOf;
   unsigned threads = 0;  // 0 one per core, 1 one variant after the other on the calling thread
   TProgressHost* progress = nullptr;
-  // A made JPEG variant's file and its byte size.
-  std::function<void(int tag, const TVariantResult& made)> jpegMade;
+  // A made JPEG, WebP or AVIF variant's file and its byte size.
+  std::function<void(int tag, const TVariantResult& made)> codedMade;
   // A message for the user ("JPEG 画像の生成に失敗しました").
   std::function<void(const std::string& message)> show;
   // The panel's variant is in its slot (buttons enabled), or the panel stays empty (disabled).
@@ -56,7 +60,7 @@ class TVariantSet {
   TVariantSet(const TVariantSet&) = delete;
   TVariantSet& operator=(const TVariantSet&) = delete;
 
-  // The made variant of a tag, or nullptr (also for a tag outside 0..39).
+  // The made variant of a tag, or nullptr (also for a tag outside the slots).
   const TrecPicture* Variant(int tag) const;
   bool Made(int tag) const { return Variant(tag) != nullptr; }
   // The quality figure of a made variant, or nullptr while it is not made.

@@ -23,6 +23,15 @@ TVariantSettings SettingsOfKind(int tag, const TVariantOptions& options, const T
       settings.jpegQuality = JpegQuality(tag);
       settings.progressive = options.progressive;
       return settings;
+    case TVariantKind::Webp:
+    case TVariantKind::WebpLossless:
+    case TVariantKind::Avif:
+      // The mask's pixels become the files' alpha.
+      settings.form = VariantFileFormat(tag) == TFileFormat::Webp ? TVariantForm::Webp : TVariantForm::Avif;
+      settings.jpegQuality = CodecQuality(tag).value_or(100);
+      settings.lossless = VariantKind(tag) == TVariantKind::WebpLossless;
+      settings.reduce.transparency = TrimmedTransparency(document.Range());
+      return settings;
     case TVariantKind::FullColour:
       // Files that keep alpha write the picture with its opacity.
       settings.reduce.transparency.opacity = TrimmedTransparency(document.Range()).opacity;

@@ -16,6 +16,7 @@ struct TVariantOptions {
 
 // Palette tags reduce to 2^tag colours (the source's own colours when they fit and ownColours is
 // set), pattern tags reduce to 2^patternBits colours by their split and mapping rule, the
-// full-colour tag copies, JPEG tags compress at their quality. Raises
+// full-colour tag copies, JPEG, WebP and AVIF tags compress at their quality (the lossless WebP
+// tag without loss; WebP and AVIF with the mask's pixels transparent). Raises
 // "TfrmPikra.MakeFarecPicture: Invalid iIndex" for a tag naming none.
 TVariantSettings VariantSettingsOf(int tag, const TVariantOptions& options, const TPictureDocument& document);

@@ -36,7 +36,7 @@ class TVariantSizes {
   // thread, which then calls CollectBackground). Set it before the first measurement.
   std::function<void()> BackgroundReady;
 
-  // Byte size of a tag's file, −1 when not known (also for a tag outside 0..39).
+  // Byte size of a tag's file, −1 when not known (also for a tag outside the slots).
   int32_t Size(int tag) const;
   // The kept file of a known size (no bytes when none is kept).
   const TPreparedFile& KeptFile(int tag) const { return files_[static_cast<size_t>(tag)]; }

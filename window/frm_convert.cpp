@@ -85,10 +85,11 @@ TfrmConvert::TfrmConvert(QWidget* owner) : TfrmOwnedFormVex(owner), dlgBrows(thi
 
   rgrpImageType = new QGroupBox(QStringLiteral("保存する画像の形式(&T)"), this);
   rgrpImageType->setGeometry(12, 346, 201, 76);
-  const char* kinds[4] = {"JPEG", "PNG", "BMP", "GIF"};
-  for (int i = 0; i < 4; ++i) {
+  // In the order of the batch kinds, three to a row.
+  const char* kinds[6] = {"JPEG", "PNG", "BMP", "GIF", "WebP", "AVIF"};
+  for (size_t i = 0; i < rbtnImageType.size(); ++i) {
     rbtnImageType[i] = new QRadioButton(QString::fromLatin1(kinds[i]), rgrpImageType);
-    rbtnImageType[i]->setGeometry(16 + (i % 2) * 92, 22 + (i / 2) * 24, 84, 22);
+    rbtnImageType[i]->setGeometry(10 + static_cast<int>(i % 3) * 62, 22 + static_cast<int>(i / 3) * 24, 60, 22);
   }
   QLabel* prefixLabel = Label(QStringLiteral("プレフィックス(&P):"), this, 226, 356, 104);
   edtPrefix = Edit(this, 332, 352, 150);
@@ -147,8 +148,8 @@ void TfrmConvert::Setup(const TrecConvert& conv, const TBatchCondition& conditio
   (conv.UseDstDir ? rbtnSelectFolder : rbtnSameFolder)->setChecked(true);
   edtDirDst->setText(QString::fromStdString(conv.DstDir));
   cboxCopyFolderTree->setChecked(conv.SaveSubDir);
-  const std::array<bool, 4> offered = OfferedFormats(condition.Tag);
-  for (int i = 0; i < 4; ++i) rbtnImageType[i]->setEnabled(offered[i]);
+  const std::array<bool, 6> offered = OfferedFormats(condition.Tag);
+  for (size_t i = 0; i < offered.size(); ++i) rbtnImageType[i]->setEnabled(offered[i]);
   rbtnImageType[OfferedFormat(condition.Tag, conv.GrphKind)]->setChecked(true);
   edtPrefix->setText(QString::fromStdString(conv.Prefix));
   edtSuffix->setText(QString::fromStdString(conv.Suffix));
@@ -170,8 +171,8 @@ TBatchCondition TfrmConvert::Condition() const {
 }
 
 int TfrmConvert::ImageTypeIndex() const {
-  for (int i = 0; i < 4; ++i)
-    if (rbtnImageType[i]->isChecked()) return i;
+  for (size_t i = 0; i < rbtnImageType.size(); ++i)
+    if (rbtnImageType[i]->isChecked()) return static_cast<int>(i);
   return 0;
 }
 

@@ -55,7 +55,7 @@ class TfrmConvert : public TfrmOwnedFormVex {
   QPushButton* btnRefDirDst;
   QCheckBox* cboxCopyFolderTree;
   QGroupBox* rgrpImageType;
-  std::array<QRadioButton*, 4> rbtnImageType;  // JPEG, PNG, BMP, GIF
+  std::array<QRadioButton*, 6> rbtnImageType;  // JPEG, PNG, BMP, GIF, WebP, AVIF
   TEditVex* edtPrefix;
   TEditVex* edtSuffix;
   QLabel* lblSample;

@@ -49,12 +49,20 @@ std::vector<TMenuSpec> MenuSpecs() {
   std::vector<std::string> jpeg;
   for (int q = 10; q <= 100; q += 5) jpeg.push_back("actJPEG" + std::to_string(q));
   jpeg.insert(jpeg.end(), {"-", "actProgressive"});
+  std::vector<std::string> webp, avif;
+  for (int q = 10; q <= 100; q += 5) {
+    webp.push_back("actWebP" + std::to_string(q));
+    avif.push_back("actAVIF" + std::to_string(q));
+  }
+  webp.insert(webp.end(), {"-", "actWebPLossless"});
   return {
       {"ファイル(&F)", 2000100,
        {"actOpen", "-", "actConvertFiles", "-", "actSelectTwain", "actInputTwain", "-", "*recent", "-", "actExit"}},
       {"編集(&E)", 2000200, {"actPaste", "-", "actZoomIn", "actZoomOut", "-", "actSetSize", "actSetRange"}},
       {"減色画像(&D)", 2000300, colours},
       {"&JPEG", 2000400, jpeg},
+      {"&WebP", 2000500, webp},
+      {"&AVIF", 2000510, avif},
       {"設定(&T)", 2000600, {"actShowPsnr", "actBackgroundPngSize", "actOptimize", "-", "actAutoOrient", "actColourManagement", "actKeepAlpha", "-",
         "actOption"}},
       {"ヘルプ(&H)", 2000700, {"actHelpContents", "actH1", "-", "actAbout"}},
@@ -170,6 +178,16 @@ void TfrmPikra::CreateToolbars() {
   bar3->addWidget(BoldLabel(U("JPEG："), bar3));
   for (int q = 10; q <= 100; q += 5) addText(bar3, Action(QStringLiteral("actJPEG%1").arg(q)));
   addText(bar3, Action("actProgressive"));
+  // A row each for WebP and AVIF, as the JPEG row.
+  addToolBarBreak();
+  QToolBar* bar4 = makeBar("TBXToolbar4");
+  bar4->addWidget(BoldLabel(U("WebP："), bar4));
+  for (int q = 10; q <= 100; q += 5) addText(bar4, Action(QStringLiteral("actWebP%1").arg(q)));
+  addText(bar4, Action("actWebPLossless"));
+  addToolBarBreak();
+  QToolBar* bar5 = makeBar("TBXToolbar5");
+  bar5->addWidget(BoldLabel(U("AVIF："), bar5));
+  for (int q = 10; q <= 100; q += 5) addText(bar5, Action(QStringLiteral("actAVIF%1").arg(q)));
 }
 
 void TfrmPikra::CreateSlots() {

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "engine/variant_catalog.h"
+
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -16,7 +18,7 @@ const char* const kColourHint[] = {"２色", "４色", "８色", "１６色", "�
 
 std::vector<TActionSpec> BuildSpecs() {
   const QString file = U("00_ファイル"), edit = U("01_編集"), colours = U("02_減色"), jpeg = U("03_JPEG"),
-                settings = U("04_設定"), help = U("05_HELP");
+                webp = U("03_WebP"), avif = U("03_AVIF"), settings = U("04_設定"), help = U("05_HELP");
   std::vector<TActionSpec> s = {
       {"actOpen", U("開く(&O)..."), U("開く"), U("画像ファイルを開く"), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2000101, imgOpen, 0, false},
       {"actConvertFiles", U("ファイル一括変換(&C)..."), {}, U("ファイル一括変換"), file, QKeySequence(Qt::CTRL | Qt::Key_A), 2000105, imgNone, 0, false},
@@ -48,6 +50,17 @@ std::vector<TActionSpec> BuildSpecs() {
                  2000401, imgNone, t, true});
   }
   s.push_back({"actProgressive", U("プログレッシブJPEG"), U("P-JPG"), U("プログレッシブJPEG"), jpeg, {}, 2000402, imgNone, 0, true});
+  // WebP and AVIF in the same steps as JPEG, with the same accelerator letters; lossless WebP last.
+  for (int t = kFirstWebpTag; t <= kLastAvifTag; ++t) {
+    if (VariantKind(t) == TVariantKind::Unused) continue;
+    const QString name = QString::fromStdString(CodecName(t));
+    const bool isWebp = t <= kWebpLosslessTag;
+    const std::optional<int> q = CodecQuality(t);
+    const QString step = q ? QStringLiteral("%1%").arg(*q) : U("ロスレス");
+    QChar letter('A' + (t - (isWebp ? kFirstWebpTag : kFirstAvifTag)));
+    s.push_back({nullptr, name + ' ' + step + QStringLiteral("(&%1)").arg(letter), q ? QString::number(*q) : U("ロスレス"),
+                 name + ' ' + step, isWebp ? webp : avif, {}, isWebp ? 2000501 : 2000511, imgNone, t, true});
+  }
   s.push_back({"actBackgroundPngSize", U("PNGサイズを裏で計算"), {}, U("変換後に PNG サイズを裏で計算し、分かったものから表示"),
                settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actShowPsnr", U("画質 (PSNR) を表示"), {}, U("サイズの後に画質 (PSNR) を表示"), settings, {}, 2000601,
@@ -70,7 +83,10 @@ std::vector<TActionSpec> BuildSpecs() {
 
 QString ActionName(const TActionSpec& spec) {
   if (spec.name) return QString::fromUtf8(spec.name);
-  if (spec.tag >= 20) return QStringLiteral("actJPEG%1").arg(5 * spec.tag - 90);
+  if (spec.tag == kWebpLosslessTag) return QStringLiteral("actWebPLossless");
+  if (spec.tag >= kFirstAvifTag) return QStringLiteral("actAVIF%1").arg(*CodecQuality(spec.tag));
+  if (spec.tag >= kFirstWebpTag) return QStringLiteral("actWebP%1").arg(*CodecQuality(spec.tag));
+  if (spec.tag >= kFirstJpegTag) return QStringLiteral("actJPEG%1").arg(5 * spec.tag - 90);
   return QStringLiteral("actCol%1").arg(spec.tag);
 }
 

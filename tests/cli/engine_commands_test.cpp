@@ -402,3 +402,69 @@ TEST_F(CliEngine, ReductionQualityReachesVariantsAndBatch) {
   EXPECT_EQ(batch("b2", {}), batchRefined);
   EXPECT_EQ(batch("b3", {"--refine=0"}), batchPlain);
 }
+
+namespace {
+
+// The number after "size": in the JSON object of a tag; -1 when it has none.
+long SizeOfTag(const std::string& json, int tag) {
+  const size_t object = json.find("\"tag\":" + std::to_string(tag) + ",");
+  if (object == std::string::npos) return -1;
+  const size_t size = json.find("\"size\":", object);
+  return size == std::string::npos ? -1 : std::strtol(json.c_str() + size + 7, nullptr, 10);
+}
+
+}  // namespace
+
+// WebP and AVIF variants are chosen by tag number or by the words a user types; their sizes are
+// always known, saved under their formats' extensions, and they serve as batch conditions.
+TEST_F(CliEngine, WebpAndAvifVariantsByTagsWordsAndAsBatchConditions) {
+  const std::string in = PutGradientBmp(dir_, "photo.bmp", 40, 30);
+  TCliResult r = Run({"variants", in, "--tags", "4,webp80,webp-lossless,avif50", "--json", "--save-dir", dir_.Path() + "/saved"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct Case { int tag; const char* object; const char* file; const char* brand; size_t at; };
+  const Case cases[] = {
+      {54, "{\"panel\":1,\"tag\":54,\"label\":\"WebP:80%\",\"format\":\"webp\",\"colors\":null,\"quality\":80,",
+       "photo_WebP80%.webp", "WEBP", 8},
+      {59, "{\"panel\":2,\"tag\":59,\"label\":\"WebP:ロスレス\",\"format\":\"webp\",\"colors\":null,\"quality\":null,",
+       "photo_WebPロスレス.webp", "WEBP", 8},
+      {68, "{\"panel\":3,\"tag\":68,\"label\":\"AVIF:50%\",\"format\":\"avif\",\"colors\":null,\"quality\":50,",
+       "photo_AVIF50%.avif", "ftypavif", 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(r.out.find(c.object), std::string::npos) << c.tag << "\n" << r.out;
+    const std::string bytes = Bytes(dir_.Path() + "/saved/" + c.file);
+    EXPECT_EQ(static_cast<long>(bytes.size()), SizeOfTag(r.out, c.tag)) << c.file;
+    EXPECT_EQ(bytes.substr(c.at, std::strlen(c.brand)), c.brand) << c.file;
+  }
+  EXPECT_NE(r.out.find("\"psnr\":\"lossless\""), std::string::npos) << r.out;  // lossless WebP
+  // The same panels by their numbers, with their English labels.
+  r = RunCli({"variants", in, "--tags", "54,59,68"}, config_.Path(), "", "C");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("WebP:80%\t" + std::to_string(SizeOfTag(Run({"variants", in, "--tags", "54", "--json"}).out, 54)) + "\t", 0), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("WebP:lossless\t", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("AVIF:50%\t", 0), 0u) << lines[2];
+  for (const char* wrong : {"webp82", "avif-lossless", "t79", "79"})
+    EXPECT_EQ(Run({"variants", in, "--tags", wrong}).code, 2) << wrong;
+
+  // As a batch condition: written in the condition's format, which is the only one it offers.
+  fs::create_directories(dir_.Path() + "/in");
+  fs::copy_file(in, dir_.Path() + "/in/photo.bmp");
+  struct Batch { const char* condition; const char* written; const char* brand; size_t at; };
+  for (const Batch& b : {Batch{"webp80", "photo.webp", "WEBP", 8}, Batch{"WebP:ロスレス", "photo.webp", "WEBP", 8},
+                         Batch{"avif50", "photo.avif", "ftypavif", 4}}) {
+    const std::string out = dir_.Path() + "/out_" + std::to_string(std::strlen(b.condition));
+    r = Run({"batch", dir_.Path() + "/in", "--condition", b.condition, "--dst", out, "--yes", "--no-recursive"});
+    ASSERT_EQ(r.code, 0) << b.condition << " " << r.err;
+    EXPECT_EQ(Bytes(out + "/" + b.written).substr(b.at, std::strlen(b.brand)), b.brand) << b.condition;
+  }
+  r = Run({"batch", dir_.Path() + "/in", "--condition", "avif50", "--format", "png", "--dst", dir_.Path() + "/no", "--yes"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("変換条件 AVIF 50% は png で書き出せません"), std::string::npos) << r.err;
+  // "40" stays a colour count, not a tag.
+  r = Run({"batch", dir_.Path() + "/in", "--condition", "40", "--dst", dir_.Path() + "/forty", "--yes", "--no-recursive"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_.Path() + "/forty/photo.png"));
+}

@@ -17,9 +17,21 @@ TEST(BatchCondition, Texts) {
 }
 
 TEST(BatchCondition, FormatsOfferedByTheCondition) {
-  EXPECT_EQ(OfferedFormats(34), (std::array<bool, 4>{true, false, false, false}));  // JPEG 80 % only
-  EXPECT_EQ(OfferedFormats(9), (std::array<bool, 4>{false, true, true, false}));    // 16M: PNG, BMP
-  EXPECT_EQ(OfferedFormats(4), (std::array<bool, 4>{false, true, true, true}));
+  // Per batch kind: JPEG, PNG, BMP, GIF, WebP, AVIF.
+  struct Case { int tag; std::array<bool, 6> offered; };
+  const Case cases[] = {
+      {34, {true, false, false, false, false, false}},  // JPEG 80 % only
+      {9, {false, true, true, false, false, false}},    // 16M: PNG, BMP
+      {4, {false, true, true, true, false, false}},
+      {48, {false, false, false, false, true, false}},  // WebP 50 % only
+      {59, {false, false, false, false, true, false}},  // lossless WebP only
+      {68, {false, false, false, false, false, true}},  // AVIF 50 % only
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfferedFormats(c.tag), c.offered) << c.tag;
+  EXPECT_EQ(OfferedFormat(48, gkPng), gkWebp);
+  EXPECT_EQ(OfferedFormat(78, gkJpeg), gkAvif);
+  EXPECT_EQ(OfferedFormat(4, gkWebp), gkPng);
+  EXPECT_EQ(OfferedFormat(59, gkWebp), gkWebp);
   EXPECT_EQ(OfferedFormat(34, gkPng), gkJpeg);
   EXPECT_EQ(OfferedFormat(4, gkJpeg), gkPng);
   EXPECT_EQ(OfferedFormat(9, gkGif), gkPng);

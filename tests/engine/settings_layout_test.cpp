@@ -30,6 +30,12 @@ TEST_F(SettingsLayout, SelectionStringRoundTrip) {
   s.Toggle(9);
   WriteSelectionSetting(s);
   EXPECT_EQ(Get("Btn"), "110000000100000000000000000001");
+  // A WebP and an AVIF variant are stored after the older positions and read back.
+  s.Toggle(kWebpLosslessTag);
+  s.Toggle(kFirstAvifTag);
+  WriteSelectionSetting(s);
+  EXPECT_EQ(Get("Btn"), "110000000100000000000000000001" + std::string(19, '0') + "11");
+  EXPECT_EQ(ReadSelectionSetting().CheckedTags(), (std::vector<int>{9, 21, kWebpLosslessTag, kFirstAvifTag}));
 }
 
 TEST_F(SettingsLayout, DefaultSizeFieldByField) {
@@ -69,6 +75,8 @@ TEST_F(SettingsLayout, ConvertSettings) {
   EXPECT_FALSE(r.Recursive);
   EXPECT_TRUE(r.UseDstDir && r.SaveSubDir);
   EXPECT_EQ(r.GrphKind, gkGif);
+  Put("ConvGrphKind", "5");
+  EXPECT_EQ(ReadConvertSettings().GrphKind, gkAvif);
 
   Put("ConvGrphKind", "7");
   Put("ConvRecursive", "yes");

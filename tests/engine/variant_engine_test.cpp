@@ -865,8 +865,172 @@ TEST(VariantEngineSaving, EverySizeIsTheSavedFile) {
         file.interlace = true;
         file.hasTrans = marked;
         file.jpegQuality = JpegQuality(tag);
-        ASSERT_EQ(SaveVariantFile(again, jpeg, file), "");
+        ASSERT_EQ(SaveVariantFile(again, jpeg ? std::optional(TFileFormat::Jpeg) : std::nullopt, file), "");
         EXPECT_EQ(FileBytes(again), bytes) << tag;
       }
     }
+}
+
+namespace {
+
+// A binary PPM (P6) or PAM (P7, RGB_ALPHA) file as rows of samples; no samples when it is neither.
+struct TNetpbm {
+  int w = 0, h = 0, depth = 0;
+  std::vector<unsigned char> samples;
+};
+TNetpbm ReadNetpbm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  TNetpbm image;
+  std::string magic;
+  in >> magic;
+  if (magic == "P6") {
+    int maxValue = 0;
+    in >> image.w >> image.h >> maxValue;
+    in.get();
+    image.depth = 3;
+  } else if (magic == "P7") {
+    for (std::string key; in >> key && key != "ENDHDR";) {
+      if (key == "WIDTH") in >> image.w;
+      else if (key == "HEIGHT") in >> image.h;
+      else if (key == "DEPTH") in >> image.depth;
+      else in.ignore(256, '\n');
+    }
+    in.get();
+  } else {
+    return {};
+  }
+  image.samples.resize(static_cast<size_t>(image.w) * image.h * image.depth);
+  in.read(reinterpret_cast<char*>(image.samples.data()), static_cast<std::streamsize>(image.samples.size()));
+  return image;
+}
+
+bool HaveTools(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools)
+    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) return false;
+  return true;
+}
+
+// The file as the codec's own decoder reads it: dwebp for WebP (with alpha: PAM), avifdec through
+// pngtopnm for AVIF.
+TNetpbm DecodeWithTool(const std::string& file, bool webp, bool alpha = false) {
+  const std::string out = file + (alpha ? ".pam" : ".ppm");
+  const std::string command =
+      webp ? "dwebp '" + file + "' " + (alpha ? "-pam" : "-ppm") + " -o '" + out + "' >/dev/null 2>&1"
+           : "avifdec '" + file + "' '" + file + ".png' >/dev/null 2>&1 && pngtopnm '" + file + ".png' > '" + out + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return ReadNetpbm(out);
+}
+
+// Pixels of the picture that differ from the decoded RGB samples.
+int DifferingPixels(const TrecPicture& shown, const TNetpbm& decoded) {
+  int differing = 0;
+  for (int y = 0; y < decoded.h; ++y)
+    for (int x = 0; x < decoded.w; ++x) {
+      const uint8_t* p = RecPicturePixelAddress(shown, x, y);  // blue, green, red
+      const unsigned char* q = &decoded.samples[(static_cast<size_t>(y) * decoded.w + x) * decoded.depth];
+      differing += p[2] != q[0] || p[1] != q[1] || p[0] != q[2];
+    }
+  return differing;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TVariantSelection SelectionOf(std::initializer_list<int> tags) {
+  TVariantSelection s;
+  for (int tag : s.CheckedTags()) s.SetChecked(tag, false);
+  for (int tag : tags) s.SetChecked(tag, true);
+  return s;
+}
+
+}  // namespace
+
+// The WebP and AVIF panels know their sizes at once, show their quality figure, save the very bytes
+// measured in their own format whatever the name's extension, and show (and copy) exactly what the
+// codecs' own decoders read from the saved files.
+TEST_F(VariantEngine, WebpAndAvifPanelsShowWhatTheirFilesDecodeTo) {
+  if (!HaveTools({"dwebp", "avifdec", "pngtopnm"})) GTEST_SKIP() << "dwebp, avifdec or pngtopnm missing";
+  engine.SetSelection(SelectionOf({48, 59, 68, 78}));
+  engine.LayoutVariants();
+  Load(Gradient(37, 23));  // odd sizes: AVIF's 4:2:0 chroma rounds up
+  EXPECT_EQ(Labels(engine), (std::vector<std::string>{"WebP:50%", "WebP:ロスレス", "AVIF:50%", "AVIF:100%"}));
+  TTempFolder folder;
+  struct Case { int tag; bool webp; const char* brand; size_t at; };
+  for (const Case& c : {Case{48, true, "WEBP", 8}, Case{59, true, "WEBP", 8}, Case{68, false, "ftypavif", 4},
+                        Case{78, false, "ftypavif", 4}}) {
+    SCOPED_TRACE(c.tag);
+    ASSERT_NE(engine.Variant(c.tag), nullptr);
+    ASSERT_GT(engine.VariantSize(c.tag), 0);
+    ASSERT_NE(engine.VariantQuality(c.tag), nullptr);
+    EXPECT_EQ(engine.VariantQuality(c.tag)->Identical(), c.tag == kWebpLosslessTag);
+    const std::string file = folder.Path() + "/v" + std::to_string(c.tag) + ".png";
+    ASSERT_EQ(engine.SaveVariant(c.tag, file), "");
+    const std::string bytes = FileText(file);
+    EXPECT_EQ(static_cast<int64_t>(bytes.size()), engine.VariantSize(c.tag));
+    EXPECT_EQ(bytes.substr(c.at, std::strlen(c.brand)), c.brand);
+    const TNetpbm decoded = DecodeWithTool(file, c.webp);
+    ASSERT_EQ(decoded.w, 37);
+    ASSERT_EQ(decoded.h, 23);
+    EXPECT_EQ(DifferingPixels(Pic(engine, c.tag), decoded), 0);
+  }
+  // The copy is the decoded picture: pasted again, it is the panel's picture.
+  void* block = engine.VariantClipboardBlock(68);
+  ASSERT_NE(block, nullptr);
+  TVariantEngine pasted;
+  ASSERT_TRUE(pasted.PastePackedDib(block));
+  GlobalFreeV(block);
+  const TrecPicture& panel = Pic(engine, 68);
+  for (int y = 0; y < 23; ++y)
+    EXPECT_EQ(0, std::memcmp(RecPicturePixelAddress(pasted.LoadedPicture(), 0, y), RecPicturePixelAddress(panel, 0, y), 37 * 3))
+        << y;
+}
+
+// The marked pixels of a WebP or AVIF panel's file are transparent, the others opaque.
+TEST_F(VariantEngine, WebpPanelOfAMarkedPictureKeepsItsTransparency) {
+  if (!HaveTools({"dwebp"})) GTEST_SKIP() << "dwebp missing";
+  engine.SetSelection(SelectionOf({59}));
+  engine.LayoutVariants();
+  Load(Gradient(16, 12));
+  TrecPicture mask{}, view{};
+  RecPictureCopy(mask, engine.Mask(), false);
+  RecPictureCopy(view, engine.View(), true);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) *RecPicturePixelAddress(mask, x, y) = 255;
+  engine.AcceptRange(mask, view, true, 0x00FF00FF, TRect{0, 0, 15, 11});
+  TTempFolder folder;
+  const std::string file = folder.Path() + "/marked.webp";
+  ASSERT_EQ(engine.SaveVariant(kWebpLosslessTag, file), "");
+  const TNetpbm decoded = DecodeWithTool(file, true, true);
+  ASSERT_EQ(decoded.depth, 4);
+  int wrong = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x)
+      wrong += decoded.samples[(static_cast<size_t>(y) * 16 + x) * 4 + 3] != (x < 8 && y < 6 ? 0 : 255);
+  EXPECT_EQ(wrong, 0);
+}
+
+// Diffusion, progressive JPEG and the optimisation leave the WebP and AVIF variants as they are; a
+// new picture size makes them again.
+TEST_F(VariantEngine, WebpAndAvifVariantsOutliveTheOtherOptions) {
+  engine.SetSelection(SelectionOf({4, 34, 44, 64}));
+  engine.LayoutVariants();
+  Load(Gradient(30, 20));
+  const uint8_t* webp = Pic(engine, 44).pBits;
+  const uint8_t* avif = Pic(engine, 64).pBits;
+  const int32_t webpSize = engine.VariantSize(44), avifSize = engine.VariantSize(64);
+  ASSERT_NE(webp, nullptr);
+  ASSERT_NE(avif, nullptr);
+  engine.ToggleDither();
+  engine.ToggleProgressive();
+  engine.SetOptimize(true);
+  EXPECT_EQ(Pic(engine, 44).pBits, webp);
+  EXPECT_EQ(Pic(engine, 64).pBits, avif);
+  EXPECT_EQ(engine.VariantSize(44), webpSize);
+  EXPECT_EQ(engine.VariantSize(64), avifSize);
+  ASSERT_TRUE(engine.ApplySize(TSizeSetting{5000, 5000, 0, 1, 2}));
+  ASSERT_NE(Pic(engine, 44).pBits, nullptr);
+  EXPECT_EQ(RecPictureWidth(Pic(engine, 44)), 15);
+  EXPECT_EQ(RecPictureWidth(Pic(engine, 64)), 15);
 }

@@ -45,7 +45,7 @@ TEST(SaveVariantFile, BmpPacksUpToSixteenColoursToFourBits) {
   struct Case { int tag; int colours; int depth; uint32_t offset; };
   for (Case c : {Case{2, 4, 4, 14 + 40 + 16}, Case{6, 64, 8, 14 + 40 + 256}}) {
     std::string name = folder.Path() + "/a.bmp";
-    EXPECT_EQ(SaveVariantFile(name, false, {v.Palette(c.colours)}), "");
+    EXPECT_EQ(SaveVariantFile(name, std::nullopt, {v.Palette(c.colours)}), "");
     std::string bytes = Bytes(name);
     EXPECT_EQ(uint8_t(bytes[28]), c.depth) << c.tag;
     EXPECT_EQ(U32(bytes, 10), c.offset) << c.tag;
@@ -55,8 +55,8 @@ TEST(SaveVariantFile, BmpPacksUpToSixteenColoursToFourBits) {
 TEST(SaveVariantFile, RefusalsWriteNothing) {
   TTempFolder folder;
   TVariants v;
-  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.gif", false, {&v.trimmed, true}), kGifFullColourText);
-  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.jpg", false, {v.Palette(16)}), kExtensionText);
+  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.gif", std::nullopt, {&v.trimmed, true}), kGifFullColourText);
+  EXPECT_EQ(SaveVariantFile(folder.Path() + "/a.jpg", std::nullopt, {v.Palette(16)}), kExtensionText);
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
@@ -64,7 +64,7 @@ TEST(SaveVariantFile, JpegVariantWritesJpegWhateverTheName) {
   TTempFolder folder;
   TVariants v;
   std::string name = folder.Path() + "/a.png";
-  EXPECT_EQ(SaveVariantFile(name, true, {&v.trimmed}), "");
+  EXPECT_EQ(SaveVariantFile(name, TFileFormat::Jpeg, {&v.trimmed}), "");
   std::string bytes = Bytes(name);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
@@ -73,7 +73,7 @@ TEST(SaveVariantFile, JpegVariantWritesJpegWhateverTheName) {
 
 TEST(SaveVariantFile, UncreatableBmpIsReported) {
   TVariants v;
-  EXPECT_THROW(SaveVariantFile("/nonexistent-folder/a.bmp", false, {v.Palette(16)}), EUserError);
+  EXPECT_THROW(SaveVariantFile("/nonexistent-folder/a.bmp", std::nullopt, {v.Palette(16)}), EUserError);
 }
 
 TEST(FileFormatOf, OneTableOfExtensionsInAnyCase) {
@@ -94,6 +94,17 @@ TEST(SaveDialog, TitlesFiltersAndProposedName) {
   EXPECT_EQ(SaveDialogFilter(20), "JPEG(*.jpg)|*.jpg|");
   EXPECT_EQ(SaveProposedName(4, "/pics/photo.jpg"), "/pics/photo");
   EXPECT_EQ(SaveProposedName(4, ""), "");
+  struct Case { int tag; const char* title; const char* filter; };
+  const Case fixed[] = {
+      {54, "WebP画像(画質=80%）の保存", "WebP(*.webp)|*.webp|"},
+      {59, "WebP画像(ロスレス）の保存", "WebP(*.webp)|*.webp|"},
+      {68, "AVIF画像(画質=50%）の保存", "AVIF(*.avif)|*.avif|"},
+  };
+  for (const Case& c : fixed) {
+    EXPECT_EQ(SaveDialogTitle(c.tag, 0), c.title);
+    EXPECT_EQ(SaveDialogFilter(c.tag), c.filter);
+    EXPECT_EQ(SaveProposedName(c.tag, "/pics/photo.jpg"), "");
+  }
 }
 
 }  // namespace

@@ -34,6 +34,32 @@ TEST(VariantSelection, PositionsMapToTagsAndOptions) {
   EXPECT_EQ(s.ToString(), text);
 }
 
+// The WebP and AVIF tags follow the older 30 positions: a string of an older version reads as before
+// and is written back as it was; one that checks a WebP or AVIF tag is written up to that position;
+// positions of a newer version beyond ours are ignored.
+TEST(VariantSelection, WebpAndAvifPositionsFollowTheOlderThirty) {
+  const std::string older = "010000000000000000000000010011";  // progressive, JPEG 95 %, 2 colours, 16M
+  TVariantSelection old = TVariantSelection::FromString(older);
+  EXPECT_EQ(old.CheckedTags(), (std::vector<int>{2, 9, 37}));
+  EXPECT_EQ(old.ToString(), older);
+
+  std::string text(69, '0');
+  text[4] = text[30] = text[49] = text[50] = text[68] = '1';  // tags 5, 40, 59, 60 and 78
+  TVariantSelection s = TVariantSelection::FromString(text);
+  EXPECT_EQ(s.CheckedTags(), (std::vector<int>{5, 40, 59, 60, 78}));
+  EXPECT_EQ(s.ToString(), text);
+  EXPECT_EQ(s.ConditionTag(), 5);
+
+  TVariantSelection webp = TVariantSelection::FromString(std::string(30, '0') + "0000000001");  // WebP 55 %
+  EXPECT_EQ(webp.CheckedTags(), std::vector<int>{49});
+  EXPECT_EQ(webp.ToString(), std::string(30, '0') + "0000000001");
+  EXPECT_EQ(AssignPanels(webp).tags, std::vector<int>{49});  // no pattern mode
+
+  TVariantSelection newer = TVariantSelection::FromString(text + "1111");
+  EXPECT_EQ(newer.CheckedTags(), s.CheckedTags());
+  EXPECT_EQ(newer.ToString(), text);
+}
+
 TEST(VariantSelection, ShortAndOddStringsReadAsNotChecked) {
   // Ten characters: positions 11..30 are not checked; "x" is not "1".
   TVariantSelection s = TVariantSelection::FromString("1x00010001");

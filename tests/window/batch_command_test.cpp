@@ -86,12 +86,15 @@ class BatchCommand : public testing::Test {
 };
 
 TEST_F(BatchCommand, FormatsOfferedByTheCondition) {
-  struct Case { int tag; uint8_t stored; std::array<bool, 4> enabled; int checked; };
+  struct Case { int tag; uint8_t stored; std::array<bool, 6> enabled; int checked; };
   const Case cases[] = {
-      {34, gkPng, {true, false, false, false}, gkJpeg},
-      {9, gkGif, {false, true, true, false}, gkPng},
-      {8, gkJpeg, {false, true, true, true}, gkPng},
-      {8, gkGif, {false, true, true, true}, gkGif},
+      {34, gkPng, {true, false, false, false, false, false}, gkJpeg},
+      {9, gkGif, {false, true, true, false, false, false}, gkPng},
+      {8, gkJpeg, {false, true, true, true, false, false}, gkPng},
+      {8, gkGif, {false, true, true, true, false, false}, gkGif},
+      {8, gkAvif, {false, true, true, true, false, false}, gkPng},
+      {59, gkPng, {false, false, false, false, true, false}, gkWebp},
+      {68, gkAvif, {false, false, false, false, false, true}, gkAvif},
   };
   for (const Case& c : cases) {
     TfrmConvert dialog(&window_);
@@ -100,7 +103,8 @@ TEST_F(BatchCommand, FormatsOfferedByTheCondition) {
     TrecConvert conv;
     conv.GrphKind = c.stored;
     dialog.Setup(conv, condition);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog.rbtnImageType[i]->isEnabled(), c.enabled[i]) << c.tag << " " << i;
+    for (size_t i = 0; i < c.enabled.size(); ++i)
+      EXPECT_EQ(dialog.rbtnImageType[i]->isEnabled(), c.enabled[i]) << c.tag << " " << i;
     EXPECT_TRUE(dialog.rbtnImageType[c.checked]->isChecked()) << c.tag;
   }
 }

@@ -48,6 +48,13 @@
 namespace {
 
 std::vector<std::string> gMessages;
+
+// The settings menu, found by its title.
+QMenu* SettingsMenu(TfrmPikra& window) {
+  for (QAction* menu : window.menuBar()->actions())
+    if (menu->text() == QStringLiteral("設定(&T)")) return menu->menu();
+  throw std::runtime_error("no settings menu");
+}
 void CaptureMessage(const std::string& text, const std::string&, TMessageIcon) { gMessages.push_back(text); }
 
 // A picture file with many colours, in a folder of its own, and a settings store of its own.
@@ -734,7 +741,7 @@ TEST_F(PikraWindowTest, SizesInTheBackgroundFillTheLabelsWithoutAProgressWindow)
     }
     EXPECT_EQ(runs, 0);
     QStringList items;
-    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    for (QAction* item : SettingsMenu(program.window)->actions()) items << item->text();
     EXPECT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("画質 (PSNR) を表示"), QStringLiteral("PNGサイズを裏で計算")}));
   }
   EXPECT_TRUE(ReadBackgroundSizesSetting());
@@ -762,7 +769,7 @@ TEST_F(PikraWindowTest, OptimizeShowsTheSizesOfOptimisedFilesAndIsRemembered) {
       EXPECT_LT(size, plain[size_t(i - 4)]) << i;
     }
     QStringList items;
-    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    for (QAction* item : SettingsMenu(program.window)->actions()) items << item->text();
     EXPECT_EQ(items.mid(0, 3), (QStringList{QStringLiteral("画質 (PSNR) を表示"), QStringLiteral("PNGサイズを裏で計算"),
                                             QStringLiteral("ファイルを最適化")}));
   }
@@ -827,7 +834,7 @@ TEST_F(PikraWindowTest, LoadOptionsOfTheSettingsMenuDecideHowTransparencyIsRead)
   {
     TProgram program;
     QStringList items;
-    for (QAction* item : program.window.menuBar()->actions()[4]->menu()->actions()) items << item->text();
+    for (QAction* item : SettingsMenu(program.window)->actions()) items << item->text();
     EXPECT_EQ(items.mid(4, 3), (QStringList{QStringLiteral("撮影時の向きに回転"), QStringLiteral("カラープロファイルを適用"),
                                             QStringLiteral("透明部分を残す")}));
     EXPECT_TRUE(program.window.Action("actAutoOrient")->isChecked());
@@ -849,4 +856,52 @@ TEST_F(PikraWindowTest, LoadOptionsOfTheSettingsMenuDecideHowTransparencyIsRead)
   EXPECT_TRUE(ReadLoadOptionsSetting().KeepAlpha);
   TProgram again;
   EXPECT_TRUE(again.window.Action("actKeepAlpha")->isChecked());
+}
+
+namespace {
+
+QStringList ToolbarTexts(TfrmPikra& window, const char* name) {
+  QStringList texts;
+  auto* bar = window.findChild<QToolBar*>(QString::fromUtf8(name));
+  if (!bar) return texts;
+  for (QAction* action : bar->actions())
+    if (action->data().toInt() > 0) texts << action->iconText();
+  return texts;
+}
+
+}  // namespace
+
+// A toolbar row and a menu each for WebP and AVIF select their panels, whose sizes are known at
+// once; the selection is stored after the older positions and read back at the next start.
+TEST_F(PikraWindowTest, WebpAndAvifRowsSelectPanelsAndAreRemembered) {
+  {
+    TProgram program;
+    const QStringList webpRow = ToolbarTexts(program.window, "TBXToolbar4");
+    ASSERT_EQ(webpRow.size(), 20);
+    EXPECT_EQ(webpRow.first(), QStringLiteral("10"));
+    EXPECT_EQ(webpRow.last(), QStringLiteral("ロスレス"));
+    const QStringList avifRow = ToolbarTexts(program.window, "TBXToolbar5");
+    ASSERT_EQ(avifRow.size(), 19);
+    EXPECT_EQ(avifRow.last(), QStringLiteral("100"));
+    EXPECT_EQ(program.window.Action("actWebPLossless")->text(), QStringLiteral("WebP ロスレス(&T)"));
+    EXPECT_EQ(program.window.Action("actAVIF50")->text(), QStringLiteral("AVIF 50%(&I)"));
+
+    program.window.Action("actWebP80")->trigger();  // a ninth: refused
+    EXPECT_FALSE(program.window.Action("actWebP80")->isChecked());
+    for (const char* name : {"actJPEG90", "actJPEG95", "actWebP80", "actAVIF50"}) program.window.Action(name)->trigger();
+    EXPECT_EQ(program.Labels(), (QStringList{"16色", "32色", "64色", "128色", "JPEG:80%", "JPEG:85%", "WebP:80%", "AVIF:50%"}));
+    program.controller.OpenPictureFile(QString::fromStdString(Picture("w.bmp")));
+    for (int panel : {6, 7}) {
+      const int tag = program.window.Slot(panel).tag;
+      ASSERT_GT(program.controller.Engine().VariantSize(tag), 0) << panel;
+      EXPECT_EQ(program.window.Slot(panel).lblSize->text(),
+                QStringLiteral("(%1Byte)").arg(QString::fromStdString(GroupThousands(program.controller.Engine().VariantSize(tag)))));
+      EXPECT_TRUE(program.window.Slot(panel).btnSave->isEnabled());
+    }
+  }
+  EXPECT_EQ(Stored("Btn"), "000111100000000000000011000000" + std::string(14, '0') + "1" + std::string(13, '0') + "1");
+  TProgram again;
+  EXPECT_TRUE(again.window.Action("actWebP80")->isChecked());
+  EXPECT_TRUE(again.window.Action("actAVIF50")->isChecked());
+  EXPECT_FALSE(again.window.Action("actJPEG95")->isChecked());
 }
