@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <tuple>
 
+#include "engine/variant_catalog.h"
 #include "window/main_actions.h"
 #include "window/preview_geometry.h"
 #include "controls/hand_cursors.h"
@@ -485,7 +486,7 @@ void TfrmPikra::PictureMouseUp(TPaintBoxVex* box, QMouseEvent* event) {
 
 void TfrmPikra::PaintSlot(TPaintBoxVex* box, QPainter& painter) {
   int tag = box->property("tag").toInt();
-  if (tag < 1 || tag > 39) {
+  if (tag < 1 || tag >= kVariantSlots) {
     painter.fillRect(box->rect(), kPanelGrey);
     return;
   }

@@ -112,17 +112,22 @@ TEST(TfrmPikraScroll, OnePanelScrolledMovesAll) {
   }
 }
 
+// Every kind of panel paints its variant: palette, JPEG, WebP (lossless too) and AVIF tags.
 TEST(TfrmPikraPaint, PanelShowsTheVariantPixels) {
   TFakeModel model(4, 3);
   TWindow w(1, &model);
-  QImage shot = w.frm.Slot(0).pboxkImg->grab().toImage();
-  ASSERT_EQ(shot.size(), QSize(4, 3));
   const TrecPicture* p = model.Trimmed();
   const uint8_t* px = RecPicturePixelAddress(*p, 2, 1);
-  QRgb c = shot.pixel(2, 1);
-  EXPECT_EQ(qBlue(c), px[0]);
-  EXPECT_EQ(qGreen(c), px[1]);
-  EXPECT_EQ(qRed(c), px[2]);
+  for (int tag : {1, 38, 40, 59, 78}) {
+    w.frm.AssignSlot(0, tag, QStringLiteral("x"));
+    w.frm.FormResize();
+    QImage shot = w.frm.Slot(0).pboxkImg->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(4, 3)) << tag;
+    QRgb c = shot.pixel(2, 1);
+    EXPECT_EQ(qBlue(c), px[0]) << tag;
+    EXPECT_EQ(qGreen(c), px[1]) << tag;
+    EXPECT_EQ(qRed(c), px[2]) << tag;
+  }
 }
 
 // A panel painted from the part the model hands out shows what it shows painted from the whole
