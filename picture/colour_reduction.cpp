@@ -38,6 +38,7 @@ struct TMapping {
   int nColors;
   bool bDither;
   const int32_t* errorLimits;  // the clamped diffusion's bounds, or null
+  int32_t damping;             // how much the picture's activity lowers the bounds (0: not at all)
   bool bTrans;
   const uint8_t* pMask;
   ptrdiff_t iMaskStride;
@@ -127,7 +128,7 @@ bool MapPixels(const TMapping& m, MakeLookup&& makeLookup) {
   std::unique_ptr<TDiffusionRows> rows;
   if (m.bDither) {
     rows = std::make_unique<TDiffusionRows>(width, m.palette);
-    rows->SetErrorLimits(m.errorLimits);
+    rows->SetErrorLimits(m.errorLimits, m.damping);
   }
   bool cancel = false;
   for (size_t y = 0; y < height;) {
@@ -228,11 +229,12 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
 
   int32_t limits[256];
   const bool clamped = bDither && quality.ditherMode != TDitherMode::Classic;
+  const bool fine = quality.ditherMode == TDitherMode::Fine;
   if (clamped)
-    ClampedDiffusionLimits(palette, pictureColors, limits,
-                           quality.ditherMode == TDitherMode::Fine ? kQuarterDistance : kHalfDistance);
+    ClampedDiffusionLimits(palette, pictureColors, limits, fine ? kQuarterDistance : kHalfDistance);
   const TMapping m{pBInfoSrc, pBitsSrc, pixelBlock.as<uint8_t>(), palette, pictureColors, bDither,
-                   clamped ? limits : nullptr, bTrans, pMask, iMaskStride, iProgressIndex, OnProgress};
+                   clamped ? limits : nullptr, clamped && fine ? kFineDamping : 0, bTrans, pMask, iMaskStride,
+                   iProgressIndex, OnProgress};
   bool done;
   // Without any opaque pixel there is no tree; no pixel asks for an entry then.
   if (bNearest || pictureColors == 0) {

@@ -17,4 +17,7 @@
 // diffusion, kQuarterDistance for the fine one.
 constexpr int32_t kHalfDistance = 128;
 constexpr int32_t kQuarterDistance = 64;
+// The fine diffusion's damping by the picture's activity (see TDiffusionRows::SetErrorLimits): a
+// quarter of an activity equal to the distance cuts the quarter-distance bound to nothing.
+constexpr int32_t kFineDamping = kQuarterDistance;
 void ClampedDiffusionLimits(const RGBQUAD* palette, int count, int32_t limits[256], int32_t share = kHalfDistance);

@@ -4,7 +4,10 @@
 // half goes to the next row: 1/4 below-left, 1/8 below, 1/8 below-right, every share truncated
 // toward zero, the shares that would leave the row folded onto the pixel's own column. What the
 // last pixel of a row passes to the right is dropped. Optionally (the clamped diffusion) each
-// pixel's error is first cut, channel by channel, to a bound set per palette entry.
+// pixel's error is first cut, channel by channel, to a bound set per palette entry; the bound can
+// also shrink with the picture's own activity there (the fine diffusion), since where neighbouring
+// pixels differ by the palette's spacing or more the picture has no bands to break up and carried
+// error would only add noise.
 //
 // A row needs of the row above only the errors of the columns up to one past its own, so two rows
 // run together, the lower one two pixels behind: their chains of dependent steps overlap in the
@@ -46,8 +49,11 @@ class TDiffusionRows {
   }
 
   // Bounds the error of a pixel that takes entry i to -limits[i] .. limits[i] in every channel
-  // (the bounds are copied); null diffuses every error whole.
-  void SetErrorLimits(const int32_t* limits) {
+  // (the bounds are copied); null diffuses every error whole. With `damping` d > 0 a channel's
+  // bound is lowered by d times the pixel's activity in it (its absolute differences from the
+  // pixels left and right of it in the row, summed), down to 0.
+  void SetErrorLimits(const int32_t* limits, int32_t damping = 0) {
+    damping_ = damping;
     limited_ = limits != nullptr;
     for (int i = 0; limits && i < 256; ++i) limit_[i] = TErrorLanes{limits[i], limits[i], limits[i], 0};
   }
@@ -82,6 +88,8 @@ class TDiffusionRows {
     TErrorLanes acc = {0, 0, 0, 0};
   };
 
+  static int32_t Distance(int a, int b) { return a > b ? a - b : b - a; }
+
   TErrorLanes* Row(size_t r) { return block_.as<TErrorLanes>() + (r % 3) * (width_ + 2); }
 
   template <class Choose>
@@ -93,7 +101,18 @@ class TDiffusionRows {
     const int index = choose(k, x, row.acc[0], row.acc[1], row.acc[2]);
     TErrorLanes err = WrapSub(row.acc, scaled_[index]);
     if (limited_) {
-      const TErrorLanes hi = limit_[index], lo = -hi;
+      TErrorLanes hi = limit_[index];
+      if (damping_ > 0) {
+        const uint8_t* left = x > 0 ? p - 3 : p;
+        const uint8_t* right = x + 1 < width_ ? p + 3 : p;
+        const TErrorLanes activity = {Distance(p[2], left[2]) + Distance(p[2], right[2]),
+                                      Distance(p[1], left[1]) + Distance(p[1], right[1]),
+                                      Distance(p[0], left[0]) + Distance(p[0], right[0]), 0};
+        const TErrorLanes none = {0, 0, 0, 0};
+        hi = hi - activity * damping_;
+        hi = hi < none ? none : hi;
+      }
+      const TErrorLanes lo = -hi;
       err = err > hi ? hi : err;
       err = err < lo ? lo : err;
     }
@@ -112,6 +131,7 @@ class TDiffusionRows {
   TGlobalBlock block_;
   TErrorLanes scaled_[256];  // 256 times each palette colour
   bool limited_ = false;
+  int32_t damping_ = 0;
   TErrorLanes limit_[256];  // with limited_, the bound of each entry's error
 };
 

@@ -12,7 +12,8 @@ constexpr uint8_t kCutVariance = 0;
 constexpr uint8_t kCutRange = 1;
 
 // Clamped diffusion carries at most half the distance to the next palette colour, fine diffusion a
-// quarter, which keeps more of the nearest colours' accuracy while still breaking up bands.
+// quarter, less where the picture's neighbouring pixels differ (nothing where they differ by the
+// distance), which keeps more of the nearest colours' accuracy while still breaking up bands.
 enum class TDitherMode : uint8_t { Classic, Clamped, Fine };
 constexpr int kDefaultRefineIterations = 5;  // when refinement is asked for without a number
 constexpr int kMostRefineIterations = 100;

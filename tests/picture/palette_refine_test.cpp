@@ -326,4 +326,47 @@ TEST(ClampedDiffusion, CarriedErrorStaysWithinTheBoundOnAGradient) {
   }
 }
 
+// The fine diffusion's bound shrinks with the picture's activity: in a busy texture (neighbours
+// differing by more than the palette's spacing) every pixel takes its nearest colour, as without
+// diffusion, while a flat area between two colours is still broken up into both of them. Without
+// the damping the texture's pixels stray from their nearest colours.
+TEST(FineDiffusion, FadesWhereThePictureIsBusy) {
+  const size_t width = 64, height = 16;
+  RGBQUAD palette[256] = {};
+  const int count = 16;
+  for (int i = 0; i < count; ++i) palette[i] = RGBQUAD{uint8_t(17 * i), uint8_t(17 * i), uint8_t(17 * i), 0};
+  int32_t limits[256];
+  ClampedDiffusionLimits(palette, count, limits, kQuarterDistance);
+  std::mt19937 rng(5);
+  std::vector<uint8_t> picture(width * height * 3);
+  for (size_t y = 0; y < height; ++y)
+    for (size_t x = 0; x < width; ++x) {
+      // Left half flat at 8, between the entries 0 and 17; right half alternating dark and light.
+      const int v = x < width / 2 ? 8 : int((x + y) % 2 ? 40 + rng() % 20 : 100 + rng() % 20);
+      std::fill_n(&picture[3 * (y * width + x)], 3, uint8_t(v));
+    }
+  TNearestPalette nearest(palette, count);
+  auto strays = [&](int32_t damping, std::vector<int>& flatIndices) {
+    TDiffusionRows rows(width, palette);
+    rows.SetErrorLimits(limits, damping);
+    int busyStrays = 0;
+    for (size_t y = 0; y < height; ++y) {
+      const uint8_t* row = &picture[3 * y * width];
+      rows.DiffuseRows(y + 1, 1, &row, [&](int, size_t x, int32_t r, int32_t g, int32_t b) {
+        const int index = nearest.Index(DiffusedValue(r), DiffusedValue(g), DiffusedValue(b));
+        const uint8_t v = row[3 * x];
+        if (x >= width / 2 + 1 && x + 1 < width) busyStrays += index != nearest.Index(v, v, v);
+        if (x < width / 2 - 1) flatIndices.push_back(index);
+        return index;
+      });
+    }
+    return busyStrays;
+  };
+  std::vector<int> flat, flatUndamped;
+  EXPECT_EQ(strays(kFineDamping, flat), 0);
+  EXPECT_GT(strays(0, flatUndamped), 0);
+  EXPECT_GT(std::count(flat.begin(), flat.end(), 0), 0);
+  EXPECT_GT(std::count(flat.begin(), flat.end(), 1), 0);
+}
+
 }  // namespace
