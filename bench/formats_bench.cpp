@@ -1,6 +1,7 @@
 // PNG, JPEG and GIF coding of a 12-megapixel photograph-like picture: the PNG byte sizes of its
 // 256-colour and full-colour forms (reported as counters), JPEG quality 80 both ways, and our GIF
-// encoder against giflib's on the same 256-colour indices.
+// encoder against giflib's on the same 256-colour indices. The PNG optimiser also on a very smooth
+// 12-megapixel picture (a small one enlarged without interpolation), against the plain write.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -46,9 +47,33 @@ void PngSize(benchmark::State& state, const TrecPicture& pic) {
 
 void BM_PngSize256(benchmark::State& state) { PngSize(state, Photos().palette); }
 
+// The 256-colour photograph at 1000 × 750 with every pixel made a 4 × 4 block: 12 MP whose
+// filtered rows are mostly zeros, the kind on which zlib's deepest search is slowest.
+struct TSmooth {
+  TrecPicture palette;
+  TSmooth() {
+    TrecPicture small = bench::MakePhotoPicture(1000, 750);
+    TPictureGuard guard(small);
+    BmpConv24to8C(small.pBIHeader, small.pBits);
+    RecPictureCreate(palette, {}, 4000, 3000, 8, false);
+    std::memcpy(BmpColorTable(palette.pBIHeader), BmpColorTable(small.pBIHeader), 256 * sizeof(RGBQUAD));
+    palette.pBIHeader->biClrUsed = 256;
+    const size_t from = BmpRowStride(1000, 8), to = BmpRowStride(4000, 8);
+    for (int y = 0; y < 3000; ++y)
+      for (int x = 0; x < 4000; ++x) palette.pBits[size_t(y) * to + size_t(x)] = small.pBits[size_t(y / 4) * from + size_t(x / 4)];
+  }
+  ~TSmooth() { RecPictureFree(palette); }
+};
+
+const TrecPicture& Smooth() {
+  static const TSmooth smooth;
+  return smooth.palette;
+}
+
+void BM_PngSizeSmooth256(benchmark::State& state) { PngSize(state, Smooth()); }
+
 // The optimiser on the same 256-colour picture, against the plain write above (its bytes and time).
-void BM_PngOptimised256(benchmark::State& state) {
-  const TrecPicture& pic = Photos().palette;
+void PngOptimised(benchmark::State& state, const TrecPicture& pic) {
   int64_t size = 0;
   for (auto _ : state) {
     TMemoryStream s;
@@ -58,6 +83,9 @@ void BM_PngOptimised256(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(size);
 }
+
+void BM_PngOptimised256(benchmark::State& state) { PngOptimised(state, Photos().palette); }
+void BM_PngOptimisedSmooth256(benchmark::State& state) { PngOptimised(state, Smooth()); }
 void BM_PngSizeFullColour(benchmark::State& state) { PngSize(state, Photos().full); }
 
 std::vector<uint8_t> JpegQ80() {
@@ -133,6 +161,8 @@ void BM_GiflibEncode256(benchmark::State& state) {
 
 BENCHMARK(BM_PngSize256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngOptimised256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngSizeSmooth256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngOptimisedSmooth256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngSizeFullColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegCompressQ80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecompressQ80)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr size_t kWindow = 32768;
+// zlib's match lengths of level 9: good, lazy and nice.
+constexpr int kLevel9Good = 32, kLevel9Lazy = 258, kLevel9Nice = 258;
 
 inline uint8_t Paeth(int a, int b, int c) {
   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -42,10 +44,11 @@ uint64_t Magnitude(const uint8_t* filtered, size_t n) {
 
 class TDeflater {
  public:
-  TDeflater(int level, int memLevel, int strategy) {
+  TDeflater(int level, int memLevel, int strategy, int chain) {
     const int result = deflateInit2(&z_, level, Z_DEFLATED, -15, memLevel, strategy);
     if (result == Z_MEM_ERROR) RaiseOutOfMemory();
     if (result != Z_OK) throw EUserError("PNGSaveOptimised: deflateInit2 Failed");
+    if (chain > 0) deflateTune(&z_, kLevel9Good, kLevel9Lazy, kLevel9Nice, chain);
   }
   ~TDeflater() { deflateEnd(&z_); }
   TDeflater(const TDeflater&) = delete;
@@ -112,7 +115,7 @@ std::vector<TDeflateBand> DeflateBands(const TPngRows& rows) {
 }
 
 TBandCode DeflateBand(const TPngRows& rows, const TDeflateBand& band, int filter, int level, int memLevel,
-                      int strategy, bool last) {
+                      int strategy, bool last, int chain) {
   const size_t n = rows.RowBytes();
   std::vector<uint8_t> prev(n), cur(n), filtered(n + 1);
   // The filtered rows before the band, as far back as the window reaches, prime the compressor.
@@ -134,7 +137,7 @@ TBandCode DeflateBand(const TPngRows& rows, const TDeflateBand& band, int filter
   if (dictionary.size() > kWindow) dictionary.erase(dictionary.begin(), dictionary.end() - kWindow);
 
   TBandCode code;
-  TDeflater deflater(level, memLevel, strategy);
+  TDeflater deflater(level, memLevel, strategy, chain);
   deflater.Prime(dictionary);
   code.adler = static_cast<uint32_t>(adler32(0L, Z_NULL, 0));
   for (y = band.firstRow; y < band.endRow; ++y) {

@@ -46,8 +46,9 @@ struct TBandCode {
   uint32_t adler = 1;          // of the band's filtered bytes
   size_t length = 0;           // filtered bytes
 };
-// One band at zlib level, memory level and strategy; last ends the stream.
+// One band at zlib level, memory level and strategy; last ends the stream. chain, when above 0,
+// cuts the search for matches to that many tries (with level 9's match lengths), for estimates.
 TBandCode DeflateBand(const TPngRows& rows, const TDeflateBand& band, int filter, int level, int memLevel,
-                      int strategy, bool last);
+                      int strategy, bool last, int chain = 0);
 // The zlib stream of the bands in order.
 std::vector<uint8_t> JoinBands(const std::vector<TBandCode>& bands);

@@ -25,9 +25,17 @@ namespace {
 const std::string kPhase = "PNG 最適化中";
 constexpr uint64_t kSampleAbovePixels = 1'000'000;
 constexpr int kSampleBand = 16, kSampleEvery = 16;
-constexpr size_t kKeptFromSample = 3;
+constexpr size_t kKeptFromSample = 2;
 constexpr size_t kCodingsKeptForOrders = 2;
+// The sample is coded at memory level 9 alone, with the search for matches cut to kSampleChain
+// tries: the ranking of the candidates stays, at a fraction of the time on smooth pictures.
+constexpr int kSampleMemLevel = 9, kSampleChain = 1024;
 constexpr size_t kIdatPiece = 8192;
+// The race of the finalists on pictures of at least kRaceEvery · 2 bands: one band in kRaceEvery
+// first; the others are coded for a finalist only when its bytes on those bands exceed the fewest
+// by at most kRaceMargin / kRaceMarginBase.
+constexpr size_t kRaceEvery = 4;
+constexpr size_t kRaceMargin = 1, kRaceMarginBase = 1000;
 
 struct TCoding {
   int filter;  // 0 … 4 or kAdaptiveFilter
@@ -231,77 +239,156 @@ class TBandSearch {
 
   // candidates: for each palette order, the codings in the same order.
   std::vector<uint8_t> Run(const std::vector<TCandidate>& candidates, size_t codings) {
-    std::vector<size_t> finalists(candidates.size());
-    std::iota(finalists.begin(), finalists.end(), 0);
     const TPngRows whole = RowsOf(pictures_[0]);
+    const size_t wholeBands = DeflateBands(whole).size();
     const bool sampled = uint64_t(whole.width) * uint64_t(whole.height) > kSampleAbovePixels &&
                          whole.height > kSampleBand * kSampleEvery;
-    if (sampled) {
-      // On the sample: every coding of the palette as it is, then the other orders with the best
-      // codings of the first; the best of all these are coded whole.
-      const size_t sampleBands = DeflateBands(SampleOf(whole)).size(), orders = candidates.size() / codings;
-      const size_t codingsKept = std::min(kCodingsKeptForOrders, codings);
-      const size_t kept = std::min(kKeptFromSample, codings + (orders - 1) * codingsKept);
-      total_ = (codings + (orders - 1) * codingsKept) * sampleBands + kept * DeflateBands(whole).size();
-      std::vector<size_t> tried(codings);
-      std::iota(tried.begin(), tried.end(), 0);
-      std::vector<size_t> sizes = Sizes(candidates, tried, true, nullptr);
-      if (cancel_) return {};
-      std::vector<size_t> best = Smallest(tried, sizes, codingsKept), more;
-      for (size_t o = 1; o < orders; ++o)
-        for (size_t c : best) more.push_back(o * codings + c);
-      const std::vector<size_t> moreSizes = Sizes(candidates, more, true, nullptr);
-      if (cancel_) return {};
-      tried.insert(tried.end(), more.begin(), more.end());
-      sizes.insert(sizes.end(), moreSizes.begin(), moreSizes.end());
-      finalists = Smallest(tried, sizes, kept);
-    } else {
-      total_ = candidates.size() * DeflateBands(whole).size();
+    std::vector<size_t> all(candidates.size());
+    std::iota(all.begin(), all.end(), 0);
+    if (!sampled) {
+      total_ = candidates.size() * wholeBands;
+      return Race(candidates, all, false);
     }
-    std::vector<std::vector<TBandCode>> codes;
-    std::vector<size_t> sizes = Sizes(candidates, finalists, false, &codes);
+    // On the sample: every coding at the sample's memory level of the palette as it is, then the
+    // other orders with the best codings of the first; the best of all these race on the whole
+    // picture.
+    const size_t sampleBands = DeflateBands(SampleOf(whole)).size(), orders = candidates.size() / codings;
+    const size_t codingsKept = std::min(kCodingsKeptForOrders, codings);
+    std::vector<size_t> tried;
+    for (size_t c = 0; c < codings; ++c)
+      if (candidates[c].coding.memLevel == kSampleMemLevel) tried.push_back(c);
+    total_ = (tried.size() + (orders - 1) * codingsKept) * sampleBands + kKeptFromSample * wholeBands;
+    std::vector<size_t> sizes = SampleSizes(candidates, tried);
     if (cancel_) return {};
-    const size_t best = size_t(std::min_element(sizes.begin(), sizes.end()) - sizes.begin());
-    return PngFile(pictures_[candidates[finalists[best]].picture], transCol_, JoinBands(codes[best]));
+    std::vector<size_t> more;
+    for (size_t o = 1; o < orders; ++o)
+      for (size_t c : Smallest(tried, sizes, codingsKept)) more.push_back(o * codings + c);
+    const std::vector<size_t> moreSizes = SampleSizes(candidates, more);
+    if (cancel_) return {};
+    tried.insert(tried.end(), more.begin(), more.end());
+    sizes.insert(sizes.end(), moreSizes.begin(), moreSizes.end());
+    return Race(candidates, Finalists(candidates, tried, sizes, kKeptFromSample), true);
   }
 
  private:
-  // The n candidates of the smallest sizes, in candidate order (the earlier one of equal sizes).
-  static std::vector<size_t> Smallest(const std::vector<size_t>& tried, const std::vector<size_t>& sizes, size_t n) {
+  using TBandCodes = std::vector<TBandCode>;  // of one candidate, one per band of the whole picture
+
+  // The tried candidates from the smallest size up (the earlier candidate first on equal sizes).
+  static std::vector<size_t> Ranked(const std::vector<size_t>& tried, const std::vector<size_t>& sizes) {
     std::vector<size_t> rank(tried.size());
     std::iota(rank.begin(), rank.end(), 0);
     std::stable_sort(rank.begin(), rank.end(), [&](size_t a, size_t b) {
       return sizes[a] != sizes[b] ? sizes[a] < sizes[b] : tried[a] < tried[b];
     });
-    std::vector<size_t> chosen;
-    for (size_t i = 0; i < std::min(n, rank.size()); ++i) chosen.push_back(tried[rank[i]]);
+    for (size_t& r : rank) r = tried[r];
+    return rank;
+  }
+
+  // The n candidates of the smallest sizes, in candidate order.
+  static std::vector<size_t> Smallest(const std::vector<size_t>& tried, const std::vector<size_t>& sizes, size_t n) {
+    std::vector<size_t> chosen = Ranked(tried, sizes);
+    chosen.resize(std::min(n, chosen.size()));
     std::sort(chosen.begin(), chosen.end());
     return chosen;
   }
 
-  // The compressed size of each chosen candidate, on its sample or whole; codes keeps the bands.
-  std::vector<size_t> Sizes(const std::vector<TCandidate>& candidates, const std::vector<size_t>& chosen, bool onSample,
-                            std::vector<std::vector<TBandCode>>* codes) {
+  // The same, leaving out a candidate that differs from a smaller one by its memory level alone (the
+  // two files rarely differ by more than a few bytes in ten thousand, and each costs a whole coding).
+  static std::vector<size_t> Finalists(const std::vector<TCandidate>& candidates, const std::vector<size_t>& tried,
+                                       const std::vector<size_t>& sizes, size_t n) {
+    std::vector<size_t> chosen;
+    for (size_t c : Ranked(tried, sizes)) {
+      if (chosen.size() == n) break;
+      const TCandidate& k = candidates[c];
+      const bool twin = std::any_of(chosen.begin(), chosen.end(), [&](size_t o) {
+        return candidates[o].picture == k.picture && candidates[o].coding.filter == k.coding.filter &&
+               candidates[o].coding.strategy == k.coding.strategy;
+      });
+      if (!twin) chosen.push_back(c);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+  }
+
+  // One band of one candidate to code into out.
+  struct TTask {
+    size_t candidate, band;
+    TBandCode* out;
+  };
+
+  // Codes the tasks on every core, on the sample's rows or the whole picture's.
+  void Code(const std::vector<TCandidate>& candidates, const std::vector<TTask>& tasks, bool onSample) {
     std::vector<TPngRows> rows;
     for (const TrecPicture& p : pictures_) rows.push_back(onSample ? SampleOf(RowsOf(p)) : RowsOf(p));
     const std::vector<TDeflateBand> bands = DeflateBands(rows[0]);
-    std::vector<std::vector<TBandCode>> all(chosen.size(), std::vector<TBandCode>(bands.size()));
-    auto work = [&](size_t task) {
-      const size_t c = task / bands.size(), b = task % bands.size();
-      const TCandidate& candidate = candidates[chosen[c]];
-      all[c][b] = DeflateBand(rows[candidate.picture], bands[b], candidate.coding.filter, 9, candidate.coding.memLevel,
-                              candidate.coding.strategy, b + 1 == bands.size());
-      if (!codes) all[c][b].bytes = std::vector<uint8_t>(all[c][b].bytes.size());  // only the size is needed
+    auto work = [&](size_t i) {
+      const TTask& task = tasks[i];
+      const TCandidate& candidate = candidates[task.candidate];
+      *task.out = DeflateBand(rows[candidate.picture], bands[task.band], candidate.coding.filter, 9,
+                              candidate.coding.memLevel, candidate.coding.strategy, task.band + 1 == bands.size(),
+                              onSample ? kSampleChain : 0);
+      if (onSample) task.out->bytes = std::vector<uint8_t>(task.out->bytes.size());  // only the size is needed
     };
     std::atomic<bool> stop{false};
-    const size_t tasks = chosen.size() * bands.size();
-    RunAll(tasks, work, index_, progress_, cancel_, stop, done_, total_);
-    done_ += tasks;
+    RunAll(tasks.size(), work, index_, progress_, cancel_, stop, done_, total_);
+    done_ += tasks.size();
+  }
+
+  // The compressed size of each chosen candidate on the sample.
+  std::vector<size_t> SampleSizes(const std::vector<TCandidate>& candidates, const std::vector<size_t>& chosen) {
+    const size_t bands = DeflateBands(SampleOf(RowsOf(pictures_[0]))).size();
+    std::vector<TBandCodes> codes(chosen.size(), TBandCodes(bands));
+    std::vector<TTask> tasks;
+    for (size_t c = 0; c < chosen.size(); ++c)
+      for (size_t b = 0; b < bands; ++b) tasks.push_back({chosen[c], b, &codes[c][b]});
+    Code(candidates, tasks, true);
     std::vector<size_t> sizes(chosen.size());
     for (size_t c = 0; c < chosen.size(); ++c)
-      for (const TBandCode& b : all[c]) sizes[c] += b.bytes.size();
-    if (codes) *codes = std::move(all);
+      for (const TBandCode& b : codes[c]) sizes[c] += b.bytes.size();
     return sizes;
+  }
+
+  // The chosen candidates coded whole, the file of the smallest. With race on a picture of enough
+  // bands, one band in kRaceEvery first, then the others only for the candidates whose bytes so far
+  // are within the margin of the fewest. The exact sizes decide, so the result does not depend on
+  // the number of cores.
+  std::vector<uint8_t> Race(const std::vector<TCandidate>& candidates, const std::vector<size_t>& chosen, bool race) {
+    const size_t bands = DeflateBands(RowsOf(pictures_[0])).size();
+    const size_t every = race && bands >= 2 * kRaceEvery ? kRaceEvery : 1;
+    auto inFirstRound = [every](size_t b) { return b % every == every / 2; };
+    std::vector<TBandCodes> codes(chosen.size(), TBandCodes(bands));
+    auto round = [&](const std::vector<size_t>& who, bool first) {
+      std::vector<TTask> tasks;
+      for (size_t c : who)
+        for (size_t b = 0; b < bands; ++b)
+          if (inFirstRound(b) == first) tasks.push_back({chosen[c], b, &codes[c][b]});
+      Code(candidates, tasks, false);
+    };
+    auto bytes = [&](size_t c) {
+      size_t n = 0;
+      for (const TBandCode& b : codes[c]) n += b.bytes.size();
+      return n;
+    };
+    std::vector<size_t> who(chosen.size());
+    std::iota(who.begin(), who.end(), 0);
+    round(who, true);
+    if (cancel_) return {};
+    if (every > 1) {
+      size_t fewest = SIZE_MAX, firstBands = 0;
+      for (size_t c : who) fewest = std::min(fewest, bytes(c));
+      for (size_t b = 0; b < bands; ++b) firstBands += inFirstRound(b);
+      std::vector<size_t> close;
+      for (size_t c : who)
+        if (bytes(c) * kRaceMarginBase <= fewest * (kRaceMarginBase + kRaceMargin)) close.push_back(c);
+      done_ += (who.size() - close.size()) * (bands - firstBands);
+      who = close;
+      round(who, false);
+      if (cancel_) return {};
+    }
+    size_t best = who.front();
+    for (size_t c : who)
+      if (bytes(c) < bytes(best)) best = c;
+    return PngFile(pictures_[candidates[chosen[best]].picture], transCol_, JoinBands(codes[best]));
   }
 
   const std::vector<TrecPicture>& pictures_;

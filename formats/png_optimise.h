@@ -6,7 +6,11 @@
 // adaptive rows), all at zlib level 9 and memory level 9, and the unfiltered and adaptive rows
 // with every strategy at memory level 8. The smallest file is kept, the first
 // candidate on a tie. Pictures above a megapixel choose on a sample of their rows (one band of 16
-// rows in 16) and code the three best candidates whole.
+// rows in 16) coded at memory level 9 with a shorter search for matches, which ranks the
+// candidates as the full search does in a fraction of its time on smooth pictures; the two best
+// (the better of two that differ by the memory level alone) are coded whole, and where the
+// picture has eight bands or more they race: one band in four first, the rest only for a finalist
+// within 0.1 % of the fewest bytes so far.
 // The image data is compressed in bands of rows on every core, each band primed with the 32 KiB
 // before it, as one zlib stream; the bands do not depend on the number of cores, so neither do the
 // bytes. Interlaced pictures go through libpng's writer for every candidate instead.

@@ -94,6 +94,8 @@ TEST(PngOptimise, SamePixelsAndTransparencyInNoMoreBytesWithThePlainChunks) {
       {"two bands", 1200, 500, 8, 64, -1, false},
       // Above a megapixel the candidates are chosen on a sample of the rows.
       {"sampled", 1300, 800, 8, 150, 0, false},
+      // Enough bands for the finalists to race: a quarter of the bands first, then the rest.
+      {"sampled and raced", 1200, 1100, 24, 0, -1, false},
   };
   for (const TPictureCase& c : cases) {
     SCOPED_TRACE(c.name);
