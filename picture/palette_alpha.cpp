@@ -1,10 +1,12 @@
 #include "picture/palette_alpha.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/user_error.h"
@@ -18,6 +20,9 @@ constexpr int kMaxIterations = 16;
 // colours gets fewer iterations instead of an unbounded wait.
 constexpr double kIterationBudget = 4e8;
 constexpr int kDimensions = 6;
+// The colours one task of the iterations and the mapping takes; the tasks do not depend on the
+// number of cores, so neither does the result.
+constexpr size_t kChunk = 4096;
 constexpr float kCarried = 0.75f;
 
 // A pixel's key: its bytes blue, green, red, opacity read as one number; every fully transparent
@@ -50,6 +55,19 @@ inline float Distance(const TShown& x, const TShown& y) {
     const float dp = x.p[c] - y.p[c];
     const float dw = dp - da;
     d += dp * dp + dw * dw;
+  }
+  return d;
+}
+
+// Distance, or any value not below `bound` as soon as the sum reaches it (the rest is not added).
+inline float DistanceBelow(const TShown& x, const TShown& y, float bound) {
+  const float da = x.a - y.a;
+  float d = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float dp = x.p[c] - y.p[c];
+    const float dw = dp - da;
+    d += dp * dp + dw * dw;
+    if (d >= bound) return d;
   }
   return d;
 }
@@ -159,31 +177,58 @@ size_t NearestCentre(const TShown& s, bool opaque, bool translucentCentres, cons
   return best;
 }
 
-// Lloyd iterations: every point to its nearest centre, every centre to the mean of its points.
-// false when cancelled.
+// Runs work(chunk, begin, end) over the chunks of kChunk items of `count` on every core.
+template <class Work>
+void ForChunks(size_t count, Work work) {
+  const size_t chunks = (count + kChunk - 1) / kChunk;
+  const size_t threads = std::min<size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t c = next++; c < chunks; c = next++) work(c, c * kChunk, std::min(count, (c + 1) * kChunk));
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+  run();
+  for (std::thread& t : helpers) t.join();
+}
+
+// Lloyd iterations: every point to its nearest centre, every centre to the mean of its points
+// (the chunks' sums added in their order). false when cancelled.
 bool Iterate(const std::vector<TColourPoint>& points, std::vector<TCentre>& centres, int index,
              TProgressCallback progress) {
   const double work = double(points.size()) * double(centres.size());
   const int iterations = int(std::clamp(kIterationBudget / std::max(work, 1.0), 1.0, double(kMaxIterations)));
   const bool translucentCentres =
       std::any_of(centres.begin(), centres.end(), [](const TCentre& c) { return !c.opaque; });
+  const size_t chunks = (points.size() + kChunk - 1) / kChunk, stride = centres.size() * 5;
   std::vector<size_t> assigned(points.size(), SIZE_MAX);
+  std::vector<double> chunkSums(chunks * stride);  // per centre: weight, three channels, opacity
+  std::vector<uint8_t> chunkChanged(chunks);
   for (int it = 0; it < iterations; ++it) {
-    bool changed = false;
-    std::vector<double> w(centres.size()), sums(centres.size() * 4);
-    for (size_t i = 0; i < points.size(); ++i) {
-      const size_t k = NearestCentre(points[i].shown, points[i].opaque, translucentCentres, centres);
-      changed = changed || k != assigned[i];
-      assigned[i] = k;
-      const double n = points[i].count;
-      w[k] += n;
-      for (int c = 0; c < 3; ++c) sums[4 * k + size_t(c)] += n * points[i].shown.p[c];
-      sums[4 * k + 3] += n * points[i].shown.a;
-    }
+    std::fill(chunkSums.begin(), chunkSums.end(), 0.0);
+    ForChunks(points.size(), [&](size_t chunk, size_t begin, size_t end) {
+      double* sums = chunkSums.data() + chunk * stride;
+      bool changed = false;
+      for (size_t i = begin; i < end; ++i) {
+        const size_t k = NearestCentre(points[i].shown, points[i].opaque, translucentCentres, centres);
+        changed = changed || k != assigned[i];
+        assigned[i] = k;
+        const double n = points[i].count;
+        double* s = sums + 5 * k;
+        s[0] += n;
+        for (int c = 0; c < 3; ++c) s[1 + c] += n * points[i].shown.p[c];
+        s[4] += n * points[i].shown.a;
+      }
+      chunkChanged[chunk] = changed;
+    });
+    const bool changed = std::any_of(chunkChanged.begin(), chunkChanged.end(), [](uint8_t c) { return c != 0; });
     for (size_t k = 0; k < centres.size(); ++k) {
-      if (w[k] <= 0) continue;  // an entry that lost its colours keeps its place
-      for (int c = 0; c < 3; ++c) centres[k].shown.p[c] = float(sums[4 * k + size_t(c)] / w[k]);
-      if (!centres[k].opaque) centres[k].shown.a = float(sums[4 * k + 3] / w[k]);
+      double s[5] = {};
+      for (size_t chunk = 0; chunk < chunks; ++chunk)
+        for (int j = 0; j < 5; ++j) s[j] += chunkSums[chunk * stride + 5 * k + size_t(j)];
+      if (s[0] <= 0) continue;  // an entry that lost its colours keeps its place
+      for (int c = 0; c < 3; ++c) centres[k].shown.p[c] = float(s[1 + c] / s[0]);
+      if (!centres[k].opaque) centres[k].shown.a = float(s[4] / s[0]);
     }
     if (progress) {
       bool cancel = false;
@@ -297,13 +342,14 @@ class TEntryChooser {
     for (size_t k = 0; k < entries.size(); ++k) all_.push_back(k);
     if (opaque_.empty()) opaque_ = all_;
   }
+  // The nearest allowed entry; the lowest index on ties.
   size_t Choose(const TShown& s, int opacity) const {
     if (opacity == 0 && transparent_ != SIZE_MAX) return transparent_;
     const std::vector<size_t>& allowed = opacity == 255 ? opaque_ : all_;
     size_t best = allowed.front();
     float bestDistance = std::numeric_limits<float>::max();
     for (size_t k : allowed) {
-      const float d = Distance(s, entries_[k].shown);
+      const float d = DistanceBelow(s, entries_[k].shown, bestDistance);
       if (d < bestDistance) {
         bestDistance = d;
         best = k;
@@ -330,8 +376,10 @@ bool ReportRow(int index, int y, int height, TProgressCallback progress) {
 bool MapPlain(const TrecPicture& source, const std::vector<TColourPoint>& points, const TEntryChooser& chooser,
               TrecPicture& result, int index, TProgressCallback progress) {
   std::vector<uint8_t> entryOfPoint(points.size());
-  for (size_t i = 0; i < points.size(); ++i)
-    entryOfPoint[i] = uint8_t(chooser.Choose(points[i].shown, OpacityOfKey(points[i].key)));
+  ForChunks(points.size(), [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      entryOfPoint[i] = uint8_t(chooser.Choose(points[i].shown, OpacityOfKey(points[i].key)));
+  });
   const int w = RecPictureWidth(source), h = RecPictureHeight(source);
   const size_t inStride = RecPictureStride(source), outStride = RecPictureStride(result);
   for (int y = 0; y < h; ++y) {
