@@ -14,6 +14,7 @@
 #include "engine/variant_maker.h"
 #include "picture/psnr.h"
 #include "formats/bmp_file.h"
+#include "formats/png_file.h"
 #include "platform/global_memory.h"
 #include "platform/user_error.h"
 
@@ -1033,4 +1034,53 @@ TEST_F(VariantEngine, WebpAndAvifVariantsOutliveTheOtherOptions) {
   ASSERT_NE(Pic(engine, 44).pBits, nullptr);
   EXPECT_EQ(RecPictureWidth(Pic(engine, 44)), 15);
   EXPECT_EQ(RecPictureWidth(Pic(engine, 64)), 15);
+}
+
+// With partial transparency kept (KeepAlpha), the sizes are those of the files saved too: palette
+// PNGs with their entries' opacity, the full-colour PNG with every pixel's (colour type 6).
+TEST(VariantEngineSaving, SizesOfPicturesWithPartialTransparencyAreTheSavedFiles) {
+  TTempFolder folder;
+  // A 40 x 30 picture, its opacity falling from 255 at the left to 0 at the right.
+  TrecPicture rgba{};
+  RecPictureCreate(rgba, TPoint{}, 40, 30, 32, false);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* px = BmpPixelAddress(rgba.pBIHeader, rgba.pBits, x, y);
+      px[0] = uint8_t(6 * x), px[1] = uint8_t(8 * y), px[2] = 90, px[3] = uint8_t(255 - 255 * x / 39);
+    }
+  const std::string source = folder.Path() + "/soft.png";
+  bool cancel = false;
+  WritePngFile(source, rgba.pBIHeader, rgba.pBits, -1, false, 0, {}, cancel);
+  RecPictureFree(rgba);
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "background " << background);
+    TVariantEngine e;
+    TLoadOptions options;
+    options.KeepAlpha = true;
+    e.SetLoadOptions(options);
+    TVariantSelection selection;
+    for (int tag : selection.CheckedTags()) selection.SetChecked(tag, false);
+    for (int tag : {2, 6, 8, kFullColourTag}) selection.SetChecked(tag, true);
+    e.SetSelection(selection);
+    e.SetCalcPNGSize(!background);
+    e.SetSizesInBackground(background);
+    e.LayoutVariants();
+    std::string reason;
+    ASSERT_TRUE(e.OpenFile(source, &reason)) << reason;
+    if (background) e.WaitForBackgroundSizes();
+    std::set<int> tags;
+    for (int panel = 0; panel < static_cast<int>(e.Panels().tags.size()); ++panel) {
+      const int tag = e.PanelTag(panel);
+      tags.insert(tag);
+      const std::string name = folder.Path() + "/p" + std::to_string(tag) + ".png";
+      ASSERT_GE(e.VariantSize(tag), 0) << tag;
+      ASSERT_EQ(e.SaveVariant(tag, name), "") << tag;
+      const std::string bytes = FileBytes(name);
+      EXPECT_EQ(static_cast<int64_t>(bytes.size()), e.VariantSize(tag)) << tag;
+      ASSERT_GT(bytes.size(), 26u);
+      EXPECT_EQ(int(bytes[25]), tag == kFullColourTag ? 6 : 3) << tag;  // the IHDR's colour type
+      EXPECT_EQ(bytes.find("tRNS") != std::string::npos, tag != kFullColourTag) << tag;
+    }
+    EXPECT_EQ(tags, (std::set<int>{2, 6, 8, kFullColourTag}));
+  }
 }
