@@ -14,6 +14,7 @@
 // JPEG files in their fewest bytes (--skip-if-larger judges those).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/floor_option.h"
 #include "cli/json_line.h"
 #include "cli/load_option.h"
 #include "cli/quality_option.h"
@@ -46,7 +48,8 @@ constexpr const char* kSynopsis =
     "[--keep-tree] [--prefix P] [--suffix S] [--size SPEC] [--reduce-quality Q] [--expand-quality Q] [--dither] "
     "[--interlace] [--progressive] [--refine [N]] [--dither-mode classic|clamped|fine] [--yes] [--dry-run] [--jobs N] [--skip-if-larger] [--optimize] "
     "[--mask FILE] [--range L,T,R,B] [--trans-color #RRGGBB] [--files-from FILE|- [-0] [--root DIR]] [--update] "
-    "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--json] [--progress]";
+    "[--no-auto-orient] [--no-colour-management] [--keep-alpha] [--quiet] [--json] [--progress] "
+    "[--smallest] [--min-psnr DB] [--formats png,gif,jpg,webp,avif]";
 
 std::vector<TCliOption> Options() {
   std::vector<TCliOption> options = {
@@ -55,11 +58,12 @@ std::vector<TCliOption> Options() {
       {"dither", false},   {"interlace", false}, {"progressive", false}, {"yes", false},
       {"dry-run", false},  {"jobs", true},      {"size", true},      {"reduce-quality", true},
       {"expand-quality", true}, {"skip-if-larger", false}, {"files-from", true}, {"0", false},
-      {"root", true},      {"update", false}, {"optimize", false}};
+      {"root", true},      {"update", false}, {"optimize", false}, {"smallest", false}};
   options.insert(options.end(), kQualityOptions.begin(), kQualityOptions.end());
   options.insert(options.end(), std::begin(kRangeOptions), std::end(kRangeOptions));
   options.insert(options.end(), std::begin(kReportOptions), std::end(kReportOptions));
   options.insert(options.end(), std::begin(kLoadOptions), std::end(kLoadOptions));
+  options.insert(options.end(), std::begin(kFloorOptions), std::end(kFloorOptions));
   return options;
 }
 
@@ -93,8 +97,16 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
+// The options that choose a variant's form, which --smallest chooses itself.
+constexpr const char* kFormOptions[] = {"dither", "refine", "dither-mode", "progressive", "interlace", "optimize"};
+
 // Warns of every option given that does nothing for the condition and the format.
 void WarnUnusedOptions(const TCliParsed& parsed, const TBatchRequest& r) {
+  if (r.condition.Smallest) {
+    for (const char* option : kFormOptions)
+      if (parsed.Has(option)) CliWarning(Say(TCliText::DoesNothingWithSmallest, {std::string("--") + option}));
+    return;
+  }
   const TVariantKind kind = VariantKind(r.condition.Tag);
   const std::string condition = Localize(ConditionKindText(r.condition.Tag));
   const auto warn = [&](const char* option, bool useless, TCliText form, const std::string& what) {
@@ -107,6 +119,23 @@ void WarnUnusedOptions(const TCliParsed& parsed, const TBatchRequest& r) {
   warn("interlace", !interlaced, TCliText::DoesNothingFor, AsciiUpper(FormatName(r.conv.GrphKind)));
 }
 
+// The quality floor of --smallest: the floor and the formats, which the condition and the format
+// of a plain batch do not go with; 0 or the exit code.
+int ReadSmallest(const TCliParsed& parsed, TBatchRequest& r) {
+  if (!parsed.Has("smallest")) {
+    for (const char* option : {"min-psnr", "formats"})
+      if (parsed.Has(option)) return CliUsageError(Say(TCliText::NeedsSmallest, {std::string("--") + option}), kSynopsis);
+    return 0;
+  }
+  for (const char* option : {"condition", "format"})
+    if (parsed.Has(option)) return CliUsageError(Say(TCliText::NotWithSmallest, {std::string("--") + option}), kSynopsis);
+  TBatchCondition::TSmallest smallest;
+  if (!ReadMinPsnr(parsed, smallest.MinPsnr)) return CliUsageError(Say(TCliText::MinPsnrNeeded), kSynopsis);
+  if (!ReadFloorFormats(parsed, smallest.Formats)) return CliUsageError(Say(TCliText::SmallestFormats), kSynopsis);
+  r.condition.Smallest = smallest;
+  return 0;
+}
+
 // Fills the request from the stored selection and default size, then the options; 0 or the exit code.
 int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   std::string error;
@@ -117,6 +146,7 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
   if (!ReadSizeOptions(parsed, r.condition.Size, error) || !ReadReductionQuality(parsed, r.condition.Quality, error) ||
       !ReadRangeOptions(parsed, r.range, error))
     return CliUsageError(error, kSynopsis);
+  if (int code = ReadSmallest(parsed, r)) return code;
   if (parsed.Has("condition")) {
     const std::string& word = parsed.options.at("condition");
     const auto tag = ParseVariantTag(word);
@@ -173,6 +203,10 @@ int ReadRequest(const TCliParsed& parsed, TBatchRequest& r) {
     r.jobs = static_cast<int>(jobs);
   }
   // The format: the one asked for, which the condition must offer, else the condition's own.
+  if (r.condition.Smallest) {
+    if (!r.report.quiet) WarnUnusedOptions(parsed, r);
+    return 0;
+  }
   r.conv.GrphKind = OfferedFormat(r.condition.Tag, gkPng);
   if (parsed.Has("format")) {
     uint8_t kind = 0;
@@ -241,20 +275,28 @@ std::optional<int64_t> FileBytes(const std::string& path) {
 constexpr const char* kStatusNames[] = {"not-run", "written", "skipped", "failed"};
 
 // One object a line per file of the plan that ran, then one per source left out as up to date.
-void PrintJson(const TBatchPlan& plan, const TBatchOutcome& outcome, const TrecConvert& conv) {
+// With --smallest the destination and format are those chosen (null when none reached the floor,
+// the figure and parameter then those of the closest file), and the parameter follows the format.
+void PrintJson(const TBatchPlan& plan, const TBatchOutcome& outcome, const TBatchRequest& r) {
+  const bool smallest = r.condition.Smallest.has_value();
   for (size_t i = 0; i < plan.sources.size() && i < outcome.Files.size(); ++i) {
     const TBatchFileResult& file = outcome.Files[i];
     if (file.Status == TBatchFileStatus::NotRun) continue;
     const bool written = file.Status == TBatchFileStatus::Written;
+    const std::string& destination = smallest ? file.Destination : plan.destinations[i];
     TJsonLine line;
-    line.Text("source", plan.sources[i]).Text("destination", plan.destinations[i]);
+    line.Text("source", plan.sources[i]);
+    if (destination.empty()) line.Null("destination");
+    else line.Text("destination", destination);
     line.Text("status", kStatusNames[static_cast<int>(file.Status)]);
     line.Number("bytes_before", FileBytes(plan.sources[i]));
-    line.Number("bytes_after", written ? FileBytes(plan.destinations[i]) : std::nullopt);
+    line.Number("bytes_after", written ? FileBytes(destination) : std::nullopt);
     line.Psnr("psnr", file.Quality ? &*file.Quality : nullptr);
     if (written) line.Number("width", file.Width).Number("height", file.Height);
     else line.Null("width").Null("height");
-    line.Text("format", OutputExtension(conv.GrphKind) + 1);
+    if (!smallest) line.Text("format", OutputExtension(r.conv.GrphKind) + 1);
+    else if (file.Format) line.Text("format", OutputFormatOf(*file.Format).name).Text("parameter", file.Parameter);
+    else line.Null("format").Null("parameter");
     if (!file.Errors.empty()) {
       std::string reason;
       for (const std::string& error : file.Errors) reason += (reason.empty() ? "" : "\n") + Localize(error);
@@ -264,6 +306,27 @@ void PrintJson(const TBatchPlan& plan, const TBatchOutcome& outcome, const TrecC
   }
   for (const std::string& source : plan.dropped)
     TJsonLine().Text("source", source).Text("status", "up-to-date").Print();
+}
+
+// What --smallest chose for every file it wrote: "    SRC\t-> DST (format=… size=… psnr=…)".
+void PrintChoices(const TBatchPlan& plan, const TBatchOutcome& outcome) {
+  bool titled = false;
+  for (size_t i = 0; i < plan.sources.size() && i < outcome.Files.size(); ++i) {
+    const TBatchFileResult& file = outcome.Files[i];
+    if (file.Status != TBatchFileStatus::Written || !file.Format || !file.Quality) continue;
+    if (!titled) std::printf("%s\n", Say(TCliText::SmallestWritten).c_str());
+    titled = true;
+    const std::optional<int64_t> size = FileBytes(file.Destination);
+    std::printf("    %s\t-> %s (%s)\n", plan.sources[i].c_str(), file.Destination.c_str(),
+                ChoiceText(*file.Format, file.Parameter, size.value_or(-1), *file.Quality).c_str());
+  }
+}
+
+// The extensions of the formats --smallest may choose.
+std::vector<std::string> Extensions(const std::vector<TFileFormat>& formats) {
+  std::vector<std::string> extensions;
+  for (TFileFormat f : formats) extensions.push_back(FileFormatExtension(f));
+  return extensions;
 }
 
 }  // namespace
@@ -290,7 +353,19 @@ int RunBatch(const TCliArgList& args) {
       return kExitFailed;
     }
   }
-  const TBatchPlan plan = PlanBatch(r.conv, sources, false, false, r.update ? TBatchDrop(DestinationIsNewer) : TBatchDrop());
+  TBatchPlan plan;
+  if (r.condition.Smallest) {
+    // The destinations get their extensions as the files are made: a source is up to date when a
+    // file of any of them is newer.
+    const std::vector<std::string> extensions = Extensions(r.condition.Smallest->Formats);
+    const auto newer = [&extensions](const std::string& source, const std::string& destination) {
+      return std::any_of(extensions.begin(), extensions.end(),
+                         [&](const std::string& ext) { return DestinationIsNewer(source, destination + ext); });
+    };
+    plan = PlanBatchOfExtensions(r.conv, sources, extensions, r.update ? TBatchDrop(newer) : TBatchDrop());
+  } else {
+    plan = PlanBatch(r.conv, sources, false, false, r.update ? TBatchDrop(DestinationIsNewer) : TBatchDrop());
+  }
   if (!plan.refused.empty()) {
     std::fprintf(stderr, "%s\n", Localize(kRefusedTitle).c_str());
     PrintLines(stderr, plan.refused);
@@ -309,7 +384,8 @@ int RunBatch(const TCliArgList& args) {
   const TBatchOutcome outcome =
       RunBatchConversion(plan, r.conv, r.condition, PictureFileLoader(r.load, &warnings), &progress, r.jobs);
   if (!r.report.quiet) ReportLoadWarnings(r.filesFrom.empty() ? r.conv.SrcDir : r.filesFrom, warnings.Seen());
-  if (r.report.json) PrintJson(plan, outcome, r.conv);
+  if (r.report.json) PrintJson(plan, outcome, r);
+  if (listing && r.condition.Smallest) PrintChoices(plan, outcome);
   if (!outcome.Skipped.empty() && listing) {
     std::printf("%s\n", Localize(kSkippedTitle).c_str());
     PrintLines(stdout, outcome.Skipped);

@@ -23,8 +23,10 @@ constexpr TTextRow kOwnTexts[] = {
      "プラグインの画像の種類と一括変換で探すファイルマスクを一覧表示します"},
     {"the variants of a picture with their byte sizes, one line per panel",
      "画像の減色画像とそのバイト数を、パネルごとに１行で表示します"},
-    {"convert every picture file of a folder or a file list with one variant's settings",
-     "フォルダまたはファイル一覧の画像ファイルを、ひとつの変換条件ですべて変換します"},
+    {"convert every picture file of a folder or a file list with one variant's settings, or (--smallest) into "
+     "its smallest file whose PSNR reaches a floor",
+     "フォルダまたはファイル一覧の画像ファイルを、ひとつの変換条件で、または (--smallest) PSNR が下限に届くもっとも"
+     "小さいファイルに、すべて変換します"},
     {"write the smallest PNG, GIF, JPEG, WebP or AVIF file whose PSNR reaches a floor",
      "PSNR が下限に届くもっとも小さい PNG, GIF, JPEG, WebP, AVIF ファイルを書き出します"},
     {"show this help; COMMAND --help shows the options of a command",
@@ -114,6 +116,11 @@ constexpr TTextRow kOwnTexts[] = {
     {"JPEG:{1}%", "JPEG:{1}%"},
     {"WebP:lossless", "WebP:ロスレス"},
     {"--colors takes a colour count from 2 to 256", "--colors には 2 から 256 の色数を指定します"},
+    {"{1} needs --smallest", "{1} には --smallest が必要です"},
+    {"{1} and --smallest do not go together", "{1} と --smallest は一緒に使えません"},
+    {"{1} does nothing with --smallest, which chooses every file's form",
+     "{1} は --smallest では効きません (ファイルごとに形式を選びます)"},
+    {"● Files written", "●書き出したファイル"},
 };
 static_assert(std::size(kOwnTexts) == static_cast<size_t>(TCliText::Count), "one row per text");
 
@@ -136,6 +143,9 @@ constexpr TTextRow kForeignTexts[] = {
     {"{1}: could not be read ({2}).", "{1} の読み込みに失敗しました。 ({2})"},
     {"{1}: the conversion failed ({2}).", "{1} 変換に失敗しました。 ({2})"},
     {"The folder {1} could not be created.", "フォルダ {1} の作成に失敗しました。"},
+    {"{1}: no file reaches PSNR {2} dB; the best is {3} dB ({4} {5}).",
+     "{1} PSNR {2} dB に届くファイルがありません。最良は {3} dB ({4} {5}) です。"},
+    {"{1}: no file reaches PSNR {2} dB.", "{1} PSNR {2} dB に届くファイルがありません。"},
     {"{1}: the mask picture's size ({2}) differs from the picture's ({3}).",
      "{1} マスク画像の大きさ ({2}) が画像の大きさ ({3}) と違います。"},
     {"{1}: the range ({2}) lies outside the picture ({3}).", "{1} 範囲 ({2}) が画像 ({3}) からはみ出しています。"},

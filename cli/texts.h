@@ -95,6 +95,10 @@ enum class TCliText : uint16_t {
   LabelJpeg,
   LabelWebpLossless,
   ColoursCountForm,
+  NeedsSmallest,
+  NotWithSmallest,
+  DoesNothingWithSmallest,
+  SmallestWritten,
   Count
 };
 

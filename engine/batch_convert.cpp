@@ -8,6 +8,7 @@
 #include "engine/memory_admission.h"
 #include "engine/parallel_tasks.h"
 #include "engine/picture_document.h"
+#include "engine/smallest_file.h"
 #include "engine/variant_catalog.h"
 #include "engine/variant_save.h"
 #include "engine/variant_settings.h"
@@ -40,18 +41,64 @@ std::string MisfitText(const std::string& source, TMaskPictureFit fit, const TBa
          "," + std::to_string(r.Bottom) + ") が画像 (" + picture + ") からはみ出しています。";
 }
 
-// Whether the prepared file would be at least as large as the source's own file.
-bool NotSmaller(const std::string& source, const TPreparedFile& file) {
+// Whether a file of this many bytes would be at least as large as the source's own file.
+bool NotSmaller(const std::string& source, int64_t bytes) {
   std::error_code ec;
   const uintmax_t sourceBytes = std::filesystem::file_size(source, ec);
-  return !ec && file.Size() >= 0 && static_cast<uintmax_t>(file.Size()) >= sourceBytes;
+  return !ec && bytes >= 0 && static_cast<uintmax_t>(bytes) >= sourceBytes;
+}
+
+std::string Decibels(double db, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, db);
+  return text;
+}
+
+// The line of a file that no candidate of the search reaches the floor with, naming the closest.
+std::string NotReachedText(const std::string& source, double floor, const TSmallestFile& closest) {
+  const std::string line = source + " PSNR " + Decibels(floor, 2) + " dB に届くファイルがありません。";
+  if (!closest.bytes) return line;
+  return line + "最良は " + Decibels(closest.psnr.Decibels(), 4) + " dB (" + OutputFormatOf(closest.format).name + " " +
+         closest.parameter + ") です。";
+}
+
+// The smallest file of the prepared document reaching the floor, written under the destination
+// with its format's extension (or skipped); a cancelled search writes nothing.
+std::vector<std::string> WriteSmallest(const std::string& source, const std::string& destination,
+                                       const TBatchCondition& condition, const TPictureDocument& document,
+                                       TProgressCallback progress, bool& skipped, bool& cancelled,
+                                       TBatchFileResult& facts) {
+  const TBatchCondition::TSmallest& want = *condition.Smallest;
+  bool cancel = false;
+  const TSmallestSearch search = FindSmallestFile(document, want.MinPsnr, want.Formats, progress, cancel);
+  if (cancel || search.cancelled) {
+    cancelled = true;
+    return {};
+  }
+  const TSmallestFile& chosen = search.found ? search.best : search.closest;
+  if (chosen.bytes) {
+    facts.Format = chosen.format;
+    facts.Parameter = chosen.parameter;
+    facts.Quality = chosen.psnr;
+  }
+  if (!search.found) return {NotReachedText(source, want.MinPsnr, chosen)};
+  facts.Destination = destination + FileFormatExtension(chosen.format);
+  if (condition.SkipIfLarger && NotSmaller(source, chosen.Size())) {
+    skipped = true;
+    return {};
+  }
+  CommitFile(facts.Destination, *chosen.bytes);
+  facts.Width = RecPictureWidth(document.Trimmed());
+  facts.Height = RecPictureHeight(document.Trimmed());
+  return {};
 }
 
 // The file loaded into a document at the condition's size, with the condition's mask and range
 // applied as the engine applies them, prepared and put in place (or skipped).
 std::vector<std::string> ConvertLoaded(const std::string& source, const std::string& destination,
                                        const TBatchCondition& condition, const TPictureLoader& loader,
-                                       bool& skipped, TBatchFileResult& facts) {
+                                       TProgressCallback progress, bool& skipped, bool& cancelled,
+                                       TBatchFileResult& facts) {
   TPictureDocument document;
   document.SetDefaultSize(condition.Size);
   TReadFailure failure;
@@ -61,6 +108,8 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
     const TMaskPictureFit fit = document.ApplyMaskPicture(condition.MaskPicture, condition.TransColor, range);
     if (fit != TMaskPictureFit::Fits) return {MisfitText(source, fit, condition, document.Range().WorkPicture)};
   }
+  if (condition.Smallest)
+    return WriteSmallest(source, destination, condition, document, progress, skipped, cancelled, facts);
   // The batch keeps the reduction of every file alike: never the source's own colours.
   const TVariantOptions options{condition.Dither, condition.Progressive, condition.Quality, 0, false, condition.Optimize};
   TVariantSettings settings = VariantSettingsOf(condition.Tag, options, document);
@@ -76,7 +125,7 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
   const std::string refused =
       PrepareVariant(*format, document.Trimmed(), settings, condition.Interlace, prepared, 0, {}, cancel);
   if (!refused.empty()) return {refused};
-  if (condition.SkipIfLarger && NotSmaller(source, prepared)) {
+  if (condition.SkipIfLarger && NotSmaller(source, prepared.Size())) {
     skipped = true;
     return {};
   }
@@ -91,10 +140,11 @@ std::vector<std::string> ConvertLoaded(const std::string& source, const std::str
 
 std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
                                           const TrecConvert& conv, const TBatchCondition& condition,
-                                          const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts) {
+                                          const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts,
+                                          TProgressCallback progress) {
   TBatchFileResult result;
   std::vector<std::string> errors;
-  bool notWritten = false;
+  bool notWritten = false, cancelled = false;
   if (conv.UseDstDir) {
     const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
     std::error_code ec;
@@ -105,7 +155,8 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
     }
   }
   try {
-    std::vector<std::string> more = ConvertLoaded(source, destination, condition, loader, notWritten, result);
+    std::vector<std::string> more =
+        ConvertLoaded(source, destination, condition, loader, progress, notWritten, cancelled, result);
     errors.insert(errors.end(), more.begin(), more.end());
   } catch (const std::exception& e) {  // any failure of this file, also in a worker thread, is an entry of the list
     errors.push_back(FailedText(source, e.what()));
@@ -115,6 +166,7 @@ std::vector<std::string> ConvertBatchFile(const std::string& source, const std::
   if (skipped) *skipped = notWritten;
   if (facts) {
     result.Status = !errors.empty() ? TBatchFileStatus::Failed
+                    : cancelled     ? TBatchFileStatus::NotRun
                     : notWritten    ? TBatchFileStatus::Skipped
                                     : TBatchFileStatus::Written;
     result.Errors = errors;
@@ -133,24 +185,34 @@ int CappedJobs(int jobs, size_t files) {
   return static_cast<int>(std::min({static_cast<size_t>(std::max(jobs, 1)), files, kMaxJobsPerCore * cores}));
 }
 
-// Reports file i of n and answers whether the user cancelled.
-bool ReportFile(TProgressCallback callback, const std::string& source, size_t i, size_t n) {
+// Reports file i of n, percent of the way through it, and answers whether the user cancelled.
+bool ReportFile(TProgressCallback callback, const std::string& source, size_t i, size_t n, int percent = 0) {
   if (!callback) return false;
   bool cancel = false;
   // The files done of the files in all follow the wording of the run.
   const std::string count = " (" + std::to_string(i) + " / " + std::to_string(n) + ")";
-  callback(0, static_cast<int>((i * 200 + n) / (2 * n)), ProcessingText(source) + count, cancel);
+  const size_t done = i * 100 + static_cast<size_t>(std::clamp(percent, 0, 100));  // in hundredths of a file
+  callback(0, static_cast<int>((done * 2 + n) / (2 * n)), ProcessingText(source) + count, cancel);
   return cancel;
 }
+
+// The reports within one file: to its task, with its source as the phase, the batch's wording.
+struct TFileReports {
+  TProgressCallback task;
+  const std::string& source;
+  void Report(int, int percent, const std::string&, bool& cancel) { task(0, percent, source, cancel); }
+  TProgressCallback Callback() { return TProgressCallback::Of<TFileReports, &TFileReports::Report>(*this); }
+};
 
 // Converts one file with the share of the pool its picture needs, waiting for it when the files in
 // progress hold too much.
 std::vector<std::string> ConvertWithinBudget(TMemoryPool& pool, const std::string& source, const std::string& destination,
                                              const TrecConvert& conv, const TBatchCondition& condition,
-                                             const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts) {
-  TMemoryPool::TFile share(pool, kOneVariantBytesPerPixel);
+                                             const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts,
+                                             TProgressCallback progress) {
+  TMemoryPool::TFile share(pool, condition.Smallest ? kSmallestSearchBytesPerPixel : kOneVariantBytesPerPixel);
   TPictureAdmissionScope admission(&share);
-  return ConvertBatchFile(source, destination, conv, condition, loader, skipped, facts);
+  return ConvertBatchFile(source, destination, conv, condition, loader, skipped, facts, progress);
 }
 
 // The shared runner's reports in the batch's wording: the file begun last (each task announces its
@@ -158,16 +220,17 @@ std::vector<std::string> ConvertWithinBudget(TMemoryPool& pool, const std::strin
 struct TBatchReport {
   TProgressCallback callback;
   const TBatchPlan& plan;
-  void Report(int index, int, const std::string& phase, bool& cancel) {
+  void Report(int index, int percent, const std::string& phase, bool& cancel) {
     const size_t n = plan.sources.size();
     cancel = ReportFile(callback, phase.empty() ? plan.sources[0] : phase,
-                        std::min(static_cast<size_t>(std::max(index, 0)), n), n) || cancel;
+                        std::min(static_cast<size_t>(std::max(index, 0)), n), n, percent) || cancel;
   }
 };
 
 // Files on the shared task runner, side by side with each worker's own pictures, or with one job
 // one after the other on this thread; the outcome lists the files that ran in file order. A file
-// whose first report hears the cancel is not begun; one begun is converted whole.
+// whose first report hears the cancel is not begun; one begun is converted whole, but for the
+// smallest-file search, which hears the cancel as it goes and then leaves its file unwritten.
 TBatchOutcome RunFiles(const TBatchPlan& plan, const TrecConvert& conv, const TBatchCondition& condition,
                        const TPictureLoader& loader, TProgressCallback callback, int jobs, TMemoryPool& pool) {
   const size_t n = plan.sources.size();
@@ -184,8 +247,9 @@ TBatchOutcome RunFiles(const TBatchPlan& plan, const TrecConvert& conv, const TB
     progress(0, 0, plan.sources[file], cancel);
     if (cancel) return;
     bool notWritten = false;
+    TFileReports reports{progress, plan.sources[file]};
     errors[file] = ConvertWithinBudget(pool, plan.sources[file], plan.destinations[file], conv, condition, loader, &notWritten,
-                                    &outcome.Files[file]);
+                                    &outcome.Files[file], condition.Smallest ? reports.Callback() : TProgressCallback{});
     skipped[file] = notWritten;
     done[file] = 1;
   };
@@ -193,7 +257,7 @@ TBatchOutcome RunFiles(const TBatchPlan& plan, const TrecConvert& conv, const TB
   outcome.Cancelled = !RunParallelTasks(tasks, callback ? TProgressCallback::Of<TBatchReport, &TBatchReport::Report>(report)
                                                         : TProgressCallback{});
   for (size_t i = 0; i < n; ++i) {
-    if (!done[i]) continue;
+    if (!done[i] || outcome.Files[i].Status == TBatchFileStatus::NotRun) continue;
     outcome.Errors.insert(outcome.Errors.end(), errors[i].begin(), errors[i].end());
     if (skipped[i]) outcome.Skipped.push_back(plan.sources[i]);
     ++outcome.Converted;
@@ -207,7 +271,7 @@ TBatchOutcome RunBatchConversion(const TBatchPlan& plan, const TrecConvert& conv
                        const TPictureLoader& loader, TProgressHost* progress, int jobs) {
   TBatchOutcome outcome;
   if (plan.sources.empty()) return outcome;
-  if (VariantKind(condition.Tag) == TVariantKind::FullColour && conv.GrphKind == gkGif) {
+  if (!condition.Smallest && VariantKind(condition.Tag) == TVariantKind::FullColour && conv.GrphKind == gkGif) {
     outcome.Errors.push_back(kGifFullColourText);
     return outcome;
   }

@@ -17,6 +17,7 @@
 #include "engine/progress_host.h"
 #include "engine/size_setting.h"
 #include "engine/variant_maker.h"
+#include "formats/output_format.h"
 #include "picture/quality_figure.h"
 
 // What every file is made into: the variant of the condition tag (1..9 or 20..38) at the size.
@@ -43,6 +44,16 @@ struct TBatchCondition {
   TColorRef TransColor = 0;
   // Measures the quality figure of every written file (a JPEG file is decoded once more for it).
   bool MeasureQuality = false;
+  // Instead of the variant of the tag: every file becomes its smallest file whose quality figure
+  // reaches MinPsnr among the formats (engine/smallest_file.h), on a plan without extensions
+  // (PlanBatchOfExtensions): the destination gets the chosen format's extension. Size, mask, range
+  // and SkipIfLarger apply; the tag, colours, diffusion, interlace, progressive, optimize and the
+  // reduction quality do not. A file that no candidate reaches is an error naming the best figure.
+  struct TSmallest {
+    double MinPsnr = 0;
+    std::vector<TFileFormat> Formats;
+  };
+  std::optional<TSmallest> Smallest;
 };
 
 // What became of one file of a run.
@@ -52,6 +63,11 @@ struct TBatchFileResult {
   std::vector<std::string> Errors;  // the file's lines of the error list
   int Width = 0, Height = 0;        // of the written picture, once it was made
   std::optional<TPsnr> Quality;     // with MeasureQuality, of a written file
+  // With Smallest: the file chosen (its destination with the extension, its format and parameter,
+  // Quality its figure); for a file that no candidate reaches, the closest one (no destination).
+  std::string Destination;
+  std::optional<TFileFormat> Format;
+  std::string Parameter;
 };
 
 // The title of the listing of sources skipped because their result would not have been smaller.
@@ -67,15 +83,18 @@ struct TBatchOutcome {
 
 // Converts one file; the error lines it adds (none when it was written or skipped). skipped, when
 // given, tells whether the destination was left unwritten because it would not be smaller; facts,
-// when given, gets the file's result.
+// when given, gets the file's result. progress gets the reports within the file (the smallest-file
+// search's, with its own phase) and its cancel stops that search: the file is then left as it was
+// and its result stays NotRun.
 std::vector<std::string> ConvertBatchFile(const std::string& source, const std::string& destination,
                                           const TrecConvert& conv, const TBatchCondition& condition,
                                           const TPictureLoader& loader, bool* skipped = nullptr,
-                                          TBatchFileResult* facts = nullptr);
+                                          TBatchFileResult* facts = nullptr, TProgressCallback progress = {});
 
 // The whole run. Progress in mode 5: one report per file with the source path + "を処理中" and the
-// files done of all, " (3 / 40)"; the
-// host's cancel stops the run before the next file. jobs < 2 converts one file after the other;
+// files done of all, " (3 / 40)" (with Smallest, reports within each file too, the percent moving
+// on within it); the host's cancel stops the run before the next file, and with Smallest also the
+// searches under way (their files are not written). jobs < 2 converts one file after the other;
 // jobs are capped at the number of files and at four per core, and threads the system refuses to
 // create mean fewer workers (none: the files are converted on this thread). Whatever the jobs, the
 // files in progress together stay within the memory budget (engine/memory_budget.h): a file waits

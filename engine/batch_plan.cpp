@@ -56,20 +56,8 @@ bool FileId(const std::string& path, TFileId& id) {
   return true;
 }
 
-}  // namespace
-
-const char* OutputExtension(uint8_t grphKind) {
-  return FileFormatExtension(FileFormatOfBatchKind(grphKind).value_or(TFileFormat::Jpeg));
-}
-
-int IndexOfFileName(const std::vector<std::string>& list, const std::string& name) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (SameFileName(list[i], name)) return static_cast<int>(i);
-  return -1;
-}
-
-std::vector<std::string> MakeDestinationNames(const TrecConvert& conv, const std::vector<std::string>& sources) {
-  const std::string ext = OutputExtension(conv.GrphKind);
+std::vector<std::string> DestinationNames(const TrecConvert& conv, const std::vector<std::string>& sources,
+                                          const std::string& ext) {
   const std::string folder = WithSeparator(conv.UseDstDir ? conv.DstDir : conv.SrcDir);
   std::vector<std::string> destinations;
   destinations.reserve(sources.size());
@@ -84,10 +72,18 @@ std::vector<std::string> MakeDestinationNames(const TrecConvert& conv, const std
   return destinations;
 }
 
-TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed,
-                     const TBatchDrop& drop) {
+// The files a destination may become: itself, or itself with each extension.
+std::vector<std::string> Candidates(const std::string& destination, const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return {destination};
+  std::vector<std::string> files;
+  for (const std::string& ext : extensions) files.push_back(destination + ext);
+  return files;
+}
+
+TBatchPlan MakePlan(const std::vector<std::string>& destinations, const std::vector<std::string>& sources,
+                    const std::vector<std::string>& extensions, bool hasTrans, bool trimmed, const TBatchDrop& drop) {
   TBatchPlan plan;
-  const std::vector<std::string> destinations = MakeDestinationNames(conv, sources);
+  plan.extensions = extensions;
   for (size_t i = 0; i < sources.size(); ++i) {
     if (drop && drop(sources[i], destinations[i])) {
       plan.dropped.push_back(sources[i]);
@@ -105,20 +101,21 @@ TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& so
   if (hasTrans) warnings.push_back("    透過部の設定は無視されます。");
   if (trimmed) warnings.push_back("    切り取り範囲（トリム）の内容は無視されます。");
   bool listedExisting = false;
-  for (const std::string& destination : plan.destinations) {
-    TFileId id;
-    if (!FileId(destination, id)) continue;
-    if (sourceIds.count(id)) {
-      plan.refused.push_back(destination);
-      continue;
+  for (const std::string& destination : plan.destinations)
+    for (const std::string& file : Candidates(destination, extensions)) {
+      TFileId id;
+      if (!FileId(file, id)) continue;
+      if (sourceIds.count(id)) {
+        plan.refused.push_back(file);
+        continue;
+      }
+      if (!listedExisting) {
+        warnings.push_back("");
+        warnings.push_back("●以下のファイルは既に存在します。上書きされます。");
+        listedExisting = true;
+      }
+      warnings.push_back("    " + file);
     }
-    if (!listedExisting) {
-      warnings.push_back("");
-      warnings.push_back("●以下のファイルは既に存在します。上書きされます。");
-      listedExisting = true;
-    }
-    warnings.push_back("    " + destination);
-  }
   if (!warnings.empty()) {
     plan.warnings.push_back("<<< 注意 >>>");
     plan.warnings.insert(plan.warnings.end(), warnings.begin(), warnings.end());
@@ -127,10 +124,42 @@ TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& so
   return plan;
 }
 
+}  // namespace
+
+const char* OutputExtension(uint8_t grphKind) {
+  return FileFormatExtension(FileFormatOfBatchKind(grphKind).value_or(TFileFormat::Jpeg));
+}
+
+int IndexOfFileName(const std::vector<std::string>& list, const std::string& name) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (SameFileName(list[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<std::string> MakeDestinationNames(const TrecConvert& conv, const std::vector<std::string>& sources) {
+  return DestinationNames(conv, sources, OutputExtension(conv.GrphKind));
+}
+
+TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed,
+                     const TBatchDrop& drop) {
+  return MakePlan(MakeDestinationNames(conv, sources), sources, {}, hasTrans, trimmed, drop);
+}
+
+TBatchPlan PlanBatchOfExtensions(const TrecConvert& conv, const std::vector<std::string>& sources,
+                                 const std::vector<std::string>& extensions, const TBatchDrop& drop) {
+  return MakePlan(DestinationNames(conv, sources, ""), sources, extensions, false, false, drop);
+}
+
 std::vector<std::string> ConfirmationLines(const TBatchPlan& plan) {
   std::vector<std::string> lines = plan.warnings;
   lines.push_back("●変換前と変換後のファイル名");
+  // A destination without its extension: ".png" for one format, ".{png,webp}" for several.
+  std::string choices = plan.extensions.size() == 1 ? plan.extensions[0] : "";
+  if (plan.extensions.size() > 1) {
+    for (const std::string& ext : plan.extensions) choices += (choices.empty() ? ".{" : ",") + ext.substr(1);
+    choices += "}";
+  }
   for (size_t i = 0; i < plan.sources.size(); ++i)
-    lines.push_back("    " + plan.sources[i] + "\t-> " + plan.destinations[i]);
+    lines.push_back("    " + plan.sources[i] + "\t-> " + plan.destinations[i] + choices);
   return lines;
 }

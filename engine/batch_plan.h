@@ -42,6 +42,9 @@ struct TBatchPlan {
   std::vector<std::string> warnings;  // empty, or "<<< 注意 >>>", the warnings, an empty line
   std::vector<std::string> refused;   // sources the run would overwrite; the run may not start
   std::vector<std::string> dropped;   // sources left out by the plan's drop rule
+  // When each file's format is chosen as it is made: the extensions a destination may get (the
+  // destinations are then without one, and the run appends the chosen one); empty otherwise.
+  std::vector<std::string> extensions;
 };
 
 // hasTrans: parts of the main window's picture are transparent; trimmed: its trim range is not the
@@ -53,5 +56,13 @@ using TBatchDrop = std::function<bool(const std::string& source, const std::stri
 TBatchPlan PlanBatch(const TrecConvert& conv, const std::vector<std::string>& sources, bool hasTrans, bool trimmed,
                      const TBatchDrop& drop = {});
 
-// The confirmation listing: the warnings, "●変換前と変換後のファイル名", then one line per file.
+// The plan of a run that chooses each file's format as it makes it (its smallest file reaching a
+// quality floor): destinations named and numbered as PlanBatch names them, but without the
+// extension, so that no two files share a name whatever formats they get. A destination that is a
+// source under any of the extensions is refused, one that exists under any of them is warned of.
+TBatchPlan PlanBatchOfExtensions(const TrecConvert& conv, const std::vector<std::string>& sources,
+                                 const std::vector<std::string>& extensions, const TBatchDrop& drop = {});
+
+// The confirmation listing: the warnings, "●変換前と変換後のファイル名", then one line per file (a
+// destination without its extension shows the ones it may get: "out/a.{png,webp}").
 std::vector<std::string> ConfirmationLines(const TBatchPlan& plan);

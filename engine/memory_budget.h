@@ -21,7 +21,10 @@ bool ParseMemorySize(const std::string& text, uint64_t& bytes);
 
 // Bytes per pixel of the picture read, at the peak of an operation: reading it (its stored form and
 // the 24-bit copy); making and writing one variant (convert, a batch file); the variants of the
-// given number of panels, one more byte a panel when their PNG sizes are measured.
+// given number of panels, one more byte a panel when their PNG sizes are measured; the search for
+// the smallest file at a quality floor (its lines side by side, the AVIF and WebP encoders' own
+// buffers among them: about 450 at 0.9 megapixels).
 constexpr uint64_t kReadBytesPerPixel = 4;
 constexpr uint64_t kOneVariantBytesPerPixel = 8;
+constexpr uint64_t kSmallestSearchBytesPerPixel = 512;
 uint64_t PanelsBytesPerPixel(size_t panels, bool pngSizes);

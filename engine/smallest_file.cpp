@@ -31,6 +31,18 @@ struct TLine {
   std::function<std::vector<TSmallestFile>(int parameter, bool& cancel)> files;
 };
 
+// The task runner's reports (whole lines done, percent of one more) as the percent of the search.
+struct TWholeSearch {
+  TProgressCallback progress;
+  int lines = 1;
+  void Report(int done, int percent, const std::string& phase, bool& cancel) {
+    progress(0, std::min(100, (done * 100 + percent) / std::max(lines, 1)), phase, cancel);
+  }
+  TProgressCallback Callback() {
+    return progress ? TProgressCallback::Of<TWholeSearch, &TWholeSearch::Report>(*this) : TProgressCallback{};
+  }
+};
+
 bool Reaches(const TPsnr& psnr, double floor) { return psnr.Identical() || psnr.Decibels() >= floor; }
 double Figure(const TPsnr& psnr) { return psnr.Identical() ? 1e9 : psnr.Decibels(); }
 
@@ -62,7 +74,8 @@ class TSearch {
     tasks.count = static_cast<int>(lines_.size());
     tasks.work = [&](int i, TProgressCallback taskProgress) { results[size_t(i)] = Bisect(lines_[size_t(i)], taskProgress); };
     TSmallestSearch answer;
-    if (!RunParallelTasks(tasks, progress) || cancel) {
+    TWholeSearch whole{progress, tasks.count};
+    if (!RunParallelTasks(tasks, whole.Callback()) || cancel) {
       answer.cancelled = cancel = true;
       return answer;
     }

@@ -32,5 +32,6 @@ struct TSmallestSearch {
 };
 
 // The formats PNG, GIF, JPEG, WebP and AVIF in that order; a format outside them (BMP) is ignored.
+// progress gets the percent of the whole search (index 0) and its cancel stops it.
 TSmallestSearch FindSmallestFile(const TPictureDocument& document, double minPsnr,
                                  const std::vector<TFileFormat>& formats, TProgressCallback progress, bool& cancel);

@@ -2,6 +2,7 @@
 // decodes (dwebp, avifdec, djpeg, pngtopnm, giftopnm) to a picture whose PSNR against the source
 // reaches the floor, its size is the one printed, it is no larger than cjpeg -optimize at the
 // lowest quality reaching the floor, and a floor nothing reaches writes nothing and names the best.
+// batch --smallest writes the same file for every file of a folder and goes on past the others.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "cli/cli_run.h"
+#include "common/gradient_bmp.h"
 #include "common/temp_folder.h"
 
 namespace {
@@ -66,7 +68,9 @@ class CliSmallest : public ::testing::Test {
       if (!Shell(std::string("command -v ") + tool)) GTEST_SKIP() << tool << " missing";
     source_ = *PpmSamples(*Shell("pngtopnm " + ShellQuote(kPhoto) + " | ppmtoppm"));
   }
-  TCliResult Run(const std::vector<std::string>& args) { return RunCli(args, config_.Path()); }
+  TCliResult Run(const std::vector<std::string>& args, const std::string& locale = "C") {
+    return RunCli(args, config_.Path(), "", locale);
+  }
   TTempFolder out_, config_;
   std::vector<uint8_t> source_;
 };
@@ -135,6 +139,104 @@ TEST_F(CliSmallest, AFloorNothingReachesWritesNothingAndNamesTheBest) {
         {"smallest", kPhoto, out_.Path(), "--min-psnr", "x"},
         {"smallest", kPhoto, out_.Path(), "--min-psnr", "30", "--formats", "png,bmp"}})
     EXPECT_EQ(Run(wrong).code, 2) << wrong.back();
+}
+
+// Every file of the folder gets the file smallest writes for it, under its destination name (two
+// sources of one base numbered apart) with the chosen extension; a file that cannot be read is an
+// error and the others go on; --update then leaves the written ones out whatever extension they got.
+TEST_F(CliSmallest, BatchWritesEachFilesSmallestFile) {
+  const std::string src = out_.Path() + "/src", dst = out_.Path() + "/dst";
+  fs::create_directories(src + "/a");
+  fs::create_directories(src + "/b");
+  fs::copy_file(kPhoto, src + "/a/chelsea-crop.png");
+  fs::copy_file(kPhoto, src + "/b/chelsea-crop.png");
+  std::ofstream(src + "/broken.bmp") << "BM";
+  const std::vector<std::string> batch = {"batch", src, "--smallest", "--min-psnr", "36", "--formats", "jpg,webp",
+                                          "--dst", dst, "--yes", "--json"};
+  TCliResult r = Run(batch);
+  EXPECT_EQ(r.code, 1) << r.err;
+  fs::create_directory(out_.Path() + "/one");
+  const TCliResult one = Run({"smallest", kPhoto, out_.Path() + "/one", "--min-psnr", "36", "--formats", "jpg,webp"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  const fs::path alone = fs::directory_iterator(out_.Path() + "/one")->path();
+  for (const char* base : {"chelsea-crop", "chelsea-crop0000"}) {
+    SCOPED_TRACE(base);
+    const std::string written = dst + "/" + base + alone.extension().string();
+    ASSERT_TRUE(fs::exists(written)) << r.out;
+    auto decoded = Decode(written);
+    ASSERT_TRUE(decoded);
+    EXPECT_GE(Psnr(source_, *PpmSamples(*decoded)), 36 - 0.001);
+    std::ifstream a(written, std::ios::binary), b(alone, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    EXPECT_NE(r.out.find("\"destination\":\"" + written + "\",\"status\":\"written\",\"bytes_before\":" +
+                         std::to_string(fs::file_size(kPhoto)) + ",\"bytes_after\":" + std::to_string(fs::file_size(written)) +
+                         ","),
+              std::string::npos)
+        << r.out;
+  }
+  const std::string choice = one.out.substr(0, one.out.find(' ', 12));  // "format=jpg quality=…"
+  EXPECT_NE(r.out.find(",\"format\":\"" + choice.substr(7, choice.find(' ') - 7) + "\",\"parameter\":\"" +
+                       choice.substr(choice.find(' ') + 1) + "\"}"),
+            std::string::npos)
+      << r.out << one.out;
+  EXPECT_NE(r.out.find("{\"source\":\"" + src + "/broken.bmp\",\"destination\":null,\"status\":\"failed\""),
+            std::string::npos)
+      << r.out;
+
+  r = Run([&] { auto again = batch; again.push_back("--update"); return again; }());
+  EXPECT_EQ(r.code, 1);
+  for (const char* sub : {"/a/", "/b/"})
+    EXPECT_NE(r.out.find("{\"source\":\"" + src + sub + "chelsea-crop.png\",\"status\":\"up-to-date\"}"),
+              std::string::npos)
+        << r.out;
+}
+
+// A floor one file reaches and another does not: the one is written and listed with what was
+// chosen, the other is an error naming its best figure, and the run fails.
+TEST_F(CliSmallest, BatchListsTheChoicesAndTheFilesNoFormReaches) {
+  const std::string src = out_.Path() + "/src", dst = out_.Path() + "/dst";
+  fs::create_directories(src);
+  fs::copy_file(kPhoto, src + "/photo.png");
+  TTempFolder gradient;
+  fs::copy_file(PutGradientBmp(gradient, "few.bmp", 8, 8), src + "/few.bmp");  // 64 colours
+  const TCliResult r = Run({"batch", src, "--smallest", "--min-psnr", "60", "--formats", "gif,jpg", "--dst", dst, "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("    " + src + "/few.bmp\t-> " + dst + "/few.{gif,jpg}\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("● Files written\n    " + src + "/few.bmp\t-> " + dst + "/few.gif (format=gif colors=64 size=" +
+                       std::to_string(fs::file_size(dst + "/few.gif")) + " psnr=lossless)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("Errors occurred.\n" + src + "/photo.png: no file reaches PSNR 60.00 dB; the best is "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dst), fs::directory_iterator()), 1);
+  const auto decoded = Shell("giftopnm " + ShellQuote(dst + "/few.gif"));
+  const auto original = Shell("bmptopnm " + ShellQuote(src + "/few.bmp"));
+  ASSERT_TRUE(decoded && original);
+  EXPECT_EQ(*decoded, *original);
+}
+
+// --smallest takes the floor and the formats, and the condition and format of a plain batch do
+// not go with it.
+TEST_F(CliSmallest, BatchSmallestOptionsAreChecked) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--smallest"}, "--min-psnr DB is needed"},
+      {{"--min-psnr", "30"}, "--min-psnr needs --smallest"},
+      {{"--formats", "png"}, "--formats needs --smallest"},
+      {{"--smallest", "--min-psnr", "30", "--condition", "16"}, "--condition and --smallest do not go together"},
+      {{"--smallest", "--min-psnr", "30", "--format", "png"}, "--format and --smallest do not go together"},
+      {{"--smallest", "--min-psnr", "30", "--formats", "png,bmp"}, "--formats takes png, gif, jpg, webp and avif"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"batch", out_.Path(), "--dry-run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TCliResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

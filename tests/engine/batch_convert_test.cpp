@@ -254,3 +254,78 @@ TEST(BatchConvert, ParallelRunReportsProgressAndCancels) {
   EXPECT_EQ(outcome.Converted, 0);
   EXPECT_FALSE(fs::exists(other.Path() + "/out/f0.png"));
 }
+
+namespace {
+
+TBatchCondition SmallestCondition(double floor, std::vector<TFileFormat> formats) {
+  TBatchCondition c;
+  c.Smallest = TBatchCondition::TSmallest{floor, std::move(formats)};
+  return c;
+}
+
+}  // namespace
+
+// With a quality floor every file becomes its smallest file reaching it, under its destination with
+// the chosen format's extension; a file that no candidate reaches is an error naming the closest
+// one and the others go on, one job or several alike. 64 colours fit a GIF palette exactly; the
+// 3072 of the larger gradient do not come near 50 dB in 256.
+TEST(BatchConvert, SmallestFileReachingTheFloorOrTheClosestNamed) {
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    TTempFolder dir;
+    const std::string few = PutGradientBmp(dir, "in/few.bmp", 8, 8), many = PutGradientBmp(dir, "in/many.bmp", 64, 48);
+    const std::string broken = dir.Put("in/broken.bmp", "BM");
+    TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/out", false, gkPng, "", ""};
+    const std::vector<std::string> sources = {broken, few, many};
+    const TBatchPlan plan = PlanBatchOfExtensions(conv, sources, {".gif"});
+    const TBatchOutcome outcome =
+        RunBatchConversion(plan, conv, SmallestCondition(50, {TFileFormat::Gif}), LoadBmp, nullptr, jobs);
+    EXPECT_FALSE(outcome.Cancelled);
+    EXPECT_EQ(outcome.Converted, 3);
+    ASSERT_EQ(outcome.Errors.size(), 2u);
+    EXPECT_EQ(outcome.Errors[0], broken + " の読み込みに失敗しました。 (BMP のファイルヘッダーより短いファイルです)");
+    const std::string unreached = many + " PSNR 50.00 dB に届くファイルがありません。最良は ";
+    EXPECT_EQ(outcome.Errors[1].rfind(unreached, 0), 0u) << outcome.Errors[1];
+    EXPECT_NE(outcome.Errors[1].find(" dB (gif colors=256"), std::string::npos) << outcome.Errors[1];
+
+    const TBatchFileResult& written = outcome.Files[1];
+    EXPECT_EQ(written.Status, TBatchFileStatus::Written);
+    EXPECT_EQ(written.Destination, dir.Path() + "/out/few.gif");
+    EXPECT_EQ(written.Format, TFileFormat::Gif);
+    EXPECT_EQ(written.Parameter, "colors=64");
+    ASSERT_TRUE(written.Quality);
+    EXPECT_TRUE(written.Quality->Identical());
+    EXPECT_EQ(Bytes(written.Destination).substr(0, 4), "GIF8");
+    const TBatchFileResult& missed = outcome.Files[2];
+    EXPECT_EQ(missed.Status, TBatchFileStatus::Failed);
+    EXPECT_TRUE(missed.Destination.empty());
+    ASSERT_TRUE(missed.Quality);
+    EXPECT_LT(missed.Quality->Decibels(), 50);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/out/many.gif"));
+  }
+}
+
+// The search reports within its file in the run's wording, the percent moving on through the
+// file, and a cancel during it writes nothing and counts the file as not run.
+TEST(BatchConvert, SmallestSearchReportsWithinItsFileAndCancels) {
+  TTempFolder dir;
+  const std::string a = PutGradientBmp(dir, "in/a.bmp", 24, 16);
+  TrecConvert conv{dir.Path() + "/in", true, true, dir.Path() + "/out", false, gkPng, "", ""};
+  const TBatchPlan plan = PlanBatchOfExtensions(conv, {a}, {".png", ".jpg"});
+  const TBatchCondition condition = SmallestCondition(35, {TFileFormat::Png, TFileFormat::Jpeg});
+  TCancelAt never(0);
+  EXPECT_TRUE(RunBatchConversion(plan, conv, condition, LoadBmp, &never, 1).Errors.empty());
+  ASSERT_GT(never.phases.size(), 2u);
+  for (const std::string& phase : never.phases) EXPECT_EQ(phase, a + "を処理中 (0 / 1)");
+  EXPECT_TRUE(std::is_sorted(never.percents.begin(), never.percents.end()));
+  EXPECT_GT(never.percents.back(), 0);
+  fs::remove_all(dir.Path() + "/out");
+
+  TCancelAt second(2);  // the file's first report, then the search's first
+  const TBatchOutcome outcome = RunBatchConversion(plan, conv, condition, LoadBmp, &second, 1);
+  EXPECT_TRUE(outcome.Cancelled);
+  EXPECT_EQ(outcome.Converted, 0);
+  EXPECT_TRUE(outcome.Errors.empty());
+  EXPECT_EQ(outcome.Files[0].Status, TBatchFileStatus::NotRun);
+  EXPECT_TRUE(fs::is_empty(dir.Path() + "/out"));
+}

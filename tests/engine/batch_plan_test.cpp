@@ -81,3 +81,24 @@ TEST(BatchPlan, WarningsAndConfirmationListing) {
   EXPECT_TRUE(quiet.warnings.empty());
   EXPECT_EQ(ConfirmationLines(quiet).front(), "●変換前と変換後のファイル名");
 }
+
+// A run that chooses each file's format names its destinations without an extension, so that two
+// sources of one base never meet under any format; a destination that is a source under any of
+// the extensions is refused, one that exists under any of them is warned of, and the listing
+// shows the extensions it may get.
+TEST(BatchPlan, PlanOfExtensionsKeepsEveryFormatsNamesApart) {
+  TTempFolder dir;
+  const std::string png = dir.Put("a.png"), bmp = dir.Put("a.bmp"), b = dir.Put("b.bmp"), old = dir.Put("b.webp");
+  TrecConvert conv{dir.Path(), true, false, "", false, gkPng, "", ""};
+  const TBatchPlan plan = PlanBatchOfExtensions(conv, {png, bmp, b}, {".png", ".webp"});
+  EXPECT_EQ(plan.destinations, (std::vector<std::string>{dir.Path() + "/a", dir.Path() + "/a0000", dir.Path() + "/b"}));
+  EXPECT_EQ(plan.refused, std::vector<std::string>{png});
+  EXPECT_EQ(plan.warnings, (std::vector<std::string>{"<<< 注意 >>>", "", "●以下のファイルは既に存在します。上書きされます。",
+                                                     "    " + old, ""}));
+  EXPECT_EQ(ConfirmationLines(plan).back(), "    " + b + "\t-> " + dir.Path() + "/b.{png,webp}");
+
+  conv.Suffix = "_s";
+  const TBatchPlan one = PlanBatchOfExtensions(conv, {png}, {".png"});
+  EXPECT_TRUE(one.refused.empty());
+  EXPECT_EQ(ConfirmationLines(one).back(), "    " + png + "\t-> " + dir.Path() + "/a_s.png");
+}
