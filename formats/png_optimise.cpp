@@ -32,10 +32,8 @@ constexpr size_t kCodingsKeptForOrders = 2;
 constexpr int kSampleMemLevel = 9, kSampleChain = 1024;
 constexpr size_t kIdatPiece = 8192;
 // The race of the finalists on pictures of at least kRaceEvery · 2 bands: one band in kRaceEvery
-// first; the others are coded for a finalist only when its bytes on those bands exceed the fewest
-// by at most kRaceMargin / kRaceMarginBase.
+// first; the others are coded only for the finalist of the fewest bytes on those bands.
 constexpr size_t kRaceEvery = 4;
-constexpr size_t kRaceMargin = 1, kRaceMarginBase = 1000;
 
 struct TCoding {
   int filter;  // 0 … 4 or kAdaptiveFilter
@@ -349,9 +347,9 @@ class TBandSearch {
   }
 
   // The chosen candidates coded whole, the file of the smallest. With race on a picture of enough
-  // bands, one band in kRaceEvery first, then the others only for the candidates whose bytes so far
-  // are within the margin of the fewest. The exact sizes decide, so the result does not depend on
-  // the number of cores.
+  // bands, one band in kRaceEvery first, then the others only for the candidate of the fewest bytes
+  // so far (the earlier one on a tie). The exact sizes decide, so the result does not depend on the
+  // number of cores.
   std::vector<uint8_t> Race(const std::vector<TCandidate>& candidates, const std::vector<size_t>& chosen, bool race) {
     const size_t bands = DeflateBands(RowsOf(pictures_[0])).size();
     const size_t every = race && bands >= 2 * kRaceEvery ? kRaceEvery : 1;
@@ -373,21 +371,21 @@ class TBandSearch {
     std::iota(who.begin(), who.end(), 0);
     round(who, true);
     if (cancel_) return {};
-    if (every > 1) {
-      size_t fewest = SIZE_MAX, firstBands = 0;
-      for (size_t c : who) fewest = std::min(fewest, bytes(c));
-      for (size_t b = 0; b < bands; ++b) firstBands += inFirstRound(b);
-      std::vector<size_t> close;
+    auto fewest = [&] {
+      size_t best = who.front();
       for (size_t c : who)
-        if (bytes(c) * kRaceMarginBase <= fewest * (kRaceMarginBase + kRaceMargin)) close.push_back(c);
-      done_ += (who.size() - close.size()) * (bands - firstBands);
-      who = close;
+        if (bytes(c) < bytes(best)) best = c;
+      return best;
+    };
+    if (every > 1) {
+      size_t firstBands = 0;
+      for (size_t b = 0; b < bands; ++b) firstBands += inFirstRound(b);
+      done_ += (who.size() - 1) * (bands - firstBands);
+      who = {fewest()};
       round(who, false);
       if (cancel_) return {};
     }
-    size_t best = who.front();
-    for (size_t c : who)
-      if (bytes(c) < bytes(best)) best = c;
+    const size_t best = fewest();
     return PngFile(pictures_[candidates[chosen[best]].picture], transCol_, JoinBands(codes[best]));
   }
 

@@ -9,8 +9,8 @@
 // rows in 16) coded at memory level 9 with a shorter search for matches, which ranks the
 // candidates as the full search does in a fraction of its time on smooth pictures; the two best
 // (the better of two that differ by the memory level alone) are coded whole, and where the
-// picture has eight bands or more they race: one band in four first, the rest only for a finalist
-// within 0.1 % of the fewest bytes so far.
+// picture has eight bands or more they race: one band in four first, the rest only for the
+// finalist of the fewest bytes on those.
 // The image data is compressed in bands of rows on every core, each band primed with the 32 KiB
 // before it, as one zlib stream; the bands do not depend on the number of cores, so neither do the
 // bytes. Interlaced pictures go through libpng's writer for every candidate instead.
