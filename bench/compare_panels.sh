@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Whole-process comparison of eight panels of which two are WebP and two AVIF on a 12-megapixel
-# photograph (a photograph of tests/corpora scaled to 4000 x 3000 with netpbm): `pikra-cli variants`
+# photograph (PHOTO=FILE, else a 4000 x 3000 mosaic of 500 x 500 cells of the CC0 and public-domain
+# photographs that Debian's python3-skimage ships, near their own scale): `pikra-cli variants`
 # with the tags 16色, 256色, JPEG 80 % and 90 %, WebP 50 % and 80 %, AVIF 50 % and 80 % (every panel
 # with its size and PSNR), the same with the four WebP and AVIF panels alone, against cwebp and
 # avifenc making the same four files with the same settings (cwebp -m 4; avifenc with libaom at
 # speed 6, 4:2:0, full range, the quantiser Pikra uses, on all cores), one after the other and four
 # at once. Best of RUNS runs each (default 3); bytes of every file. Needs a built build/bin/pikra-cli,
-# webp, libavif-bin and netpbm.
+# webp, libavif-bin and imagemagick.
 set -euo pipefail
 bash "$(dirname "$0")/../scripts/install-deps.sh" bench
 cd "$(dirname "$0")/.."
@@ -14,10 +15,23 @@ runs="${RUNS:-3}"
 cli="$PWD/build/bin/pikra-cli"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-bmptopnm tests/corpora/jpeg/libjpeg-turbo/vgl_6434_0018a.bmp 2>/dev/null |
-  pamscale -xsize 4000 -ysize 3000 2>/dev/null > "$work/photo.ppm"
-ppmtobmp -bpp 24 "$work/photo.ppm" > "$work/photo.bmp" 2>/dev/null
-pnmtopng "$work/photo.ppm" > "$work/photo.png" 2>/dev/null
+if [ -n "${PHOTO:-}" ]; then
+  convert "$PHOTO" -strip "$work/photo.png"
+else
+  data=/usr/lib/python3/dist-packages/skimage/data
+  if [ ! -d "$data" ]; then
+    (cd "$work" && apt-get download python3-skimage > /dev/null 2>&1 && dpkg -x python3-skimage_*.deb pkg)
+    data="$work/pkg/usr/lib/python3/dist-packages/skimage/data"
+  fi
+  names=(astronaut.png chelsea.png coffee.png hubble_deep_field.jpg motorcycle_left.png rocket.jpg retina.jpg)
+  for i in "${!names[@]}"; do
+    convert "$data/${names[$i]}" -resize 500x500^ -gravity center -extent 500x500 "$work/cell$i.png" 2>/dev/null
+  done
+  cells=()
+  for k in $(seq 0 47); do cells+=("$work/cell$(( k * 3 % 7 )).png"); done
+  montage "${cells[@]}" -tile 8x6 -geometry 500x500+0+0 "$work/photo.png"
+fi
+convert "$work/photo.png" -type truecolor BMP3:"$work/photo.bmp"
 
 best() {  # best RUNS COMMAND...: the shortest wall time in seconds
   local best=""
