@@ -13,6 +13,12 @@ const char* FirstHalf(TProgressRunMode mode) {
 
 }  // namespace
 
+int VariantTaskPosition(int percent, const std::string& phase) {
+  if (phase == "WebP 圧縮中" || phase == "AVIF 圧縮中") return percent;
+  const bool jpeg = phase == "JPEG 圧縮中" || phase == "JPEG 展開中";
+  return PositionWithinItem(jpeg ? TProgressRunMode::JpegVariants : TProgressRunMode::ColourGeneration, percent, phase);
+}
+
 int PositionWithinItem(TProgressRunMode mode, int percent, const std::string& phase) {
   const char* first = FirstHalf(mode);
   if (!first) return percent;

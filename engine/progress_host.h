@@ -21,6 +21,9 @@ enum class TProgressRunMode : uint8_t {
 // The position 0 … 100 within one item of a run for a report: making a palette variant or a JPEG
 // variant has two halves (the palette or the compression first), other runs one.
 int PositionWithinItem(TProgressRunMode mode, int percent, const std::string& phase);
+// The position 0 … 100 within the task of one variant made side by side: a palette's and a JPEG
+// round trip's two halves as above; a WebP or AVIF encoder's reports span the whole task.
+int VariantTaskPosition(int percent, const std::string& phase);
 
 class TProgressHost {
  public:

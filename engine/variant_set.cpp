@@ -19,12 +19,6 @@ struct TVariantJob {
   bool codecFailed = false;  // a JPEG, WebP or AVIF variant's encoder or decoder raised
 };
 
-int VariantTaskPosition(int percent, const std::string& phase) {
-  return phase == "JPEG 圧縮中" || phase == "JPEG 展開中"
-             ? PositionWithinItem(TProgressRunMode::JpegVariants, percent, phase)
-             : PositionWithinItem(TProgressRunMode::ColourGeneration, percent, phase);
-}
-
 }  // namespace
 
 std::string CodecFailedText(int tag) { return CodecName(tag) + " 画像の生成に失敗しました"; }
