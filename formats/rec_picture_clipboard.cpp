@@ -45,6 +45,9 @@ void RecPictureSaveToClipboardFormat(const TrecPicture& rec, unsigned& wFormat, 
   const size_t stride = RecPictureStride(rec);
   auto* block = static_cast<uint8_t*>(GlobalAllocV(GMEM_DDESHARE, headerBytes + BmpImageSize(h)));
   std::memcpy(block, rec.pBIHeader, headerBytes);
+  // A palette's fourth bytes may carry its entries' opacity; a DIB's table has them 0.
+  if (h.biBitCount <= 8)
+    for (size_t k = 0; k < BmpOutputTableBytes(h, false) / 4; ++k) block[sizeof(BITMAPINFOHEADER) + 4 * k + 3] = 0;
   for (int y = 0; y < h.biHeight; ++y)
     BmpCopyRowClean(block + headerBytes + y * stride, rec.pBits + y * stride, h.biWidth, h.biBitCount, stride);
   hMem = block;

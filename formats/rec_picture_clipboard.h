@@ -12,5 +12,6 @@
 // with a DIB section when bSection.
 void RecPictureLoadFromClipboardFormat(TrecPicture& rec, unsigned wFormat, const void* hMem, bool bSection);
 
-// A new shareable global block (owned by the caller, then by the clipboard) in CF_DIB form.
+// A new shareable global block (owned by the caller, then by the clipboard) in CF_DIB form; a
+// palette's fourth bytes (its entries' opacity, if any) are 0 in it.
 void RecPictureSaveToClipboardFormat(const TrecPicture& rec, unsigned& wFormat, void*& hMem);

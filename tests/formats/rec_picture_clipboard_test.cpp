@@ -106,7 +106,7 @@ TEST(RecPictureSaveToClipboardFormat, HeaderUsedTableAndCleanRows) {
   TPictureGuard guard(rec);
   RecPictureCreate(rec, {3, 4}, 3, 2, 8, false);
   rec.pBIHeader->biClrUsed = 2;
-  BmpColorTable(rec.pBIHeader)[1] = {9, 8, 7, 0};
+  BmpColorTable(rec.pBIHeader)[1] = {9, 8, 7, 128};  // an opacity, which a DIB's table does not carry
   std::memset(rec.pBits, 1, RecPictureImageSize(rec));  // padding bytes included
   unsigned format = 0;
   void* block = nullptr;
@@ -117,6 +117,7 @@ TEST(RecPictureSaveToClipboardFormat, HeaderUsedTableAndCleanRows) {
   EXPECT_EQ(format, CF_DIB);
   ASSERT_EQ(GlobalSizeV(block), 40u + 8 + 8);
   const uint8_t* bytes = static_cast<const uint8_t*>(block);
+  EXPECT_EQ(std::vector<uint8_t>(bytes + 44, bytes + 48), (std::vector<uint8_t>{9, 8, 7, 0}));
   EXPECT_EQ(std::vector<uint8_t>(bytes + 48, bytes + 56), (std::vector<uint8_t>{1, 1, 1, 0, 1, 1, 1, 0}));
   EXPECT_EQ(back.pBIHeader->biClrUsed, 2u);
   EXPECT_EQ(BmpColorTable(back.pBIHeader)[1].rgbRed, 7);
