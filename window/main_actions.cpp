@@ -72,7 +72,7 @@ std::vector<TActionSpec> BuildSpecs() {
   s.push_back({"actColourManagement", U("カラープロファイルを適用"), {},
                U("開く画像の埋め込みプロファイルの色を sRGB に変換 (次に開く画像から)"), settings, {}, 2000601, imgNone, 0,
                true});
-  s.push_back({"actKeepAlpha", U("透明部分を残す"), {}, U("開く画像の透明な部分を透過色にする (次に開く画像から)"),
+  s.push_back({"actKeepAlpha", U("透明部分を残す"), {}, U("開く画像の透明な部分と半透明な部分を残す (次に開く画像から)"),
                settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actOption", U("環境設定(&O)..."), {}, U("環境設定"), settings, {}, 2000601, imgNone, 0, false});
   s.push_back({"actHelpContents", U("目次(&C)"), {}, U("目次"), help, {}, 2000701, imgNone, 0, false});
