@@ -162,17 +162,18 @@ bool DecodeWholeIdat(const std::vector<uint8_t>& file, TWholeIdat& out) {
     for (const TChunk& c : chunks) joined.insert(joined.end(), c.data, c.data + c.length);
     stream = joined.data();
   }
-  std::vector<uint8_t> rows(rowBytes * height);
+  const size_t size = rowBytes * height;
+  std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
   TDecompressor inflater;
   if (!inflater.d) return false;
   size_t used = 0, made = 0;
-  if (libdeflate_zlib_decompress_ex(inflater.d, stream, compressed, rows.data(), rows.size(), &used, &made) !=
+  if (libdeflate_zlib_decompress_ex(inflater.d, stream, compressed, rows.get(), size, &used, &made) !=
           LIBDEFLATE_SUCCESS ||
-      used != compressed || made != rows.size())
+      used != compressed || made != size)
     return false;
   const uint8_t* prev = nullptr;
   for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = rows.data() + size_t(y) * rowBytes;
+    uint8_t* row = rows.get() + size_t(y) * rowBytes;
     if (!UnfilterRow(row, prev, rowBytes - 1, channels)) return false;
     prev = row + 1;
   }

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Files whose rows need more bytes than this, or that are longer, are left to libpng's reading
@@ -20,9 +21,11 @@ struct TWholeIdat {
   uint32_t width = 0, height = 0;
   int channels = 0;            // samples per pixel: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   size_t first = 0, end = 0;   // the file's bytes of the IDAT chunks, from the first one's length field
-  std::vector<uint8_t> rows;   // top row first, each a filter byte and RowBytes() samples as the file holds them
+  // Top row first, each a filter byte and RowBytes() samples as the file holds them (left
+  // uninitialised until inflated: the buffer is large and every byte of it is written).
+  std::unique_ptr<uint8_t[]> rows;
   size_t RowBytes() const { return size_t(width) * size_t(channels); }
-  const uint8_t* Row(uint32_t y) const { return rows.data() + size_t(y) * (RowBytes() + 1) + 1; }
+  const uint8_t* Row(uint32_t y) const { return rows.get() + size_t(y) * (RowBytes() + 1) + 1; }
 };
 
 // Decodes the image data of `file` (a whole PNG file); false when it is not taken (see above).
