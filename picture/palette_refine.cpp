@@ -19,7 +19,7 @@ namespace {
 
 const std::string kRefinePhase = "パレット調整中";
 // Fewer colours than this per thread are refined on fewer threads.
-constexpr size_t kColoursPerThread = size_t(1) << 14;
+constexpr size_t kColoursPerThread = size_t(1) << 16;
 // The swaps: rounds of at most kSwapsPerRound swaps, a round ending after kSwapFailures failures in
 // a row and followed by kSettleIterations iterations on the swapped colours; the rounds end when
 // one keeps no swap. Where the swapped colours times the entries are at most kThoroughSwapWork, a
@@ -30,7 +30,7 @@ constexpr int kSwapsPerRound = 32;
 constexpr int kSwapFailures = 4;
 constexpr int kSettleIterations = 2;
 constexpr size_t kThoroughSwapWork = 600000;
-constexpr int kSwapIterations = 2;
+constexpr int kSwapIterations = 1;
 constexpr int kCoarseShift = 2;
 // Up to this many colours the swaps are tried on the colours themselves, beyond on coarse cells.
 constexpr size_t kExactSwapColours = size_t(1) << 15;

@@ -9,7 +9,7 @@
 // Lloyd iterations stop in the nearest local optimum; to leave it, one iteration is followed by
 // swaps tried on the colours (when there are many, merged into cells of 4 × 4 × 4 values): the two
 // entries that cost least to merge become one, and the freed entry splits the entry of the largest
-// error; a swap stays when it lowered the error, judged by a few iterations after it where the
+// error; a swap stays when it lowered the error, judged by an iteration after it where the
 // colours and entries are few, by the error of the colours it moves elsewhere (cheap enough for
 // many swaps, with a few iterations after each round of them). Then the iterations run again on
 // the colours themselves, and the palette of the swaps is kept only when it ends with a lower error
