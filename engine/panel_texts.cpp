@@ -41,7 +41,9 @@ std::string TPanelTexts::SizeLabel(int panel, TSizeLabelForm form) const {
   const std::string figure = quality ? " " + PsnrText(*quality) : std::string();
   if (tag == 0 || size < 0) return kNotComputedText + figure;
   const char* unit = form == TSizeLabelForm::Number ? "" : "Byte";
-  return (VariantLarger(tag) ? kLargerMark : "") + ("(" + GroupThousands(size) + unit + ")") + figure;
+  const std::string marks = std::string(panel == SmallestPanelReaching() ? kFloorMark : "") +
+                            (VariantLarger(tag) ? kLargerMark : "");
+  return marks + ("(" + GroupThousands(size) + unit + ")") + figure;
 }
 
 bool TPanelTexts::VariantLarger(int tag) const {
@@ -56,7 +58,26 @@ std::string TPanelTexts::ToolTip(int panel) const {
     if (!tip.empty()) tip += "\n";
     tip += "元のファイル (" + GroupThousands(document_.SourceFileBytes()) + "Byte) 以上の大きさです";
   }
+  if (panel >= 0 && panel == SmallestPanelReaching()) {
+    char floor[32];
+    std::snprintf(floor, sizeof floor, "%.2f", minPsnr_);
+    if (!tip.empty()) tip += "\n";
+    tip += std::string(kFloorMark) + " 画質の下限 PSNR " + floor + " dB に届く中でもっとも小さいファイルです";
+  }
   return tip;
+}
+
+int TPanelTexts::SmallestPanelReaching() const {
+  if (minPsnr_ <= 0) return -1;
+  int best = -1;
+  for (int panel = 0; panel < static_cast<int>(panels_.tags.size()); ++panel) {
+    const int tag = panels_.tags[static_cast<size_t>(panel)];
+    const TPsnr* quality = variants_.Quality(tag);
+    const int32_t size = sizes_.Size(tag);
+    if (!quality || size < 0 || (!quality->Identical() && quality->Decibels() < minPsnr_)) continue;
+    if (best < 0 || size < sizes_.Size(panels_.tags[static_cast<size_t>(best)])) best = panel;
+  }
+  return best;
 }
 
 int TPanelTexts::BestPanelWithin(int64_t maxBytes) const {

@@ -98,6 +98,20 @@ bool ReadOptimizeSetting() { return Read("Optimize") == "1"; }
 
 void WriteOptimizeSetting(bool on) { Write("Optimize", on ? "1" : "0"); }
 
+double ReadMinPsnrSetting() {
+  const std::string text = Read("MinPsnr");
+  double decibels = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, decibels, std::chars_format::fixed);
+  return error == std::errc() && stop == end && decibels > 0 && decibels < kMostMinPsnr ? decibels : 0;
+}
+
+void WriteMinPsnrSetting(double decibels) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, decibels > 0 ? decibels : 0.0);
+  Write("MinPsnr", error == std::errc() ? std::string(text, end) : "0");
+}
+
 std::optional<bool> ReadBatchOptimizeSetting() {
   const std::string text = Read("ConvOptimize");
   if (text == "1") return true;

@@ -57,6 +57,13 @@ void WriteBackgroundSizesSetting(bool on);
 bool ReadOptimizeSetting();
 void WriteOptimizeSetting(bool on);
 
+// "MinPsnr": the quality floor in decibels whose smallest panel the window marks, as decimal text
+// ("38", "36.5"); off is written as "0". Only a figure above 0 and below kMostMinPsnr counts: "0",
+// missing, malformed or out of range read as 0, off.
+constexpr double kMostMinPsnr = 200;
+double ReadMinPsnrSetting();
+void WriteMinPsnrSetting(double decibels);
+
 // The batch dialog's own options beside the "Conv" values. "ConvOptimize": "1" or "0" once the
 // dialog was shown; missing or anything else reads as nothing, and the dialog starts from
 // "Optimize". "ConvColours": the exact colour count 2 … 256 of a palette condition as a decimal;

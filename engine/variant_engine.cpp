@@ -41,8 +41,21 @@ void TVariantEngine::SetQualityInLabel(bool on) {
 
 // --- Hooks ---------------------------------------------------------------------------------------
 
+void TVariantEngine::SetMinPsnr(double decibels) {
+  texts_.SetMinPsnr(decibels > 0 ? decibels : 0);
+  NotifyAll();
+}
+
 void TVariantEngine::Notify(int panel) const {
-  if (PanelChanged) PanelChanged(panel);
+  if (!PanelChanged) return;
+  PanelChanged(panel);
+  // A panel's new size or figure may move the floor's mark from another panel, or onto one.
+  const int marked = SmallestPanelReaching();
+  if (marked == floorPanel_) return;
+  const int before = floorPanel_;
+  floorPanel_ = marked;
+  for (int other : {before, marked})
+    if (other >= 0 && other != panel && other < static_cast<int>(panels_.tags.size())) PanelChanged(other);
 }
 
 void TVariantEngine::NotifyAll() const {

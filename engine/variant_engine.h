@@ -136,6 +136,13 @@ class TVariantEngine {
   // The panel whose variant has the highest quality figure among those whose size is known and at
   // most maxBytes (the smaller file on equal figures, the earlier panel on equal sizes); −1 if none.
   int BestPanelWithin(int64_t maxBytes) const { return texts_.BestPanelWithin(maxBytes); }
+  // The quality floor in decibels (0: none, the default): the panel of the smallest file among
+  // those whose size and figure are known and reach it is marked ("★" before its size label, a
+  // line of its tooltip). When the marked panel changes, both panels are notified.
+  void SetMinPsnr(double decibels);
+  double MinPsnr() const { return texts_.MinPsnr(); }
+  // That panel; −1 without a floor or when no panel reaches it.
+  int SmallestPanelReaching() const { return texts_.SmallestPanelReaching(); }
   // "選択部分の色数 = 12色, サイズ = (24, 4)"; empty before the first picture.
   const std::string& ConditionLine() const { return doc_.ConditionLine(); }
 
@@ -324,6 +331,7 @@ class TVariantEngine {
   bool qualityInLabel_ = false;
   bool sizesInBackground_ = false;
   bool stopFlag_ = false;
+  mutable int floorPanel_ = -1;  // the panel marked as the smallest reaching the floor, as last notified
   TPanelTexts texts_{doc_, panels_, variants_, sizes_};
   TVariantExport export_{doc_, choices_, variants_, sizes_};
 };

@@ -64,7 +64,7 @@ std::vector<TMenuSpec> MenuSpecs() {
       {"&JPEG", 2000400, jpeg},
       {"&WebP", 2000500, webp},
       {"&AVIF", 2000510, avif},
-      {"設定(&T)", 2000600, {"actShowPsnr", "actBackgroundPngSize", "actOptimize", "-", "actAutoOrient", "actColourManagement", "actKeepAlpha", "-",
+      {"設定(&T)", 2000600, {"actShowPsnr", "actBackgroundPngSize", "actOptimize", "actMinPsnr", "-", "actAutoOrient", "actColourManagement", "actKeepAlpha", "-",
         "actOption"}},
       {"ヘルプ(&H)", 2000700, {"actHelpContents", "actH1", "-", "actAbout"}},
   };

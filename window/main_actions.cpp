@@ -67,6 +67,9 @@ std::vector<TActionSpec> BuildSpecs() {
                imgNone, 0, true});
   s.push_back({"actOptimize", U("ファイルを最適化"), {}, U("同じ画素のまま PNG と JPEG のファイルを小さくする (時間がかかります)"),
                settings, {}, 2000601, imgNone, 0, true});
+  s.push_back({"actMinPsnr", U("画質の下限 (PSNR)..."), {},
+               U("PSNR が下限に届くパネルのうち、ファイルがもっとも小さいものに ★ を付ける"), settings, {}, 2000601,
+               imgNone, 0, true});
   s.push_back({"actAutoOrient", U("撮影時の向きに回転"), {}, U("開く画像を EXIF の向きに合わせて回転 (次に開く画像から)"),
                settings, {}, 2000601, imgNone, 0, true});
   s.push_back({"actColourManagement", U("カラープロファイルを適用"), {},

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPalette>
 #include <QUrl>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include "engine/settings_layout.h"
 #include "window/batch_command.h"
 #include "window/frm_about.h"
+#include "window/frm_min_psnr.h"
 #include "window/frm_option.h"
 #include "window/frm_pikra.h"
 #include "window/frm_progress.h"
@@ -42,6 +44,9 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
+
+// The size label of the panel marked as the smallest file reaching the quality floor.
+const QColor kFloorMarkColour(192, 48, 0);
 
 // The maker's home page, a setting of the build; none by default.
 constexpr const char* kHomePage = PIKRA_MAKER_HOME_PAGE;
@@ -123,6 +128,10 @@ void TPikraController::ConnectActions() {
   on("actShowPsnr", [this] { engine_.SetQualityInLabel(!engine_.QualityInLabel()); });
   on("actBackgroundPngSize", [this] { engine_.SetSizesInBackground(!engine_.SizesInBackground()); });
   on("actOptimize", [this] { engine_.SetOptimize(!engine_.Optimize()); });
+  on("actMinPsnr", [this] {
+    engine_.SetMinPsnr(RunMinPsnrDialog(&window_, engine_.MinPsnr()));
+    SyncActions();
+  });
   on("actAutoOrient", [this] { ToggleLoadOption(&TLoadOptions::AutoOrient); });
   on("actColourManagement", [this] { ToggleLoadOption(&TLoadOptions::ColourManagement); });
   on("actKeepAlpha", [this] { ToggleLoadOption(&TLoadOptions::KeepAlpha); });
@@ -167,6 +176,7 @@ void TPikraController::InitMainForm() {
   engine_.SetQualityInLabel(ReadShowQualitySetting());
   engine_.SetSizesInBackground(ReadBackgroundSizesSetting());
   engine_.SetOptimize(ReadOptimizeSetting());
+  engine_.SetMinPsnr(ReadMinPsnrSetting());
   engine_.SetLoadOptions(ReadLoadOptionsSetting());
   SyncActions();
   engine_.LayoutVariants();
@@ -233,6 +243,7 @@ void TPikraController::FormDestroy() {
     WriteShowQualitySetting(engine_.QualityInLabel());
     WriteBackgroundSizesSetting(engine_.SizesInBackground());
     WriteOptimizeSetting(engine_.Optimize());
+    WriteMinPsnrSetting(engine_.MinPsnr());
     WriteLoadOptionsSetting(engine_.LoadOptions());
   } catch (const ERegistryError& e) {
     // A refused write ends the remaining ones; the previous run's values stay.
@@ -272,6 +283,7 @@ void TPikraController::SyncActions() {
   window_.Action("actShowPsnr")->setChecked(engine_.QualityInLabel());
   window_.Action("actBackgroundPngSize")->setChecked(engine_.SizesInBackground());
   window_.Action("actOptimize")->setChecked(engine_.Optimize());
+  window_.Action("actMinPsnr")->setChecked(engine_.MinPsnr() > 0);
   window_.Action("actAutoOrient")->setChecked(engine_.LoadOptions().AutoOrient);
   window_.Action("actColourManagement")->setChecked(engine_.LoadOptions().ColourManagement);
   window_.Action("actKeepAlpha")->setChecked(engine_.LoadOptions().KeepAlpha);
@@ -299,6 +311,10 @@ void TPikraController::UpdatePanel(int panel) {
     const QString form = Q(engine_.SizeLabel(panel, shorter));
     if (forms.last() != form) forms << form;
   }
+  // The panel of the smallest file reaching the quality floor has its size in the mark's colour.
+  QPalette sizeColours = slot.lblType->palette();
+  if (panel == engine_.SmallestPanelReaching()) sizeColours.setColor(QPalette::WindowText, kFloorMarkColour);
+  slot.lblSize->setPalette(sizeColours);
   window_.SetPanelTexts(panel, forms, Q(engine_.PanelToolTip(panel)));
   bool enabled = engine_.PanelButtonsEnabled(panel);
   slot.btnCopy->setEnabled(enabled);

@@ -113,6 +113,23 @@ TEST_F(SettingsLayout, BatchOptimizeAndColoursIgnoreWhatTheyCannotBe) {
   }
 }
 
+// The quality floor reads back as written and anything that is no figure in range reads as off.
+TEST_F(SettingsLayout, MinPsnrIgnoresWhatIsNoFloor) {
+  EXPECT_EQ(ReadMinPsnrSetting(), 0);
+  WriteMinPsnrSetting(36.5);
+  EXPECT_EQ(Get("MinPsnr"), "36.5");
+  EXPECT_EQ(ReadMinPsnrSetting(), 36.5);
+  WriteMinPsnrSetting(0);
+  EXPECT_EQ(Get("MinPsnr"), "0");
+  const struct { const char* text; double floor; } cases[] = {
+      {"38", 38}, {"0.5", 0.5}, {"199.99", 199.99}, {"200", 0}, {"-3", 0}, {"0", 0}, {"38dB", 0}, {" 38", 0},
+      {"38,5", 0}, {"inf", 0}, {"nan", 0}, {"1e2", 0}, {"", 0}, {"abc", 0}};
+  for (const auto& c : cases) {
+    Put("MinPsnr", c.text);
+    EXPECT_EQ(ReadMinPsnrSetting(), c.floor) << c.text;
+  }
+}
+
 TEST_F(SettingsLayout, FlagsKeepTheirFirstTwoFields) {
   TFlagsSetting missing = ReadFlagsSetting();
   EXPECT_TRUE(missing.previewQuality);

@@ -1084,3 +1084,69 @@ TEST(VariantEngineSaving, SizesOfPicturesWithPartialTransparencyAreTheSavedFiles
     EXPECT_EQ(tags, (std::set<int>{2, 6, 8, kFullColourTag}));
   }
 }
+
+// With a quality floor the panel of the smallest file whose figure reaches it is marked in its
+// label and tooltip: the smallest of all when every panel reaches the floor, another once the
+// floor rises above that panel's figure, none when no panel reaches it or the floor is off. Labels
+// kept up to date only from the panels notified never go stale, also when sizes arriving later
+// move the mark away from a panel whose own size did not change.
+TEST_F(VariantEngine, FloorMarksTheSmallestPanelReachingIt) {
+  std::vector<std::string> shown(8);
+  engine.PanelChanged = [&](int panel) { shown[size_t(panel)] = engine.SizeLabel(panel); };
+  const auto current = [&] {
+    std::vector<std::string> labels(8);
+    for (int panel = 0; panel < int(engine.Panels().tags.size()); ++panel) labels[size_t(panel)] = engine.SizeLabel(panel);
+    return labels;
+  };
+  const auto marked = [&] {
+    std::vector<int> panels;
+    for (int panel = 0; panel < 8; ++panel)
+      if (engine.SizeLabel(panel).rfind("★(", 0) == 0) panels.push_back(panel);
+    return panels;
+  };
+  engine.LayoutVariants();
+  Load(Gradient(40, 30));
+  double lowest = 1e9;
+  for (int tag : engine.Panels().tags) {
+    ASSERT_NE(engine.VariantQuality(tag), nullptr);
+    ASSERT_FALSE(engine.VariantQuality(tag)->Identical());
+    lowest = std::min(lowest, engine.VariantQuality(tag)->Decibels());
+  }
+  EXPECT_EQ(engine.SmallestPanelReaching(), -1);
+  EXPECT_TRUE(marked().empty());
+  engine.SetMinPsnr(lowest);
+  ASSERT_GE(engine.SmallestPanelReaching(), 4);  // only the JPEG panels' sizes are known yet
+  EXPECT_EQ(shown, current());
+  engine.SetCalcPNGSize(true);
+  EXPECT_EQ(shown, current());
+
+  std::vector<int32_t> sizes;
+  for (int tag : engine.Panels().tags) sizes.push_back(engine.VariantSize(tag));
+  const int smallest = int(std::min_element(sizes.begin(), sizes.end()) - sizes.begin());
+  EXPECT_EQ(engine.SmallestPanelReaching(), smallest);
+  EXPECT_EQ(marked(), std::vector<int>{smallest});
+  EXPECT_EQ(engine.SizeLabel(smallest, TVariantEngine::TSizeLabelForm::Number),
+            "★(" + GroupThousands(sizes[size_t(smallest)]) + ")");
+  char floor[16];
+  std::snprintf(floor, sizeof floor, "%.2f", lowest);
+  EXPECT_EQ(engine.PanelToolTip(smallest), engine.QualityText(smallest) + "\n★ 画質の下限 PSNR " + floor +
+                                               " dB に届く中でもっとも小さいファイルです");
+
+  const double above = engine.VariantQuality(engine.PanelTag(smallest))->Decibels() + 1e-9;
+  engine.SetMinPsnr(above);
+  const int next = engine.SmallestPanelReaching();
+  EXPECT_NE(next, smallest);
+  if (next >= 0) {
+    EXPECT_GE(engine.VariantQuality(engine.PanelTag(next))->Decibels(), above);
+    EXPECT_EQ(marked(), std::vector<int>{next});
+  }
+  EXPECT_EQ(shown, current());
+
+  engine.SetMinPsnr(1000);
+  EXPECT_EQ(engine.SmallestPanelReaching(), -1);
+  EXPECT_TRUE(marked().empty());
+  engine.SetMinPsnr(lowest);
+  engine.SetMinPsnr(0);
+  EXPECT_TRUE(marked().empty());
+  EXPECT_EQ(shown, current());
+}

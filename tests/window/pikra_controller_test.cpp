@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +29,7 @@
 #include "window/help_contexts.h"
 #include "engine/settings_layout.h"
 #include "window/frm_about.h"
+#include "window/frm_min_psnr.h"
 #include "window/frm_option.h"
 #include "window/pikra_help.h"
 #include "controls/app_property.h"
@@ -779,6 +782,80 @@ TEST_F(PikraWindowTest, OptimizeShowsTheSizesOfOptimisedFilesAndIsRemembered) {
   EXPECT_TRUE(again.controller.Engine().Optimize());
 }
 
+// 画質の下限 (PSNR) in the settings menu: the dialog's floor marks the panel of the smallest file
+// whose PSNR reaches it (★ before its size, its tooltip saying so, its label in the mark's colour),
+// cancel leaves the floor, turning it off takes the mark away, and the floor is remembered for the
+// next start while a stored value that is no floor is ignored.
+TEST_F(PikraWindowTest, MinPsnrMarksTheSmallestPanelReachingItAndIsRemembered) {
+  std::string file = Picture("floor.bmp", 80, 60);
+  double floor = 0;
+  {
+    TProgram program;
+    QAction* action = program.window.Action("actMinPsnr");
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(SettingsMenu(program.window)->actions().value(3), action);  // after ファイルを最適化
+    program.window.Action("actCalcPNGSize")->trigger();  // every panel with its size
+    ASSERT_TRUE(program.controller.OpenPictureFile(QString::fromStdString(file)));
+    TVariantEngine& engine = program.controller.Engine();
+    double lowest = 1e9;
+    int smallest = -1;
+    for (int i = 0; i < 8; ++i) {
+      const int tag = program.window.Slot(i).tag;
+      ASSERT_NE(engine.VariantQuality(tag), nullptr) << i;
+      lowest = std::min(lowest, engine.VariantQuality(tag)->Decibels());
+      if (smallest < 0 || engine.VariantSize(tag) < engine.VariantSize(program.window.Slot(smallest).tag)) smallest = i;
+    }
+    floor = std::floor(lowest * 100) / 100;  // every panel reaches it: the smallest file of all is marked
+    const auto marks = [&] {
+      std::vector<int> marked;
+      for (int i = 0; i < 8; ++i)
+        if (program.window.Slot(i).lblSize->text().startsWith(QStringLiteral("★"))) marked.push_back(i);
+      return marked;
+    };
+    const auto choose = [&](bool use, double figure, bool ok) {
+      TScopedModalRunner runner([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TfrmMinPsnr&>(d);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("画質の下限 (PSNR)"));
+        dialog.cboxUse->setChecked(use);
+        dialog.edtFloor->setValue(figure);
+        return static_cast<int>(ok ? QDialog::Accepted : QDialog::Rejected);
+      });
+      action->trigger();
+    };
+    choose(true, floor, true);
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_EQ(engine.MinPsnr(), floor);
+    EXPECT_EQ(marks(), std::vector<int>{smallest});
+    const TPanelSlot& slot = program.window.Slot(smallest);
+    EXPECT_TRUE(slot.lblType->toolTip().endsWith(QStringLiteral("★ 画質の下限 PSNR %1 dB に届く中でもっとも小さいファイルです")
+                                                     .arg(floor, 0, 'f', 2)))
+        << slot.lblType->toolTip().toStdString();
+    const QColor plain = program.window.Slot(smallest == 0 ? 1 : 0).lblSize->palette().color(QPalette::WindowText);
+    EXPECT_NE(slot.lblSize->palette().color(QPalette::WindowText), plain);
+
+    choose(false, 0, false);  // cancelled: nothing changes
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_EQ(marks(), std::vector<int>{smallest});
+    choose(false, floor, true);
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(engine.MinPsnr(), 0);
+    EXPECT_TRUE(marks().empty());
+    EXPECT_EQ(slot.lblSize->palette().color(QPalette::WindowText), plain);
+    choose(true, floor, true);
+  }
+  EXPECT_EQ(ReadMinPsnrSetting(), floor);
+  {
+    TProgram again;
+    EXPECT_TRUE(again.window.Action("actMinPsnr")->isChecked());
+    EXPECT_EQ(again.controller.Engine().MinPsnr(), floor);
+  }
+  WritePikraValue("MinPsnr", "38 dB");
+  TProgram ignored;
+  EXPECT_FALSE(ignored.window.Action("actMinPsnr")->isChecked());
+  EXPECT_EQ(ignored.controller.Engine().MinPsnr(), 0);
+}
+
 // Every size label shows its size whole, unit included, clear of the panel's buttons and picture, at
 // every width: where a row's labels do not fit beside the コピー/保存 buttons, the buttons become
 // icons and the labels get a line of their own. With the quality figure on it is shown at the
@@ -835,7 +912,7 @@ TEST_F(PikraWindowTest, LoadOptionsOfTheSettingsMenuDecideHowTransparencyIsRead)
     TProgram program;
     QStringList items;
     for (QAction* item : SettingsMenu(program.window)->actions()) items << item->text();
-    EXPECT_EQ(items.mid(4, 3), (QStringList{QStringLiteral("撮影時の向きに回転"), QStringLiteral("カラープロファイルを適用"),
+    EXPECT_EQ(items.mid(5, 3), (QStringList{QStringLiteral("撮影時の向きに回転"), QStringLiteral("カラープロファイルを適用"),
                                             QStringLiteral("透明部分を残す")}));
     EXPECT_TRUE(program.window.Action("actAutoOrient")->isChecked());
     EXPECT_TRUE(program.window.Action("actColourManagement")->isChecked());
