@@ -362,7 +362,8 @@ TConvertResult ConvertOne(const TConvertRequest& r, const TConvertJob& job, cons
   engine.SetOptimize(r.optimize);
   engine.SetReductionQuality(r.reductionQuality);
   engine.SetLoadOptions(r.load);
-  engine.SetExpectedBytesPerPixel(kOneVariantBytesPerPixel);
+  engine.SetExpectedBytesPerPixel(kOneVariantBytesPerPixel +
+                                  (job.format == TFileFormat::Avif ? kAvifEncoderBytesPerPixel : 0));
   if (!engine.OpenFile(input, &result.reason)) return result;
   result.loadWarnings = engine.LoadWarnings();
   if (!ApplyRangeRequest(engine, r.range, result.reason)) return result;

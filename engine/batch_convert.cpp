@@ -210,7 +210,9 @@ std::vector<std::string> ConvertWithinBudget(TMemoryPool& pool, const std::strin
                                              const TrecConvert& conv, const TBatchCondition& condition,
                                              const TPictureLoader& loader, bool* skipped, TBatchFileResult* facts,
                                              TProgressCallback progress) {
-  TMemoryPool::TFile share(pool, condition.Smallest ? kSmallestSearchBytesPerPixel : kOneVariantBytesPerPixel);
+  const bool avif = VariantFileFormat(condition.Tag) == TFileFormat::Avif;
+  TMemoryPool::TFile share(pool, condition.Smallest ? kSmallestSearchBytesPerPixel
+                                 : kOneVariantBytesPerPixel + (avif ? kAvifEncoderBytesPerPixel : 0));
   TPictureAdmissionScope admission(&share);
   return ConvertBatchFile(source, destination, conv, condition, loader, skipped, facts, progress);
 }

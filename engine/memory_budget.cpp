@@ -79,8 +79,9 @@ bool ParseMemorySize(const std::string& text, uint64_t& bytes) {
   return true;
 }
 
-uint64_t PanelsBytesPerPixel(size_t panels, bool pngSizes) {
-  return kOneVariantBytesPerPixel + panels * (kPanelBytesPerPixel + (pngSizes ? 1 : 0));
+uint64_t PanelsBytesPerPixel(size_t panels, bool pngSizes, size_t avifPanels) {
+  return kOneVariantBytesPerPixel + panels * (kPanelBytesPerPixel + (pngSizes ? 1 : 0)) +
+         avifPanels * kAvifEncoderBytesPerPixel;
 }
 
 bool TMemoryNeed::Admit(uint64_t pixels, uint64_t& need, uint64_t& budget) {

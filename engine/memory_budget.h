@@ -23,8 +23,11 @@ bool ParseMemorySize(const std::string& text, uint64_t& bytes);
 // the 24-bit copy); making and writing one variant (convert, a batch file); the variants of the
 // given number of panels, one more byte a panel when their PNG sizes are measured; the search for
 // the smallest file at a quality floor (its lines side by side, the AVIF and WebP encoders' own
-// buffers among them: about 450 at 0.9 megapixels).
+// buffers among them: about 450 at 0.9 megapixels). An AVIF file being written adds its encoder's
+// own buffers (at 12 megapixels about 18 on a photograph, 58 on a picture of large flat blocks),
+// for every AVIF panel made side by side.
 constexpr uint64_t kReadBytesPerPixel = 4;
 constexpr uint64_t kOneVariantBytesPerPixel = 8;
 constexpr uint64_t kSmallestSearchBytesPerPixel = 512;
-uint64_t PanelsBytesPerPixel(size_t panels, bool pngSizes);
+constexpr uint64_t kAvifEncoderBytesPerPixel = 64;
+uint64_t PanelsBytesPerPixel(size_t panels, bool pngSizes, size_t avifPanels = 0);

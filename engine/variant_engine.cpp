@@ -1,5 +1,6 @@
 #include "engine/variant_engine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -72,9 +73,11 @@ void TVariantEngine::Show(const std::string& message) const {
 // --- Pictures in ---------------------------------------------------------------------------------
 
 uint64_t TVariantEngine::ExpectedBytesPerPixel() const {
-  // The panels the selection lays out, which may not be laid out yet.
-  return expectedBytesPerPixel_ ? expectedBytesPerPixel_
-                                : PanelsBytesPerPixel(AssignPanels(choices_.selection).tags.size(), choices_.calcPngSize);
+  // The panels the selection lays out, which may not be laid out yet, the AVIF encoders among them.
+  if (expectedBytesPerPixel_) return expectedBytesPerPixel_;
+  const std::vector<int> tags = AssignPanels(choices_.selection).tags;
+  const auto avif = std::count_if(tags.begin(), tags.end(), [](int tag) { return VariantFileFormat(tag) == TFileFormat::Avif; });
+  return PanelsBytesPerPixel(tags.size(), choices_.calcPngSize, static_cast<size_t>(avif));
 }
 
 bool TVariantEngine::OpenFile(const std::string& fileName, std::string* reason, std::string* japaneseReason) {

@@ -74,6 +74,17 @@ TEST(MemoryBudget, AReaderRefusesAPictureWhoseWorkWouldExceedIt) {
   SetMemoryBudget(5000 * engine.ExpectedBytesPerPixel());
   EXPECT_TRUE(engine.OpenFile(file, &reason)) << reason;
   EXPECT_EQ(PanelsBytesPerPixel(8, true), kOneVariantBytesPerPixel + 8 * 4);
+  // Every AVIF panel adds its encoder's buffers: what admitted the default panels refuses two of
+  // them AVIF.
+  TVariantSelection withAvif = engine.Selection();
+  withAvif.SetChecked(37, false);
+  withAvif.SetChecked(36, false);
+  withAvif.SetChecked(kFirstAvifTag, true);
+  withAvif.SetChecked(kLastAvifTag, true);
+  engine.SetSelection(withAvif);
+  EXPECT_EQ(engine.ExpectedBytesPerPixel(), PanelsBytesPerPixel(8, false) + 2 * kAvifEncoderBytesPerPixel);
+  EXPECT_FALSE(engine.OpenFile(file, &reason));
+  EXPECT_EQ(reason.rfind("picture too large for the memory budget: 100 x 50 pixels", 0), 0u) << reason;
 }
 
 TEST(MemoryBudget, MemoryTextsRoundToTheirUnit) {
@@ -145,6 +156,25 @@ TEST(MemoryBudget, ABatchConvertsWithinIt) {
   EXPECT_EQ(outcome.Converted, 7);
   EXPECT_EQ(outcome.Errors, std::vector<std::string>{large + " の読み込みに失敗しました。 (メモリが足りません: 80 x 50 画素の画像には約 31 KB が必要で、上限の 16 KB を超えます)"});
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::filesystem::exists(plan.destinations[size_t(i)])) << i;
+}
+
+// An AVIF condition counts its encoder's buffers: a file that fits the budget for PNG does not for AVIF.
+TEST(MemoryBudget, AnAvifBatchCountsItsEncoder) {
+  TTempFolder dir;
+  const std::string source = PutGradientBmp(dir, "in/f.bmp", 40, 25);
+  TrecConvert conv{dir.Path() + "/in", false, true, dir.Path() + "/out", false, gkAvif, "", ""};
+  TBatchPlan plan;
+  plan.sources = {source};
+  plan.destinations = {dir.Path() + "/out/f.avif"};
+  TBatchCondition condition;
+  condition.Tag = kFirstAvifTag + 8;  // AVIF 50 %
+  TBudget budget(2 * 1000 * kOneVariantBytesPerPixel);
+  const TBatchOutcome outcome = RunBatchConversion(plan, conv, condition, LoadBmp, nullptr, 1);
+  EXPECT_EQ(outcome.Errors, std::vector<std::string>{source + " の読み込みに失敗しました。 (メモリが足りません: 40 x 25 画素の画像には約 70 KB が必要で、上限の 16 KB を超えます)"});
+  EXPECT_FALSE(std::filesystem::exists(plan.destinations[0]));
+  SetMemoryBudget(1000 * (kOneVariantBytesPerPixel + kAvifEncoderBytesPerPixel));
+  EXPECT_TRUE(RunBatchConversion(plan, conv, condition, LoadBmp, nullptr, 1).Errors.empty());
+  EXPECT_TRUE(std::filesystem::exists(plan.destinations[0]));
 }
 
 }  // namespace
