@@ -30,8 +30,10 @@ bool TVariantEngine::PanelButtonsEnabled(int panel) const {
 }
 
 std::optional<double> TVariantEngine::VariantSsim(int tag) const {
-  const TrecPicture* made = Variant(tag);
-  if (!made || !made->pBits) return std::nullopt;
+  TrecPicture decoded{};
+  TPictureGuard guard(decoded);
+  const TrecPicture* made = variants_.WholePicture(tag, decoded);
+  if (!made) return std::nullopt;
   return doc_.SsimOf(*made);
 }
 
@@ -227,6 +229,7 @@ void TVariantEngine::LayoutVariants() {
   }
   buttonsEnabled_.fill(false);
   for (size_t panel = 0; panel < panels_.tags.size(); ++panel) buttonsEnabled_[panel] = variants_.Made(panels_.tags[panel]);
+  variants_.DropPainted(panels_.tags);
   if (LayoutChanged) LayoutChanged();
   GenerateVariants();
 }
@@ -239,8 +242,8 @@ void TVariantEngine::GenerateVariants() {
   run.settingsOf = [this](int tag) { return SettingsForTag(tag); };
   run.threads = choices_.workerThreads;
   run.progress = Progress;
-  run.codedMade = [this](int tag, const TVariantResult& made) {
-    sizes_.Know(tag, made.size, *VariantFileFormat(tag), made.bytes);
+  run.lossyMade = [this](int tag, const TPreparedFile& file) {
+    sizes_.Know(tag, static_cast<int32_t>(file.Size()), file.format, file.bytes);
   };
   run.show = [this](const std::string& message) { Show(message); };
   run.panelDone = [this](int panel, bool enabled) {

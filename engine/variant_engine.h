@@ -97,8 +97,17 @@ class TVariantEngine {
   int32_t SourceColorCount() const { return doc_.SourceColorCount(); }
   const TListPtrVex& SourceColors() const { return doc_.SourceColors(); }
   int32_t PatternBits() const { return choices_.patternBits; }
-  // The made variant of a tag, or nullptr (also for a tag outside the slots).
+  bool VariantMade(int tag) const { return variants_.Made(tag); }
+  // The picture of a made palette or full-colour variant (the trimmed picture itself for full
+  // colour), or nullptr (also for a lossy variant, which keeps its file only, and for a tag outside
+  // the slots).
   const TrecPicture* Variant(int tag) const { return variants_.Variant(tag); }
+  // The file of a made lossy variant (no bytes otherwise).
+  const TPreparedFile& VariantLossyFile(int tag) const { return variants_.LossyFile(tag); }
+  // What the window paints of a variant: a picture holding at least the part (in trimmed-picture
+  // pixels) at the trimmed picture's coordinates, decoded from the file for a lossy variant and
+  // kept while its panel is shown (see TVariantSet::PaintSource); nullptr when not made.
+  const TrecPicture* VariantPaintSource(int tag, const TRect& part) const { return variants_.PaintSource(tag, part); }
   // Byte size of a tag's file, −1 when not computed.
   int32_t VariantSize(int tag) const { return sizes_.Size(tag); }
   // The quality figure of a made variant against the trimmed picture (marked pixels left out when
@@ -324,7 +333,7 @@ class TVariantEngine {
   TLoadOptions loadOptions_;
   std::vector<TLoadWarning> loadWarnings_;
   uint64_t expectedBytesPerPixel_ = 0;
-  TVariantSet variants_;
+  TVariantSet variants_{doc_};
   TVariantSizes sizes_;  // after variants_: its background workers end before any picture goes
   TPanelAssignment panels_;
   std::array<bool, kPanelCount> buttonsEnabled_{};

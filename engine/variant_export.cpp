@@ -9,17 +9,16 @@
 #include "platform/user_error.h"
 
 std::string TVariantExport::SaveVariant(int tag, const std::string& fileName) const {
-  const TrecPicture* made = variants_.Variant(tag);
-  if (!made) throw EUserError("SaveVariant: the variant is not made");
+  if (!variants_.Made(tag)) throw EUserError("SaveVariant: the variant is not made");
   const std::optional<TFileFormat> format = SaveFormat(fileName, VariantFileFormat(tag));
   if (!format) return kExtensionText;
-  // The bytes measured for the panel's size are the file.
-  const TPreparedFile& kept = sizes_.KeptFile(tag);
-  if (kept.bytes && kept.format == *format) {
-    CommitFile(fileName, *kept.bytes);
-    return {};
-  }
-  return WriteVariantFile(fileName, *format, ChosenVariantFile(tag, choices_, document_, made));
+  // A lossy variant is its file; the bytes measured for a panel's size are the file.
+  for (const TPreparedFile* file : {&variants_.LossyFile(tag), &sizes_.KeptFile(tag)})
+    if (file->bytes && file->format == *format) {
+      CommitFile(fileName, *file->bytes);
+      return {};
+    }
+  return WriteVariantFile(fileName, *format, ChosenVariantFile(tag, choices_, document_, variants_.Variant(tag)));
 }
 
 std::vector<std::string> TVariantExport::SaveVariants(const std::vector<std::pair<int, std::string>>& files) const {
@@ -36,7 +35,9 @@ std::vector<std::string> TVariantExport::SaveVariants(const std::vector<std::pai
 }
 
 void* TVariantExport::ClipboardBlock(int tag) const {
-  const TrecPicture* variant = variants_.Variant(tag);
+  TrecPicture decoded{};
+  TPictureGuard guard(decoded);
+  const TrecPicture* variant = variants_.WholePicture(tag, decoded);
   if (!variant) return nullptr;
   unsigned format = 0;
   void* block = nullptr;

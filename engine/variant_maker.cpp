@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "engine/variant_save.h"
-#include "formats/avif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/output_format.h"
 #include "formats/png_file.h"
 #include "formats/png_optimise.h"
-#include "formats/webp_file.h"
 #include "picture/colour_reduction.h"
 #include "picture/palette_alpha.h"
 #include "platform/stream.h"
@@ -58,28 +56,17 @@ TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& se
       if (!result.picture.pBits) cancel = true;
       break;
     case TVariantForm::Jpeg:
-      JpegRoundTrip(source, settings.jpegQuality, settings.progressive, index, progress, cancel, result.picture,
-                    result.size, &result.bytes, settings.optimize);
-      break;
     case TVariantForm::Webp:
     case TVariantForm::Avif:
-      StillRoundTrip(source, settings, index, progress, cancel, result.picture, result.size, &result.bytes);
+      result.bytes = LossyBytes(source, settings, index, progress, cancel);
+      if (result.bytes) result.size = static_cast<int32_t>(result.bytes->size());
       break;
   }
   return result;
 }
 
-TrecPicture DecodeLossyFile(TFileFormat format, const std::vector<uint8_t>& bytes) {
-  TMemoryStream stream(bytes);
-  TrecPicture picture{};
-  TPictureGuard guard(picture);
-  bool cancel = false;
-  if (format == TFileFormat::Jpeg)
-    JpegLoadFromStream(stream, picture.pBIHeader, picture.pBits, 0, 0, {}, cancel);
-  else
-    (format == TFileFormat::Webp ? WebPLoadFromStream : AvifLoadFromStream)(stream, picture.pBIHeader, picture.pBits);
-  guard.Release();
-  return picture;
+bool LossyForm(TVariantForm form) {
+  return form == TVariantForm::Jpeg || form == TVariantForm::Webp || form == TVariantForm::Avif;
 }
 
 TFileFormat LossyFormatOf(TVariantForm form) {
@@ -113,48 +100,20 @@ TrecPicture DecodeLossyPart(TFileFormat format, const std::vector<uint8_t>& byte
   RecPictureCreate(picture, {origin.X + part.Left, origin.Y + part.Top}, part.Right - part.Left,
                    part.Bottom - part.Top, 24, false);
   const int width = part.Right - part.Left;
+  const size_t stride = RecPictureStride(picture);
   int rows = 0;
   TMemoryStream stream(bytes);
   bool cancel = false;
   OutputFormatOf(format).decodePart(stream, part, [&](int y, const uint8_t* bgr, int count) {
     if (count != width) RaisePartOutside();
-    std::memcpy(RecPicturePixelAddress(picture, picture.ptOrigin.X, origin.Y + y), bgr, size_t(3) * size_t(width));
+    uint8_t* row = RecPicturePixelAddress(picture, picture.ptOrigin.X, origin.Y + y);
+    std::memcpy(row, bgr, size_t(3) * size_t(width));
+    std::memset(row + size_t(3) * size_t(width), 0, stride - size_t(3) * size_t(width));  // defined padding
     ++rows;
   }, 0, {}, cancel);
   if (rows != part.Bottom - part.Top) RaisePartOutside();
   guard.Release();
   return picture;
-}
-
-bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,
-                    bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes) {
-  const TFileBytes coded = LossyBytes(source, settings, index, progress, cancel);
-  if (!coded) return false;
-  decoded = DecodeLossyFile(LossyFormatOf(settings.form), *coded);
-  decoded.ptOrigin = source.ptOrigin;
-  size = static_cast<int32_t>(coded->size());
-  if (bytes) *bytes = coded;
-  return true;
-}
-
-bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes, bool optimize) {
-  TMemoryStream stream;
-  JpegSaveToStream(stream, source.pBIHeader, source.pBits, static_cast<uint8_t>(quality), progressive, index, progress,
-                   cancel, optimize);
-  if (cancel) return false;
-  const int32_t length = static_cast<int32_t>(stream.Size());
-  stream.SetPosition(0);
-  TrecPicture picture{};
-  TPictureGuard guard(picture);
-  JpegLoadFromStream(stream, picture.pBIHeader, picture.pBits, 0, index, progress, cancel);
-  if (cancel || !picture.pBits) return false;
-  guard.Release();
-  picture.ptOrigin = source.ptOrigin;
-  decoded = picture;
-  size = length;
-  if (bytes) *bytes = std::make_shared<const std::vector<uint8_t>>(stream.Take());
-  return true;
 }
 
 int32_t JpegByteSize(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,

@@ -1,7 +1,7 @@
 // Making one variant picture from a 24-bit source, shared by the main window's engine, the
 // command line and the batch conversion: a function of the source and the settings only, free of
-// any engine state, so that variants can be made side by side. The reduction to a palette, the JPEG
-// round trip through memory with its byte size, and the byte size of a picture as PNG. Each returns
+// any engine state, so that variants can be made side by side. The reduction to a palette, a lossy
+// file in memory and the parts of its picture, and the byte size of a picture as PNG. Each returns
 // no picture when cancelled and releases everything it made before an exception leaves it.
 #pragma once
 #include <cstddef>
@@ -63,15 +63,16 @@ struct TVariantSettings {
 // The bytes of an encoded file, shared by whoever keeps them (the made variant, its panel, a save).
 using TFileBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-// A made variant: the picture (palette, full colour, or the decoded JPEG) and, for JPEG, the byte
-// length of the file and its bytes; −1 and none otherwise. The caller owns the picture.
+// A made variant: the picture (palette or full colour; the caller owns it), or for a lossy form
+// the file's bytes and their length (−1 and none otherwise); a lossy variant's picture is decoded
+// from its bytes by whoever needs it.
 struct TVariantResult {
   TrecPicture picture{};
   int32_t size = -1;
   TFileBytes bytes;
 };
 
-// Makes the variant; no picture when cancelled (cancel is the run's flag, also set by the callback's
+// Makes the variant; nothing when cancelled (cancel is the run's flag, also set by the callback's
 // cancel for the palette reduction). Errors raise.
 TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& settings, int index,
                            TProgressCallback progress, bool& cancel);
@@ -80,10 +81,8 @@ TVariantResult MakeVariant(const TrecPicture& source, const TVariantSettings& se
 TrecPicture ReduceColours(const TrecPicture& source, const TReduceOptions& options, int index,
                           TProgressCallback progress);
 
-// The picture a JPEG, WebP or AVIF file's bytes decode to (24 bits; grey JPEG as 8 bits). Errors raise.
-TrecPicture DecodeLossyFile(TFileFormat format, const std::vector<uint8_t>& bytes);
-
-// The file format of a lossy form (JPEG, WebP, AVIF).
+// Whether the form is a lossy file (JPEG, WebP, AVIF), and its file format.
+bool LossyForm(TVariantForm form);
 TFileFormat LossyFormatOf(TVariantForm form);
 // The source encoded in the lossy form of the settings into memory: the file's bytes, none when
 // cancelled. Encoder errors raise.
@@ -95,18 +94,6 @@ TFileBytes LossyBytes(const TrecPicture& source, const TVariantSettings& setting
 // Decoder errors raise, as does a part that leaves the picture.
 TrecPicture DecodeLossyPart(TFileFormat format, const std::vector<uint8_t>& bytes, const TRect& part,
                             const TPoint& origin);
-
-// Compresses the source as WebP or AVIF (settings.form) into memory and decodes it back, as
-// JpegRoundTrip does.
-bool StillRoundTrip(const TrecPicture& source, const TVariantSettings& settings, int index, TProgressCallback progress,
-                    bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes = nullptr);
-
-// Compresses the source into memory at a quality and decodes it back: `decoded` is the picture as the
-// JPEG file shows it and `size` the file's byte length. cancel is the run's cancel flag; false when
-// cancelled (nothing is left in decoded). Codec errors raise.
-bool JpegRoundTrip(const TrecPicture& source, int quality, bool progressive, int index, TProgressCallback progress,
-                   bool& cancel, TrecPicture& decoded, int32_t& size, TFileBytes* bytes = nullptr,
-                   bool optimize = false);
 
 // The byte length of the source compressed as JPEG (what a JPEG file of it takes), or −1 when
 // cancelled.

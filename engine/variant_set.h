@@ -1,6 +1,10 @@
-// The 80 variant slots of the main window: each made variant's picture (owned here) and its quality
-// figure against the trimmed picture, which slots each change of the choices discards, and the run
-// that makes the panels' missing variants from the trimmed picture.
+// The 80 variant slots of the main window: each made variant and its quality figure against the
+// trimmed picture, which slots each change of the choices discards, and the run that makes the
+// panels' missing variants from the trimmed picture. Every variant is held once: a palette variant
+// as its picture (owned here), the full-colour variant as the document's trimmed picture itself,
+// and a lossy variant (JPEG, WebP, AVIF) as its file's bytes only, whose figure is summed while they
+// are decoded once; what is painted of it is decoded from the bytes part by part (the part last
+// painted kept while its panel is shown), and a caller that reads it whole gets it decoded.
 //   a new picture or size, a range accepted: every slot (kAllSlots);
 //   the diffusion: the colour slots 0..19 (kColourSlots); progressive and the optimisation: the
 //   JPEG slots 20..39 (kJpegSlots; the WebP and AVIF slots 40..79 depend on neither); the patterns
@@ -18,6 +22,7 @@
 #include "engine/progress_host.h"
 #include "engine/variant_catalog.h"
 #include "engine/variant_maker.h"
+#include "engine/variant_save.h"
 #include "picture/quality_figure.h"
 #include "picture/rec_picture.h"
 
@@ -45,8 +50,8 @@ struct TMakeRun {
   std::function<TVariantSettings(int tag)> settingsOf;
   unsigned threads = 0;  // 0 one per core, 1 one variant after the other on the calling thread
   TProgressHost* progress = nullptr;
-  // A made JPEG, WebP or AVIF variant's file and its byte size.
-  std::function<void(int tag, const TVariantResult& made)> codedMade;
+  // A made lossy variant's file (its byte length is the variant's size).
+  std::function<void(int tag, const TPreparedFile& file)> lossyMade;
   // A message for the user ("JPEG 画像の生成に失敗しました").
   std::function<void(const std::string& message)> show;
   // The panel's variant is in its slot (buttons enabled), or the panel stays empty (disabled).
@@ -55,17 +60,35 @@ struct TMakeRun {
 
 class TVariantSet {
  public:
-  TVariantSet() = default;
+  // The document's trimmed picture is the source of every variant, the full-colour one's picture
+  // and the size of the lossy ones; it must outlive the set, and every slot is discarded before it
+  // changes.
+  explicit TVariantSet(const TPictureDocument& document) : document_(document) {}
   ~TVariantSet();
   TVariantSet(const TVariantSet&) = delete;
   TVariantSet& operator=(const TVariantSet&) = delete;
 
-  // The made variant of a tag, or nullptr (also for a tag outside the slots).
+  bool Made(int tag) const;
+  // The picture of a made palette or full-colour variant; nullptr for a lossy variant (see
+  // LossyFile), for one not made and for a tag outside the slots.
   const TrecPicture* Variant(int tag) const;
-  bool Made(int tag) const { return Variant(tag) != nullptr; }
+  // The file of a made lossy variant (its format and bytes; no bytes otherwise).
+  const TPreparedFile& LossyFile(int tag) const;
+  // The picture of a made variant for a caller that reads it whole (the clipboard, the structural
+  // similarity): the variant itself, or a lossy variant's file decoded into `decoded`, which the
+  // caller frees. nullptr when not made. Decoder errors raise.
+  const TrecPicture* WholePicture(int tag, TrecPicture& decoded) const;
+  // A picture holding at least the part (right and bottom exclusive, in trimmed-picture pixels,
+  // top-left 0, 0) of a made variant at the trimmed picture's outer coordinates: the variant
+  // itself, or for a lossy variant a part around it decoded from its file, kept for the next paints
+  // until a part beyond it is asked for, the slot is discarded or DropPainted. nullptr when not
+  // made. Decoder errors raise.
+  const TrecPicture* PaintSource(int tag, const TRect& part) const;
+  // The decoded parts of the slots not among the tags (the panels shown) go.
+  void DropPainted(const std::vector<int>& shown);
   // The quality figure of a made variant, or nullptr while it is not made.
   const TPsnr* Quality(int tag) const;
-  // The slot's picture and figure go.
+  // The slot's variant and figure go.
   void Discard(int tag);
 
   // Makes the missing variants of the run's panels on the shared task runner; every panel is handed
@@ -75,9 +98,25 @@ class TVariantSet {
   void MakeMissing(const TMakeRun& run, bool& stop);
 
  private:
-  // The picture (taken over and zeroed) into the slot, the slot's earlier picture freed.
-  void Put(int tag, TrecPicture& picture);
+  struct TSlot {
+    TrecPicture picture{};       // a palette variant
+    bool trimmed = false;        // the full-colour variant: the trimmed picture itself
+    TPreparedFile lossy;         // a lossy variant's file
+    std::optional<TPsnr> quality;
+    mutable TrecPicture painted{};  // the part of a lossy variant last painted
+  };
+  // A variant made, before it goes into its slot.
+  struct TMade {
+    TSlot slot;
+    bool made = false;
+  };
+  // Makes one variant from the document (a palette reduction, the trimmed picture itself, or a
+  // lossy file and its figure); not made when cancelled. Errors raise, with nothing left behind.
+  TMade Make(const TVariantSettings& settings, TProgressCallback progress, bool& cancel) const;
+  struct TVariantJob;
+  // The variant (its picture taken over and zeroed) into the slot, the slot's earlier one freed.
+  void Put(int tag, TMade& made);
 
-  std::array<TrecPicture, kVariantSlots> pictures_{};
-  std::array<std::optional<TPsnr>, kVariantSlots> quality_;
+  const TPictureDocument& document_;
+  std::array<TSlot, kVariantSlots> slots_{};
 };

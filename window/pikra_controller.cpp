@@ -100,7 +100,9 @@ const TrecPicture* TPikraController::Trimmed() const {
   return engine_.HasPicture() ? &engine_.TrimmedPicture() : nullptr;
 }
 
-const TrecPicture* TPikraController::PaintSource(int tag, const TRect&) const { return engine_.Variant(tag); }
+const TrecPicture* TPikraController::PaintSource(int tag, const TRect& part) const {
+  return engine_.VariantPaintSource(tag, part);
+}
 
 void TPikraController::Guarded(const std::function<void()>& command) {
   try {
@@ -415,7 +417,7 @@ bool TPikraController::OpenPictureFile(const QString& name) {
   if (qEnvironmentVariableIntValue("PIKRA_TIMING") == 1) {
     window_.repaint();
     int made = 0;
-    for (int tag : engine_.Panels().tags) made += engine_.Variant(tag) != nullptr;
+    for (int tag : engine_.Panels().tags) made += engine_.VariantMade(tag);
     std::fprintf(stderr, "pikra: %s opened and %d of %d panels painted in %lld ms\n", name.toLocal8Bit().constData(), made,
                  static_cast<int>(engine_.Panels().tags.size()),
                  static_cast<long long>(timer.elapsed()));
@@ -509,7 +511,7 @@ void TPikraController::RebuildRecentMenu() {
 }
 
 void TPikraController::btnSaveClick(int tag) {
-  if (!engine_.Variant(tag)) return;
+  if (!engine_.VariantMade(tag)) return;
   QString folder = Q(ReadPikraValue("InitData"));
   QString proposed = Q(SaveProposedName(tag, S(saveBaseName_)));
   if (proposed.isEmpty()) proposed = folder;

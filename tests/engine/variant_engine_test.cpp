@@ -54,10 +54,22 @@ std::set<uint32_t> PaletteOf(const TrecPicture& p) {
   return colours;
 }
 
-// The made variant of a tag, or an empty record.
+// The picture of a made palette or full-colour variant of a tag, or an empty record.
 const TrecPicture& Pic(const TVariantEngine& e, int tag) {
   static const TrecPicture none{};
   return e.Variant(tag) ? *e.Variant(tag) : none;
+}
+
+// What the slot of a tag holds (a picture's pixels or a lossy variant's file), to tell whether it
+// was kept or made again; null when not made.
+const void* Held(const TVariantEngine& e, int tag) {
+  return e.Variant(tag) ? static_cast<const void*>(e.Variant(tag)->pBits) : e.VariantLossyFile(tag).bytes.get();
+}
+
+// The whole picture a panel paints of a made variant (a lossy file decoded).
+const TrecPicture& Shown(const TVariantEngine& e, int tag) {
+  const TrecPicture& t = e.TrimmedPicture();
+  return *e.VariantPaintSource(tag, {0, 0, RecPictureWidth(t), RecPictureHeight(t)});
 }
 
 std::vector<std::string> Labels(const TVariantEngine& e) {
@@ -107,7 +119,10 @@ TEST_F(VariantEngine, DefaultPanelsAreMadeWithJpegSizes) {
   }
   EXPECT_EQ(engine.SizeLabel(0), "(未計算)");
   EXPECT_EQ(engine.SizeLabel(4), "(" + GroupThousands(engine.VariantSize(34)) + "Byte)");
-  EXPECT_EQ(RecPictureBitCount(Pic(engine, 34)), 24);
+  // A JPEG variant holds its file, no picture.
+  EXPECT_EQ(engine.Variant(34), nullptr);
+  EXPECT_EQ(engine.VariantLossyFile(34).Size(), engine.VariantSize(34));
+  EXPECT_EQ(RecPictureBitCount(Shown(engine, 34)), 24);
   EXPECT_LE(Pic(engine, 4).pBIHeader->biClrUsed, 16u);
   EXPECT_EQ(GroupThousands(12345), "12,345");
   EXPECT_EQ(GroupThousands(999), "999");
@@ -117,15 +132,26 @@ TEST_F(VariantEngine, DefaultPanelsAreMadeWithJpegSizes) {
 TEST_F(VariantEngine, JpegSizeIsTheEncodedLength) {
   engine.LayoutVariants();
   Load(Gradient(33, 17));
-  TrecPicture decoded{};
-  int32_t size = -1;
+  TVariantSettings settings;
+  settings.form = TVariantForm::Jpeg;
+  settings.jpegQuality = 85;
   bool cancel = false;
-  ASSERT_TRUE(JpegRoundTrip(engine.TrimmedPicture(), 85, false, 0, {}, cancel, decoded, size));
-  EXPECT_EQ(engine.VariantSize(35), size);
-  // The whole block, row padding included, is defined: the variant goes to the clipboard as it is.
-  EXPECT_EQ(0, std::memcmp(decoded.pBits, Pic(engine, 35).pBits, RecPictureImageSize(decoded)));
-  for (int y = 0; y < 17; ++y) EXPECT_EQ(BmpPixelAddress(decoded.pBIHeader, decoded.pBits, 0, y)[99], 0) << y;
-  RecPictureFree(decoded);
+  const TFileBytes bytes = LossyBytes(engine.TrimmedPicture(), settings, 0, {}, cancel);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(engine.VariantSize(35), static_cast<int32_t>(bytes->size()));
+  EXPECT_EQ(*engine.VariantLossyFile(35).bytes, *bytes);
+  // The copy command's block holds the decoded picture, its row padding defined (0).
+  TrecPicture decoded = DecodeLossyPart(TFileFormat::Jpeg, *bytes, {0, 0, 33, 17}, {});
+  TPictureGuard guard(decoded);
+  void* block = engine.VariantClipboardBlock(35);
+  ASSERT_NE(block, nullptr);
+  const auto* header = static_cast<const BITMAPINFOHEADER*>(block);
+  EXPECT_EQ(header->biBitCount, 24);
+  EXPECT_EQ(0, std::memcmp(reinterpret_cast<const uint8_t*>(header) + header->biSize, decoded.pBits,
+                           RecPictureImageSize(decoded)));
+  for (int y = 0; y < 17; ++y)
+    EXPECT_EQ((reinterpret_cast<const uint8_t*>(header) + header->biSize)[size_t(y) * 100 + 99], 0) << y;
+  GlobalFreeV(block);
 }
 
 TEST_F(VariantEngine, OwnColoursAreKeptWhenTheyFit) {
@@ -191,7 +217,7 @@ TEST_F(VariantEngine, JpegOfAMarkedPictureHoldsWhatItsPanelShows) {
   ASSERT_EQ(h, 24);
   std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
   in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-  const TrecPicture& shown = Pic(engine, 34);
+  const TrecPicture& shown = Shown(engine, 34);
   int differing = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -219,7 +245,7 @@ TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
   Load(Gradient(30, 20));
   for (int tag : engine.Panels().tags) EXPECT_GE(engine.VariantSize(tag), 0) << tag;
   const uint8_t* palette = Pic(engine, 4).pBits;
-  const uint8_t* jpeg = Pic(engine, 34).pBits;
+  const void* jpeg = Held(engine, 34);
   const int32_t jpegSize = engine.VariantSize(34);
 
   engine.SetCalcPNGSize(false);
@@ -227,7 +253,7 @@ TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
   EXPECT_EQ(Pic(engine, 4).pBits, palette);
   EXPECT_EQ(engine.SizeLabel(0), "(未計算)");
   EXPECT_EQ(engine.VariantSize(34), jpegSize);
-  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_EQ(Held(engine, 34), jpeg);
 
   engine.ToggleCalcPNGSize();  // on: the missing sizes are measured with interlace
   int32_t size = engine.VariantSize(4);
@@ -250,12 +276,12 @@ TEST_F(VariantEngine, TogglesDiscardExactlyWhatDependsOnThem) {
 TEST_F(VariantEngine, ReductionQualityRemakesOnlyThePaletteVariants) {
   engine.LayoutVariants();
   Load(Gradient(60, 40));
-  const uint8_t* jpeg = Pic(engine, 34).pBits;
+  const void* jpeg = Held(engine, 34);
   const int32_t jpegSize = engine.VariantSize(34);
   const std::set<uint32_t> plain = PaletteOf(Pic(engine, 4));
 
   engine.SetReductionQuality({5, TDitherMode::Classic});
-  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_EQ(Held(engine, 34), jpeg);
   EXPECT_EQ(engine.VariantSize(34), jpegSize);
   ASSERT_NE(Pic(engine, 4).pBits, nullptr);
   EXPECT_NE(PaletteOf(Pic(engine, 4)), plain);
@@ -267,7 +293,7 @@ TEST_F(VariantEngine, ReductionQualityRemakesOnlyThePaletteVariants) {
   std::vector<uint8_t> clamped(Pic(engine, 4).pBits,
                                Pic(engine, 4).pBits + RecPictureImageSize(Pic(engine, 4)));
   engine.SetReductionQuality({5, TDitherMode::Classic});
-  EXPECT_EQ(Pic(engine, 34).pBits, jpeg);
+  EXPECT_EQ(Held(engine, 34), jpeg);
   EXPECT_FALSE(std::equal(clamped.begin(), clamped.end(), Pic(engine, 4).pBits));
 
   engine.ToggleDither();
@@ -314,7 +340,7 @@ TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRunOfOneCore) {
   for (int panel = 0; panel < 8; ++panel) {
     int tag = engine.Panels().tags[panel];
     EXPECT_EQ(engine.PanelButtonsEnabled(panel), panel < 4) << panel;
-    EXPECT_EQ(Pic(engine, tag).pBits != nullptr, panel < 4) << panel;
+    EXPECT_EQ(engine.VariantMade(tag), panel < 4) << panel;
     EXPECT_EQ(engine.SizeLabel(panel), "(未計算)") << panel;
   }
   // One run reporting the variants made before the one being made; none after the cancelled fifth.
@@ -326,7 +352,7 @@ TEST_F(VariantEngine, CancelDuringAJpegVariantStopsTheRunOfOneCore) {
   EXPECT_EQ(host.indices, (std::set<int>{0, 1, 2, 3, 4}));
   // While stopped nothing is made; laying out again clears the stop and finishes.
   engine.GenerateVariants();
-  EXPECT_EQ(Pic(engine, 34).pBits, nullptr);
+  EXPECT_FALSE(engine.VariantMade(34));
   host.cancelPhase.clear();
   engine.LayoutVariants();
   EXPECT_FALSE(engine.Stopped());
@@ -549,7 +575,10 @@ TEST_F(VariantEngine, SizeCommandRebuildsOnlyForAChangedSetting) {
 namespace {
 
 // The whole picture record (header block and pixel rows) as bytes.
-std::string Bytes(const TrecPicture& p) {
+std::string Bytes(const TVariantEngine& e, int tag) {
+  const TPreparedFile& file = e.VariantLossyFile(tag);
+  if (file.bytes) return std::string(file.bytes->begin(), file.bytes->end());
+  const TrecPicture& p = Pic(e, tag);
   if (!p.pBits) return {};
   const size_t header = GlobalSizeV(p.pBIHeader);
   return std::string(reinterpret_cast<const char*>(p.pBIHeader), header) +
@@ -598,7 +627,7 @@ TEST(VariantEngineSideBySide, GivesTheResultsOfOneCore) {
           const TPsnr* q = engine.VariantQuality(tag);
           ASSERT_NE(q, nullptr) << tag;
           all += std::to_string(tag) + ":" + std::to_string(engine.VariantSize(tag)) + ":" +
-                 std::to_string(q->squaredError) + "/" + std::to_string(q->samples) + ":" + Bytes(Pic(engine, tag));
+                 std::to_string(q->squaredError) + "/" + std::to_string(q->samples) + ":" + Bytes(engine, tag);
           EXPECT_GE(engine.VariantSize(tag), 0) << tag;
         }
       }
@@ -662,7 +691,7 @@ TEST(VariantEngineQuality, FiguresAndTexts) {
   engine.TakeLoadedPicture(picture);
   const TrecPicture& trimmed = engine.TrimmedPicture();
   for (int tag : {4, 32}) {
-    const TrecPicture& v = Pic(engine, tag);
+    const TrecPicture& v = Shown(engine, tag);
     const TPsnr want = PicturePsnr(trimmed.pBIHeader, trimmed.pBits, v.pBIHeader, v.pBits, nullptr, 0);
     ASSERT_NE(engine.VariantQuality(tag), nullptr);
     EXPECT_EQ(engine.VariantQuality(tag)->squaredError, want.squaredError) << tag;
@@ -962,7 +991,8 @@ TEST_F(VariantEngine, WebpAndAvifPanelsShowWhatTheirFilesDecodeTo) {
   for (const Case& c : {Case{48, true, "WEBP", 8}, Case{59, true, "WEBP", 8}, Case{68, false, "ftypavif", 4},
                         Case{78, false, "ftypavif", 4}}) {
     SCOPED_TRACE(c.tag);
-    ASSERT_NE(engine.Variant(c.tag), nullptr);
+    ASSERT_TRUE(engine.VariantMade(c.tag));
+    EXPECT_EQ(engine.Variant(c.tag), nullptr);  // the file is the variant
     ASSERT_GT(engine.VariantSize(c.tag), 0);
     ASSERT_NE(engine.VariantQuality(c.tag), nullptr);
     EXPECT_EQ(engine.VariantQuality(c.tag)->Identical(), c.tag == kWebpLosslessTag);
@@ -974,7 +1004,7 @@ TEST_F(VariantEngine, WebpAndAvifPanelsShowWhatTheirFilesDecodeTo) {
     const TNetpbm decoded = DecodeWithTool(file, c.webp);
     ASSERT_EQ(decoded.w, 37);
     ASSERT_EQ(decoded.h, 23);
-    EXPECT_EQ(DifferingPixels(Pic(engine, c.tag), decoded), 0);
+    EXPECT_EQ(DifferingPixels(Shown(engine, c.tag), decoded), 0);
   }
   // The copy is the decoded picture: pasted again, it is the panel's picture.
   void* block = engine.VariantClipboardBlock(68);
@@ -982,7 +1012,7 @@ TEST_F(VariantEngine, WebpAndAvifPanelsShowWhatTheirFilesDecodeTo) {
   TVariantEngine pasted;
   ASSERT_TRUE(pasted.PastePackedDib(block));
   GlobalFreeV(block);
-  const TrecPicture& panel = Pic(engine, 68);
+  const TrecPicture& panel = Shown(engine, 68);
   for (int y = 0; y < 23; ++y)
     EXPECT_EQ(0, std::memcmp(RecPicturePixelAddress(pasted.LoadedPicture(), 0, y), RecPicturePixelAddress(panel, 0, y), 37 * 3))
         << y;
@@ -1018,22 +1048,22 @@ TEST_F(VariantEngine, WebpAndAvifVariantsOutliveTheOtherOptions) {
   engine.SetSelection(SelectionOf({4, 34, 44, 64}));
   engine.LayoutVariants();
   Load(Gradient(30, 20));
-  const uint8_t* webp = Pic(engine, 44).pBits;
-  const uint8_t* avif = Pic(engine, 64).pBits;
+  const void* webp = Held(engine, 44);
+  const void* avif = Held(engine, 64);
   const int32_t webpSize = engine.VariantSize(44), avifSize = engine.VariantSize(64);
   ASSERT_NE(webp, nullptr);
   ASSERT_NE(avif, nullptr);
   engine.ToggleDither();
   engine.ToggleProgressive();
   engine.SetOptimize(true);
-  EXPECT_EQ(Pic(engine, 44).pBits, webp);
-  EXPECT_EQ(Pic(engine, 64).pBits, avif);
+  EXPECT_EQ(Held(engine, 44), webp);
+  EXPECT_EQ(Held(engine, 64), avif);
   EXPECT_EQ(engine.VariantSize(44), webpSize);
   EXPECT_EQ(engine.VariantSize(64), avifSize);
   ASSERT_TRUE(engine.ApplySize(TSizeSetting{5000, 5000, 0, 1, 2}));
-  ASSERT_NE(Pic(engine, 44).pBits, nullptr);
-  EXPECT_EQ(RecPictureWidth(Pic(engine, 44)), 15);
-  EXPECT_EQ(RecPictureWidth(Pic(engine, 64)), 15);
+  ASSERT_TRUE(engine.VariantMade(44));
+  EXPECT_EQ(RecPictureWidth(Shown(engine, 44)), 15);
+  EXPECT_EQ(RecPictureWidth(Shown(engine, 64)), 15);
 }
 
 // With partial transparency kept (KeepAlpha), the sizes are those of the files saved too: palette

@@ -118,7 +118,7 @@ TEST(LossyVariant, StillPartsAreCutFromTheWholePicture) {
     bool cancel = false;
     const TFileBytes bytes = LossyBytes(source, settings, 0, {}, cancel);
     ASSERT_TRUE(bytes);
-    TrecPicture whole = DecodeLossyFile(LossyFormatOf(form), *bytes);
+    TrecPicture whole = DecodeLossyPart(LossyFormatOf(form), *bytes, {0, 0, 40, 30}, {});
     TPictureGuard wholeGuard(whole);
     const TRect part{11, 7, 33, 30};
     TrecPicture cut = DecodeLossyPart(LossyFormatOf(form), *bytes, part, {});

@@ -690,10 +690,10 @@ TEST_F(PikraWindowTest, RangeCommandCancelKeepsTheModelAndOkTrimsAndRemakesTheVa
   const uint8_t* shown = RecPicturePixelAddress(engine.TrimmedPicture(), 6, 5);
   EXPECT_EQ((TColorRef(shown[0]) << 16 | shown[1] << 8 | shown[2]), 0x123456u);
   for (int tag : engine.Panels().tags) {
-    ASSERT_NE(engine.Variant(tag), nullptr) << tag;
-    const TrecPicture& v = *engine.Variant(tag);
-    EXPECT_EQ(RecPictureWidth(v), 20) << tag;
-    EXPECT_EQ(RecPictureHeight(v), 16) << tag;
+    const TrecPicture* v = engine.VariantPaintSource(tag, {0, 0, 20, 16});
+    ASSERT_NE(v, nullptr) << tag;
+    EXPECT_EQ(RecPictureWidth(*v), 20) << tag;
+    EXPECT_EQ(RecPictureHeight(*v), 16) << tag;
   }
   // The 16-colour variant gives the marked pixel the transparent index 0, and no other pixel.
   const TrecPicture& sixteen = *engine.Variant(4);
