@@ -4,10 +4,11 @@
 # panels painted (fresh settings), read from /proc when the window reports every panel painted.
 # The photographs are scikit-image's coffee.png (python3-skimage) scaled by ImageMagick with a little
 # noise to 4000 x 3000 (12 MP) and, with BIG=1, 12000 x 8333 (100 MP), JPEG quality 92; a file given
-# as the first argument is measured instead. Needs a built build/bin/pikra and pikra-cli.
+# as the first argument is measured instead. Needs a built build/bin/pikra and pikra-cli, or BIN=DIR
+# naming another folder holding both (an earlier build, to compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
+bin=${BIN:-$PWD/build/bin}
 work=$(mktemp -d)
 cleanup() {
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
@@ -39,12 +40,12 @@ xvfb=$!
 sleep 1
 
 for picture in "${pictures[@]}"; do
-  cli=$( { /usr/bin/time -f '%M' "$root/build/bin/pikra-cli" variants "$picture" >/dev/null; } 2>&1 | tail -1)
+  cli=$( { /usr/bin/time -f '%M' "$bin/pikra-cli" variants "$picture" >/dev/null; } 2>&1 | tail -1)
   echo "$(basename "$picture"): pikra-cli variants peak ${cli} kB"
   home="$work/home"
   rm -rf "$home" && mkdir -p "$home"
   log="$work/window.log"
-  HOME="$home" DISPLAY="$display" PIKRA_TIMING=1 QT_QPA_PLATFORM=xcb "$root/build/bin/pikra" "$picture" 2>"$log" &
+  HOME="$home" DISPLAY="$display" PIKRA_TIMING=1 QT_QPA_PLATFORM=xcb "$bin/pikra" "$picture" 2>"$log" &
   pid=$!
   for _ in $(seq 600); do
     grep -q "panels painted" "$log" 2>/dev/null && break

@@ -162,7 +162,7 @@ TPsnr TPictureDocument::LossyQuality(TFileFormat format, const std::vector<uint8
   const TrecPicture& source = range_.TrimmedPicture;
   const uint8_t* mask = range_.HasTrans ? TrimMaskTopLeft(range_) : nullptr;
   TPsnrRows figure(source.pBIHeader, source.pBits, mask, static_cast<ptrdiff_t>(RecPictureStride(range_.Mask)));
-  TMemoryStream stream(bytes);
+  TByteView stream(bytes);
   const TRect whole{0, 0, RecPictureWidth(source), RecPictureHeight(source)};
   OutputFormatOf(format).decodePart(stream, whole, [&](int y, const uint8_t* bgr, int width) {
     figure.AddRow(y, bgr, width);

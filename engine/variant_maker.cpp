@@ -102,7 +102,7 @@ TrecPicture DecodeLossyPart(TFileFormat format, const std::vector<uint8_t>& byte
   const int width = part.Right - part.Left;
   const size_t stride = RecPictureStride(picture);
   int rows = 0;
-  TMemoryStream stream(bytes);
+  TByteView stream(bytes);
   bool cancel = false;
   OutputFormatOf(format).decodePart(stream, part, [&](int y, const uint8_t* bgr, int count) {
     if (count != width) RaisePartOutside();

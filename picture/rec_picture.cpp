@@ -64,8 +64,11 @@ void WriteHeaderFields(BITMAPINFOHEADER& h, int width, int height, int depth) {
 
 }  // namespace
 
-void RecPictureCreate(TrecPicture& rec, const TPoint& origin, int iWidth, int iHeight, int iBitCount,
-                      bool bSection) {
+namespace {
+
+// RecPictureCreate with the pixel block's allocation flags.
+void CreatePicture(TrecPicture& rec, const TPoint& origin, int iWidth, int iHeight, int iBitCount, bool bSection,
+                   unsigned pixelFlags) {
   if (iWidth <= 0) throw EUserError("RecPictureCreate(): (iWidth  <= 0)");
   if (iHeight <= 0) throw EUserError("RecPictureCreate(): (iHeight <= 0)");
   size_t n = BmpHeaderSizeForDepth(iBitCount);
@@ -100,9 +103,21 @@ void RecPictureCreate(TrecPicture& rec, const TPoint& origin, int iWidth, int iH
     rec.pBits = rec.hBitmap->bits;
   } else {
     rec.hBitmap = nullptr;
-    rec.pBits = static_cast<uint8_t*>(GlobalAllocV(GMEM_FIXED, image));
+    rec.pBits = static_cast<uint8_t*>(GlobalAllocV(pixelFlags, image));
   }
   rec.ptOrigin = origin;
+}
+
+}  // namespace
+
+void RecPictureCreate(TrecPicture& rec, const TPoint& origin, int iWidth, int iHeight, int iBitCount,
+                      bool bSection) {
+  CreatePicture(rec, origin, iWidth, iHeight, iBitCount, bSection, GMEM_FIXED);
+}
+
+void RecPictureCreateZeroed(TrecPicture& rec, const TPoint& origin, int iWidth, int iHeight, int iBitCount) {
+  RecPictureFree(rec);
+  CreatePicture(rec, origin, iWidth, iHeight, iBitCount, false, GPTR);
 }
 
 void RecPictureFree(TrecPicture& rec) {

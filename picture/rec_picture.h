@@ -42,6 +42,9 @@ inline bool RecPictureIsEmpty(const TrecPicture& rec) { return rec.pBIHeader == 
 
 void RecPictureCreate(TrecPicture& rec, const TPoint& origin, int iWidth, int iHeight, int iBitCount,
                       bool bSection);
+// A new picture (the old one freed, no section) whose pixels are all 0 in a fresh zeroed block: a
+// large one costs memory only where it is written (a mask nothing marks costs next to nothing).
+void RecPictureCreateZeroed(TrecPicture& rec, const TPoint& origin, int iWidth, int iHeight, int iBitCount);
 void RecPictureFree(TrecPicture& rec);
 void RecPictureCopy(TrecPicture& dst, const TrecPicture& src, bool bSection);
 void RecPictureMakeSection(TrecPicture& rec);

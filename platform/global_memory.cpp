@@ -1,5 +1,7 @@
 #include "platform/global_memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,8 +11,11 @@
 namespace {
 
 // Each block is preceded by a 16-byte prefix holding its size and a tag, keeping the data
-// 16-byte aligned.
+// 16-byte aligned. Zeroed blocks of a megabyte or more are mapped from the system (their own tag):
+// their pages take memory only once written, and go back to the system when the block is freed.
 constexpr uint64_t kTag = 0x50494B5241424C4BULL;
+constexpr uint64_t kMappedTag = 0x50494B52414D4150ULL;
+constexpr size_t kMappedBlock = size_t{1} << 20;
 struct alignas(16) Prefix {
   uint64_t size;
   uint64_t tag;
@@ -26,23 +31,35 @@ void RaiseOutOfMemory() { throw EUserError(kOutOfMemoryText); }
 
 void* GlobalAllocV(unsigned flags, size_t size) {
   if (size > kGlobalMaxBlock) RaiseOutOfMemory();
-  void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(Prefix) + size) : std::malloc(sizeof(Prefix) + size);
+  const bool mapped = (flags & GMEM_ZEROINIT) && size >= kMappedBlock;
+  void* raw = nullptr;
+  if (mapped) {
+    raw = mmap(nullptr, sizeof(Prefix) + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) raw = nullptr;
+  } else {
+    raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(Prefix) + size) : std::malloc(sizeof(Prefix) + size);
+  }
   if (!raw) RaiseOutOfMemory();
   auto* prefix = static_cast<Prefix*>(raw);
   prefix->size = size;
-  prefix->tag = kTag;
+  prefix->tag = mapped ? kMappedTag : kTag;
   return prefix + 1;
 }
 
 size_t GlobalSizeV(const void* block) {
   if (!block) return 0;
   const Prefix* prefix = PrefixOf(block);
-  return prefix->tag == kTag ? prefix->size : 0;
+  return prefix->tag == kTag || prefix->tag == kMappedTag ? prefix->size : 0;
 }
 
 void GlobalFreeRaw(void* block) {
   if (!block) return;
   Prefix* prefix = PrefixOf(block);
+  if (prefix->tag == kMappedTag) {
+    prefix->tag = 0;
+    munmap(prefix, sizeof(Prefix) + prefix->size);
+    return;
+  }
   if (prefix->tag != kTag) throw EUserError("GlobalFreeV: GlobalFreeFailed(6)");
   prefix->tag = 0;
   std::free(prefix);

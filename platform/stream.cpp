@@ -88,6 +88,26 @@ void TMemoryStream::SetSize(int64_t size) {
   position_ = std::min(position_, data_.size());
 }
 
+size_t TByteView::Read(void* buffer, size_t count) {
+  const size_t n = position_ < size_ ? std::min(count, size_ - position_) : 0;
+  if (n) std::memcpy(buffer, data_ + position_, n);
+  position_ += n;
+  return n;
+}
+
+size_t TByteView::Write(const void*, size_t) { throw EStreamError("Stream write error"); }
+
+int64_t TByteView::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == TSeekOrigin::Beginning ? 0
+                       : origin == TSeekOrigin::Current ? static_cast<int64_t>(position_)
+                                                        : static_cast<int64_t>(size_);
+  if (base + offset < 0) throw EStreamError("Stream seek error");
+  position_ = static_cast<size_t>(base + offset);
+  return base + offset;
+}
+
+void TByteView::SetSize(int64_t) { throw EStreamError("Stream write error"); }
+
 FILE* OpenRegularFile(const std::string& name) {
   // Non-blocking, so that opening a FIFO returns at once; then only a regular file is kept.
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -69,6 +69,22 @@ class TMemoryStream : public TStream {
   size_t position_ = 0;
 };
 
+// Reads bytes that someone else keeps, without a copy (a kept file decoded again); writing raises
+// "Stream write error". The bytes must outlive the stream and stay unchanged.
+class TByteView : public TStream {
+ public:
+  explicit TByteView(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
 // Opens a regular file for reading; a FIFO or device is refused without waiting on it. nullptr with
 // errno set: EISDIR for a folder, EINVAL for any other file that is not a regular one.
 FILE* OpenRegularFile(const std::string& name);

@@ -82,8 +82,7 @@ void RangeTakePicture(TrecPicture& dst, TrecPicture& src) {
 
 void ResetRangeModel(TRangeModel& model) {
   const TrecPicture& work = model.WorkPicture;
-  RecPictureCreate(model.Mask, {0, 0}, RecPictureWidth(work), RecPictureHeight(work), 8, false);
-  std::memset(model.Mask.pBits, 0, RecPictureImageSize(model.Mask));
+  RecPictureCreateZeroed(model.Mask, {0, 0}, RecPictureWidth(work), RecPictureHeight(work), 8);
   model.HasTrans = false;
   ReleaseTrimmed(model);
   Release(model.View, model.ViewIsWork);

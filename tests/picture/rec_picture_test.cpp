@@ -50,6 +50,33 @@ TEST(RecPictureCreate, SameShapeKeepsPixelsAndMovesOrigin) {
   EXPECT_EQ(rec.ptOrigin, (TPoint{9, 9}));
 }
 
+// A zeroed picture is all 0 whatever the old picture of the record held, small or large (a large
+// block is mapped from the system): written, copied, replaced and freed like any other block.
+TEST(RecPictureCreate, ZeroedPicturesStartAtZeroAtEverySize) {
+  for (int width : {5, 3000}) {
+    SCOPED_TRACE(width);
+    TrecPicture rec;
+    TPictureGuard guard(rec);
+    RecPictureCreate(rec, {}, width, 400, 8, false);
+    std::memset(rec.pBits, 0xAB, RecPictureImageSize(rec));
+    RecPictureCreateZeroed(rec, {2, 3}, width, 400, 8);
+    EXPECT_EQ(rec.ptOrigin, (TPoint{2, 3}));
+    EXPECT_EQ(rec.pBIHeader->biBitCount, 8);
+    const size_t size = RecPictureImageSize(rec);
+    EXPECT_EQ(GlobalSizeV(rec.pBits), size);
+    for (size_t i = 0; i < size; ++i) ASSERT_EQ(rec.pBits[i], 0) << i;
+    rec.pBits[size - 1] = 9;
+    uint8_t* copy = SubCopyHandle(rec.pBits);
+    EXPECT_EQ(copy[size - 1], 9);
+    GlobalFreeV(copy);
+    uint8_t* bits = rec.pBits;
+    GlobalReAllocV(rec.pBits, size - 1);
+    EXPECT_EQ(rec.pBits, bits);
+    GlobalReAllocV(rec.pBits, size + 1);
+    EXPECT_EQ(GlobalSizeV(rec.pBits), size + 1);
+  }
+}
+
 TEST(RecPictureCreate, RejectsBadSizes) {
   TrecPicture rec;
   try {

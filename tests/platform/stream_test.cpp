@@ -48,6 +48,26 @@ TEST(MemoryStream, ShortReadRaisesReadError) {
   }
 }
 
+// A view reads, seeks and ends like a memory stream over the same bytes, and refuses writing.
+TEST(ByteView, ReadsTheBytesItIsGivenAndRefusesWriting) {
+  const std::vector<uint8_t> bytes{'a', 'b', 'c', 'd', 'e'};
+  TByteView v(bytes);
+  EXPECT_EQ(v.Size(), 5);
+  v.SetPosition(3);
+  char buf[4];
+  EXPECT_EQ(v.Read(buf, 4), 2u);
+  EXPECT_EQ(std::string(buf, 2), "de");
+  EXPECT_EQ(v.Read(buf, 1), 0u);
+  v.Seek(-4, TSeekOrigin::End);
+  v.ReadBuffer(buf, 2);
+  EXPECT_EQ(std::string(buf, 2), "bc");
+  EXPECT_THROW(v.ReadBuffer(buf, 4), EStreamError);
+  EXPECT_THROW(v.Seek(-6, TSeekOrigin::End), EStreamError);
+  EXPECT_THROW(v.WriteBuffer("x", 1), EStreamError);
+  EXPECT_THROW(v.SetSize(0), EStreamError);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e'}));
+}
+
 TEST(AtomicFileStream, ReplacesTheFileOnlyOnCommit) {
   std::string path = TempPath("stream_test.bin");
   { std::ofstream(path) << "old"; }
