@@ -154,6 +154,42 @@ TEST_F(VariantEngine, JpegSizeIsTheEncodedLength) {
   GlobalFreeV(block);
 }
 
+// What a panel paints: a palette variant's own picture, the trimmed picture itself for full colour,
+// and for JPEG a part decoded around the part asked for, holding the file's pixels there, which
+// serves the paints within it.
+TEST_F(VariantEngine, PanelsPaintFromTheirOneHeldForm) {
+  engine.SetSelection(TVariantSelection::FromString("000100000000000000001000000001"));  // 16 colours, 16M, JPEG 70 %
+  engine.LayoutVariants();
+  Load(Gradient(400, 300));
+  EXPECT_EQ(engine.VariantPaintSource(4, {0, 0, 1, 1}), engine.Variant(4));
+  EXPECT_EQ(engine.Variant(9), &engine.TrimmedPicture());
+  EXPECT_EQ(engine.VariantPaintSource(9, {0, 0, 1, 1}), &engine.TrimmedPicture());
+  const TFileBytes bytes = engine.VariantLossyFile(32).bytes;
+  ASSERT_TRUE(bytes);
+  TrecPicture whole = DecodeLossyPart(TFileFormat::Jpeg, *bytes, {0, 0, 400, 300}, {});
+  TPictureGuard guard(whole);
+  const TRect part{150, 120, 250, 170};
+  const TrecPicture* painted = engine.VariantPaintSource(32, part);
+  ASSERT_NE(painted, nullptr);
+  EXPECT_LT(RecPictureWidth(*painted) * RecPictureHeight(*painted), 400 * 300);
+  for (int y = part.Top; y < part.Bottom; ++y)
+    ASSERT_EQ(0, std::memcmp(RecPicturePixelAddress(*painted, part.Left, y), RecPicturePixelAddress(whole, part.Left, y),
+                             size_t(3) * size_t(part.Right - part.Left)))
+        << y;
+  const uint8_t* kept = painted->pBits;
+  EXPECT_EQ(engine.VariantPaintSource(32, {160, 125, 240, 165})->pBits, kept);
+  const TrecPicture* corner = engine.VariantPaintSource(32, {350, 260, 400, 300});
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(0, std::memcmp(RecPicturePixelAddress(*corner, 399, 299), RecPicturePixelAddress(whole, 399, 299), 3));
+  // Taken off the panels and back: kept, not made again, and painted as before.
+  engine.ToggleVariant(32);
+  EXPECT_TRUE(engine.VariantMade(32));
+  engine.ToggleVariant(32);
+  EXPECT_EQ(engine.VariantLossyFile(32).bytes, bytes);
+  EXPECT_EQ(0, std::memcmp(RecPicturePixelAddress(*engine.VariantPaintSource(32, part), 200, 150),
+                           RecPicturePixelAddress(whole, 200, 150), 3));
+}
+
 TEST_F(VariantEngine, OwnColoursAreKeptWhenTheyFit) {
   engine.SetSelection(TVariantSelection::FromString("00110"));  // 8 and 16 colours
   engine.LayoutVariants();
