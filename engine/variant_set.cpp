@@ -84,8 +84,10 @@ const TrecPicture* TVariantSet::PaintSource(int tag, const TRect& part) const {
   const TRect wanted = ClipPart(part, width, height);
   if (wanted.Left >= wanted.Right || !Holds(slot.painted, trimmed.ptOrigin, wanted)) {
     RecPictureFree(slot.painted);
-    if (wanted.Left < wanted.Right)
-      slot.painted = DecodeLossyPart(file.format, *file.bytes, Widened(wanted, width, height), trimmed.ptOrigin);
+    // A format decoded whole for any part is kept whole while its panel is shown.
+    const TRect region = OutputFormatOf(file.format).partialDecode ? Widened(wanted, width, height)
+                                                                   : TRect{0, 0, width, height};
+    if (wanted.Left < wanted.Right) slot.painted = DecodeLossyPart(file.format, *file.bytes, region, trimmed.ptOrigin);
   }
   return slot.painted.pBits ? &slot.painted : nullptr;
 }

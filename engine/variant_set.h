@@ -4,7 +4,8 @@
 // as its picture (owned here), the full-colour variant as the document's trimmed picture itself,
 // and a lossy variant (JPEG, WebP, AVIF) as its file's bytes only, whose figure is summed while they
 // are decoded once; what is painted of it is decoded from the bytes part by part (the part last
-// painted kept while its panel is shown), and a caller that reads it whole gets it decoded.
+// painted kept while its panel is shown; WebP and AVIF, which decode only whole, whole), and a
+// caller that reads it whole gets it decoded.
 //   a new picture or size, a range accepted: every slot (kAllSlots);
 //   the diffusion: the colour slots 0..19 (kColourSlots); progressive and the optimisation: the
 //   JPEG slots 20..39 (kJpegSlots; the WebP and AVIF slots 40..79 depend on neither); the patterns
@@ -80,9 +81,9 @@ class TVariantSet {
   const TrecPicture* WholePicture(int tag, TrecPicture& decoded) const;
   // A picture holding at least the part (right and bottom exclusive, in trimmed-picture pixels,
   // top-left 0, 0) of a made variant at the trimmed picture's outer coordinates: the variant
-  // itself, or for a lossy variant a part around it decoded from its file, kept for the next paints
-  // until a part beyond it is asked for, the slot is discarded or DropPainted. nullptr when not
-  // made. Decoder errors raise.
+  // itself, or for a lossy variant a part around it decoded from its file (the whole picture for a
+  // format that decodes whole anyway: WebP, AVIF), kept for the next paints until a part beyond it
+  // is asked for, the slot is discarded or DropPainted. nullptr when not made. Decoder errors raise.
   const TrecPicture* PaintSource(int tag, const TRect& part) const;
   // The decoded parts of the slots not among the tags (the panels shown) go.
   void DropPainted(const std::vector<int>& shown);

@@ -131,12 +131,12 @@ void DecodeStillPart(TStream& stream, const TRect& part, const TPictureRowSink& 
 }
 
 constexpr TOutputFormat kFormats[] = {
-    {TFileFormat::Jpeg, "jpg", {".jpg", ".jpeg", nullptr}, 0, true, true, EncodeJpeg, DecodeJpegPart},
-    {TFileFormat::Png, "png", {".png", nullptr, nullptr}, 1, false, true, EncodePng, nullptr},
-    {TFileFormat::Bmp, "bmp", {".bmp", nullptr, nullptr}, 2, false, true, EncodeBmp, nullptr},
-    {TFileFormat::Gif, "gif", {".gif", nullptr, nullptr}, 3, false, false, EncodeGif, nullptr},
-    {TFileFormat::Webp, "webp", {".webp", nullptr, nullptr}, 4, true, true, EncodeWebp, DecodeStillPart<WebPLoadFromStream>},
-    {TFileFormat::Avif, "avif", {".avif", nullptr, nullptr}, 5, true, true, EncodeAvif, DecodeStillPart<AvifLoadFromStream>},
+    {TFileFormat::Jpeg, "jpg", {".jpg", ".jpeg", nullptr}, 0, true, true, EncodeJpeg, DecodeJpegPart, true},
+    {TFileFormat::Png, "png", {".png", nullptr, nullptr}, 1, false, true, EncodePng, nullptr, false},
+    {TFileFormat::Bmp, "bmp", {".bmp", nullptr, nullptr}, 2, false, true, EncodeBmp, nullptr, false},
+    {TFileFormat::Gif, "gif", {".gif", nullptr, nullptr}, 3, false, false, EncodeGif, nullptr, false},
+    {TFileFormat::Webp, "webp", {".webp", nullptr, nullptr}, 4, true, true, EncodeWebp, DecodeStillPart<WebPLoadFromStream>, false},
+    {TFileFormat::Avif, "avif", {".avif", nullptr, nullptr}, 5, true, true, EncodeAvif, DecodeStillPart<AvifLoadFromStream>, false},
 };
 
 std::string Lower(std::string text) {

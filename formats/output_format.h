@@ -83,6 +83,7 @@ struct TOutputFormat {
   bool takesFullColour;      // a full-colour picture may be written as it is
   TFormatEncoder encode;
   TFormatPartDecoder decodePart;  // lossy formats; nullptr for the others
+  bool partialDecode;             // decodePart reads only what the part needs, not the whole picture
 };
 
 // Every format, in the order the batch stores its kinds (JPEG, PNG, BMP, GIF, WebP, AVIF).

@@ -1041,6 +1041,8 @@ TEST_F(VariantEngine, WebpAndAvifPanelsShowWhatTheirFilesDecodeTo) {
     ASSERT_EQ(decoded.w, 37);
     ASSERT_EQ(decoded.h, 23);
     EXPECT_EQ(DifferingPixels(Shown(engine, c.tag), decoded), 0);
+    // Decoded whole anyway, the picture is kept whole for every part painted.
+    EXPECT_EQ(RecPictureWidth(*engine.VariantPaintSource(c.tag, {3, 4, 5, 6})), 37);
   }
   // The copy is the decoded picture: pasted again, it is the panel's picture.
   void* block = engine.VariantClipboardBlock(68);
