@@ -88,7 +88,6 @@ struct TBox {
   size_t begin, end;
   double error = 0;  // the weighted squared error around the mean, all dimensions
   int axis = 0;      // the dimension of the largest error
-  double threshold = 0;
 };
 
 void Measure(TBox& box, const std::vector<TColourPoint>& points) {
@@ -110,10 +109,41 @@ void Measure(TBox& box, const std::vector<TColourPoint>& points) {
     if (e > largest) {
       largest = e;
       box.axis = d;
-      box.threshold = sum[d] / w;
     }
   }
   if (box.end - box.begin < 2) box.error = 0;
+}
+
+// Orders the box's points along its axis and gives the cut (an index) that leaves the least
+// squared error in the two halves, all dimensions counted.
+size_t BestCut(std::vector<TColourPoint>& points, const TBox& box) {
+  const auto first = points.begin() + ptrdiff_t(box.begin), last = points.begin() + ptrdiff_t(box.end);
+  std::stable_sort(first, last, [&](const TColourPoint& x, const TColourPoint& y) {
+    return Coordinate(x.shown, box.axis) < Coordinate(y.shown, box.axis);
+  });
+  double total[kDimensions + 1] = {};  // weight, then the weighted sums
+  for (auto p = first; p != last; ++p) {
+    total[0] += p->count;
+    for (int d = 0; d < kDimensions; ++d) total[1 + d] += p->count * double(Coordinate(p->shown, d));
+  }
+  // The error of a part is Σ w·x² − (Σ w·x)² / Σ w; Σ w·x² is the same for any cut, so the best cut
+  // has the largest Σ over both parts of (Σ w·x)² / Σ w.
+  double low[kDimensions + 1] = {}, best = -1;
+  size_t cut = box.begin;
+  for (auto p = first; p + 1 != last; ++p) {
+    low[0] += p->count;
+    for (int d = 0; d < kDimensions; ++d) low[1 + d] += p->count * double(Coordinate(p->shown, d));
+    if (Coordinate(p->shown, box.axis) == Coordinate((p + 1)->shown, box.axis)) continue;
+    const double high = total[0] - low[0];
+    double score = 0;
+    for (int d = 1; d <= kDimensions; ++d)
+      score += low[d] * low[d] / low[0] + (total[d] - low[d]) * (total[d] - low[d]) / high;
+    if (score > best) {
+      best = score;
+      cut = box.begin + size_t(p - first) + 1;
+    }
+  }
+  return cut;
 }
 
 // Splits the boxes of largest error until there are `count` of them or none can be split.
@@ -124,10 +154,7 @@ std::vector<TBox> SplitBoxes(std::vector<TColourPoint>& points, std::vector<TBox
                                     [](const TBox& x, const TBox& y) { return x.error < y.error; });
     if (largest->error <= 0) break;
     TBox box = *largest;
-    const auto middle = std::stable_partition(
-        points.begin() + ptrdiff_t(box.begin), points.begin() + ptrdiff_t(box.end),
-        [&](const TColourPoint& p) { return Coordinate(p.shown, box.axis) <= box.threshold; });
-    const size_t cut = size_t(middle - points.begin());
+    const size_t cut = BestCut(points, box);
     if (cut == box.begin || cut == box.end) {  // rounding put everything on one side
       largest->error = 0;
       continue;

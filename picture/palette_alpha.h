@@ -7,7 +7,8 @@
 // and that plus the uncovered part of white), so that an invisible pixel costs nothing and a
 // half-covered one half. Opaque pixels keep entries of opacity 255 and fully transparent ones an
 // entry of opacity 0 in transColour; a picture of no more distinct colours than entries keeps its
-// own. The palette is split from the colours by largest error, then refined by Lloyd iterations;
+// own. The palette is split from the colours by largest error (each box cut where the two halves
+// keep the least error), then refined by Lloyd iterations;
 // diffusion carries the opacity's error beside the colours'. Deterministic: the same source gives
 // the same picture. Progress goes to OnProgress; a cancel gives an empty picture.
 #pragma once
