@@ -26,9 +26,11 @@ TVariantSettings SettingsOfKind(int tag, const TVariantOptions& options, const T
     case TVariantKind::Webp:
     case TVariantKind::WebpLossless:
     case TVariantKind::Avif:
-      // The mask's pixels become the files' alpha.
+      // The marked pixels and the picture's opacity become the files' alpha. Lossless WebP keeps the
+      // default quality 80 as its effort, as convert --lossless does: 100 takes 40 % longer on a
+      // photograph for a few hundred bytes less.
       settings.form = VariantFileFormat(tag) == TFileFormat::Webp ? TVariantForm::Webp : TVariantForm::Avif;
-      settings.jpegQuality = CodecQuality(tag).value_or(100);
+      if (const std::optional<int> quality = CodecQuality(tag)) settings.jpegQuality = *quality;
       settings.lossless = VariantKind(tag) == TVariantKind::WebpLossless;
       settings.reduce.transparency = TrimmedTransparency(document.Range());
       return settings;

@@ -437,6 +437,18 @@ TEST_F(CliEngine, WebpAndAvifVariantsByTagsWordsAndAsBatchConditions) {
     EXPECT_EQ(bytes.substr(c.at, std::strlen(c.brand)), c.brand) << c.file;
   }
   EXPECT_NE(r.out.find("\"psnr\":\"lossless\""), std::string::npos) << r.out;  // lossless WebP
+  // The panels' files of a photograph are those convert writes with the same quality (lossless WebP
+  // with convert's effort).
+  const std::string photo = std::string(PIKRA_TESTDATA_DIR) + "/photos/chelsea-crop.png";
+  ASSERT_EQ(Run({"variants", photo, "--tags", "webp80,webp-lossless,avif50", "--save-dir", dir_.Path() + "/photo"}).code, 0);
+  for (const auto& [file, options] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"chelsea-crop_WebPロスレス.webp", {"--lossless"}}, {"chelsea-crop_WebP80%.webp", {"--quality", "80"}},
+           {"chelsea-crop_AVIF50%.avif", {"--quality", "50"}}}) {
+    std::vector<std::string> args = {"convert", photo, dir_.Path() + "/converted" + fs::path(file).extension().string()};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(Run(args).code, 0) << file;
+    EXPECT_EQ(Bytes(args[2]), Bytes(dir_.Path() + "/photo/" + file)) << file;
+  }
   // The same panels by their numbers, with their English labels.
   r = RunCli({"variants", in, "--tags", "54,59,68"}, config_.Path(), "", "C");
   ASSERT_EQ(r.code, 0) << r.err;
