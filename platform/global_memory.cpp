@@ -16,6 +16,19 @@ namespace {
 constexpr uint64_t kTag = 0x50494B5241424C4BULL;
 constexpr uint64_t kMappedTag = 0x50494B52414D4150ULL;
 constexpr size_t kMappedBlock = size_t{1} << 20;
+// Under AddressSanitizer every block comes from the allocator, so that reads and writes past the
+// end of the large picture blocks are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapZeroedBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapZeroedBlocks = false;
+#else
+constexpr bool kMapZeroedBlocks = true;
+#endif
+#else
+constexpr bool kMapZeroedBlocks = true;
+#endif
 struct alignas(16) Prefix {
   uint64_t size;
   uint64_t tag;
@@ -31,7 +44,7 @@ void RaiseOutOfMemory() { throw EUserError(kOutOfMemoryText); }
 
 void* GlobalAllocV(unsigned flags, size_t size) {
   if (size > kGlobalMaxBlock) RaiseOutOfMemory();
-  const bool mapped = (flags & GMEM_ZEROINIT) && size >= kMappedBlock;
+  const bool mapped = kMapZeroedBlocks && (flags & GMEM_ZEROINIT) && size >= kMappedBlock;
   void* raw = nullptr;
   if (mapped) {
     raw = mmap(nullptr, sizeof(Prefix) + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
