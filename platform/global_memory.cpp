@@ -1,5 +1,6 @@
 #include "platform/global_memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -41,6 +42,8 @@ Prefix* PrefixOf(const void* block) {
 }  // namespace
 
 void RaiseOutOfMemory() { throw EUserError(kOutOfMemoryText); }
+
+void MapLargeBlocks() { mallopt(M_MMAP_THRESHOLD, int(kMappedBlock)); }
 
 void* GlobalAllocV(unsigned flags, size_t size) {
   if (size > kGlobalMaxBlock) RaiseOutOfMemory();

@@ -17,6 +17,12 @@ constexpr unsigned GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 // Largest block we hand out; larger requests fail like an exhausted heap.
 constexpr size_t kGlobalMaxBlock = size_t(1) << 40;
 
+// Makes every allocation of a megabyte or more a mapping of its own that goes back to the system when
+// freed. The allocator otherwise raises that bound to the size of each large block freed, and then
+// serves the next pictures from its heaps, where what earlier runs freed leaves gaps: the program's
+// memory grows a little with every run. Called once at the start of each program.
+void MapLargeBlocks();
+
 void* GlobalAllocV(unsigned flags, size_t size);
 // Size the block was allocated with; 0 for null or a block not made here.
 size_t GlobalSizeV(const void* block);
