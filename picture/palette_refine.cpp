@@ -77,19 +77,27 @@ inline int32_t DistanceSq(const RGBQUAD& a, const RGBQUAD& q) {
 class TNeighbourSearch {
  public:
   TNeighbourSearch(const RGBQUAD* palette, int count) : palette_(palette), count_(count) {
-    std::vector<std::pair<int32_t, int>> others;
+    // Each other entry as one key, its distance above its index (a distance is below 2^18), so
+    // that ordering the keys orders by distance, then index; the distances are symmetric.
+    const size_t n = size_t(count_);
+    std::vector<uint32_t> distances(n * n);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n; ++j)
+        distances[i * n + j] = distances[j * n + i] = uint32_t(DistanceSq(palette_[i], palette_[j]));
+    uint32_t others[256];
     for (int i = 0; i < count_; ++i) {
-      others.clear();
+      int size = 0;
       for (int j = 0; j < count_; ++j)
-        if (j != i) others.push_back({DistanceSq(palette_[i], palette_[j]), j});
-      const int listed = std::min(int(others.size()), kNeighbours);
-      std::partial_sort(others.begin(), others.begin() + listed, others.end());
+        if (j != i) others[size++] = distances[size_t(i) * n + size_t(j)] << 8 | uint32_t(j);
+      const int listed = std::min(size, kNeighbours);
+      std::nth_element(others, others + listed, others + size);
+      std::sort(others, others + listed);
       TList& list = lists_[i];
       list.size = listed;
       list.complete = listed == count_ - 1;
       for (int k = 0; k < listed; ++k) {
-        list.distance[k] = others[size_t(k)].first;
-        list.entry[k] = uint8_t(others[size_t(k)].second);
+        list.distance[k] = int32_t(others[k] >> 8);
+        list.entry[k] = uint8_t(others[k]);
       }
     }
   }
