@@ -5,26 +5,16 @@
 
 # The Maintainer field ("Name <address>") and the changelog's signature: the build setting, else the
 # maker's mail address of the about box. A package is only made when one of them is given (make
-# package refuses otherwise), so that no made-up address reaches a user; the test suite packs its
-# own build under a test maintainer of the reserved example domain.
+# package refuses otherwise, and so does the changelog's script), so that no made-up address
+# reaches a user; the changelog is written while CPack stages the package, so a plain install has
+# none, and the package test packs its build under a maintainer of its own (cpack -D).
 set(PIKRA_PACKAGE_MAINTAINER "" CACHE STRING "Maintainer field of the Debian package (Name <address>)")
 set(pikra_maintainer "${PIKRA_PACKAGE_MAINTAINER}")
 if(NOT pikra_maintainer AND PIKRA_MAKER_MAIL)
   set(pikra_maintainer "The Pikra authors <${PIKRA_MAKER_MAIL}>")
-elseif(NOT pikra_maintainer AND PIKRA_TESTS)
-  set(pikra_maintainer "Pikra test build <pikra-test@example.org>")
 endif()
-
-find_program(PIKRA_GZIP gzip REQUIRED)
-set(pikra_changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
-set(PIKRA_PACKAGE_MAINTAINER_LINE "${pikra_maintainer}")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/package/changelog.txt @ONLY)
-add_custom_command(OUTPUT ${pikra_changelog}
-                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package/changelog.txt ${CMAKE_BINARY_DIR}/package/changelog
-                   COMMAND ${PIKRA_GZIP} -9nf ${CMAKE_BINARY_DIR}/package/changelog
-                   DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.txt VERBATIM)
-add_custom_target(pikra_changelog ALL DEPENDS ${pikra_changelog})
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${pikra_changelog} DESTINATION share/doc/pikra)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION share/doc/pikra)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog.cmake)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -18,9 +18,11 @@ for f in bin/pikra bin/pikra-cli lib/pikra/pikra-scan lib/pikra/spi/gif.spi lib/
          lib/pikra/spi/webp.spi lib/pikra/spi/avif.spi \
          share/applications/pikra.desktop $metainfo share/icons/hicolor/scalable/apps/pikra.svg \
          share/man/man1/pikra.1.gz share/man/man1/pikra-cli.1.gz share/pikra/help/menu.html \
-         share/pikra/help/f0001.html share/doc/pikra/copyright share/doc/pikra/changelog.gz; do
+         share/pikra/help/f0001.html share/doc/pikra/copyright; do
   expect "$f"
 done
+# The changelog, signed by a maintainer, belongs to the Debian package alone.
+[ -e "$prefix/share/doc/pikra/changelog.gz" ] && { echo "a plain install carries the package's changelog"; status=1; }
 for size in 16 24 32 48 64 128 256; do expect "share/icons/hicolor/${size}x${size}/apps/pikra.png"; done
 [ -x "$prefix/bin/pikra-cli" ] && "$prefix/bin/pikra-cli" formats | grep -q 'gif' \
   || { echo "installed pikra-cli does not list the shipped plug-ins"; status=1; }

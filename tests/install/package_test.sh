@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
+cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=Pikra test build <pikra-test@example.org>" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log"; echo "package: 0 passed, 1 failed"; exit 1; }
 deb=$(ls "$work"/out/pikra_*.deb)
 
@@ -41,6 +41,9 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 [ "$(gzip -dc "$root/usr/share/doc/pikra/changelog.gz" | head -1)" = "pikra ($version) unstable; urgency=medium" ] \
   || fail "the changelog's newest entry is not version $version"
+gzip -dc "$root/usr/share/doc/pikra/changelog.gz" | grep -q '^ -- Pikra test build <pikra-test@example.org>  ' \
+  || fail "the changelog is not signed by the package's maintainer"
+[ "$(field Maintainer)" = "Pikra test build <pikra-test@example.org>" ] || fail "Maintainer is $(field Maintainer)"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
 cli=$root/usr/bin/pikra-cli
 "$cli" formats >"$work/formats" 2>&1 || fail "unpacked pikra-cli formats failed: $(cat "$work/formats")"
