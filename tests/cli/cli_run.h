@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ inline std::string ReadAll(FILE* f) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
   return text;
+}
+
+// The standard output of a shell command (an independent decoder, say); nullopt when it fails.
+inline std::optional<std::string> Shell(const std::string& command) {
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out = ReadAll(pipe);
+  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
 }
 
 // Runs a shell command line that starts pikra-cli (stdin: the part before it, e.g. "cat f |"; after

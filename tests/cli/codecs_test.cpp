@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 const std::string kPhoto = std::string(PIKRA_TESTDATA_DIR) + "/photos/chelsea-crop.png";
 
-std::optional<std::string> Shell(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out = ReadAll(pipe);
-  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
 std::string Q(const std::string& s) { return ShellQuote(s); }
 
 class CliCodecs : public ::testing::Test {

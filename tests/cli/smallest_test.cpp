@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string kPhoto = std::string(PIKRA_TESTDATA_DIR) + "/photos/chelsea-crop.png";
 
-// The standard output of a shell command; nullopt when it fails.
-std::optional<std::string> Shell(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out = ReadAll(pipe);
-  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
 // The samples of a binary PPM (P6, maxval 255).
 std::optional<std::vector<uint8_t>> PpmSamples(const std::string& ppm) {
   std::istringstream in(ppm);
