@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture/colour_set.h"
 #include "picture/diffusion_limit.h"
 #include "picture/error_diffusion.h"
 #include "picture/nearest_colour.h"
@@ -155,6 +156,16 @@ bool MapPixels(const TMapping& m, MakeLookup&& makeLookup) {
   return true;
 }
 
+// After refinement without diffusion: every pixel's colour is in the refined list, whose nearest
+// entries the refinement has found.
+struct TListedColours {
+  const TColourSet* set;
+  const uint8_t* entries;
+  int Index(int red, int green, int blue) const {
+    return entries[set->Position(uint8_t(red), uint8_t(green), uint8_t(blue))];
+  }
+};
+
 // The tree's lookup answers from a table it never changes, so every thread shares one.
 struct TSharedTree {
   const TPaletteTreeLookup* lookup;
@@ -193,6 +204,8 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
 
   // Palette: the picture's own colours when they fit, otherwise the box split.
   TPaletteTree tree;
+  std::shared_ptr<const TColourSet> listed;  // the refined colours and their entries, when known
+  std::vector<uint8_t> listedEntries;
   int pictureColors = 0;
   const int allowance = bTrans ? nColors - 1 : nColors;
   if (pFixedColors && nFixedColors <= allowance) {
@@ -215,8 +228,12 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
     if (cancel) return;
     if (refine && pictureColors > 0) {
       const auto colours = levels.Colours();
+      if (!bDither) {
+        listed = levels.ColourSet();
+        listedEntries.resize(colours->size());
+      }
       if (!RefinePalette(colours->data(), colours->size(), palette, pictureColors, quality.refineIterations,
-                         iProgressIndex, OnProgress))
+                         iProgressIndex, OnProgress, 0, listed ? listedEntries.data() : nullptr))
         return;
       bNearest = true;  // the tree no longer matches the moved entries
     }
@@ -237,7 +254,9 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
                    iProgressIndex, OnProgress};
   bool done;
   // Without any opaque pixel there is no tree; no pixel asks for an entry then.
-  if (bNearest || pictureColors == 0) {
+  if (listed) {
+    done = MapPixels(m, [&] { return std::make_unique<TListedColours>(TListedColours{listed.get(), listedEntries.data()}); });
+  } else if (bNearest || pictureColors == 0) {
     done = MapPixels(m, [&] { return std::make_unique<TNearestPalette>(palette, pictureColors); });
   } else {
     const TPaletteTreeLookup lookup(tree);

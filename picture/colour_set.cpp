@@ -16,9 +16,10 @@ struct TInterleave {
 };
 constexpr TInterleave kInterleave;
 
-inline uint32_t Key(const uint8_t* p) {
-  return kInterleave.spread[p[2]] << 2 | kInterleave.spread[p[1]] << 1 | kInterleave.spread[p[0]];
+inline uint32_t Key(uint8_t red, uint8_t green, uint8_t blue) {
+  return kInterleave.spread[red] << 2 | kInterleave.spread[green] << 1 | kInterleave.spread[blue];
 }
+inline uint32_t Key(const uint8_t* p) { return Key(p[2], p[1], p[0]); }
 
 void ColourOfKey(uint32_t k, TWeightedColour& e) {
   uint8_t r = 0, g = 0, b = 0;
@@ -118,4 +119,10 @@ void TColourSet::List(const BITMAPINFOHEADER* header, const uint8_t* bits, const
     for (uint64_t bitsLeft = words[w]; bitsLeft; bitsLeft &= bitsLeft - 1)
       ColourOfKey(uint32_t(w * 64 + size_t(std::countr_zero(bitsLeft))), *next++);
   Count(words, Ranks(), header, bits, pMask, iMaskStride, out);
+}
+
+size_t TColourSet::Position(uint8_t red, uint8_t green, uint8_t blue) const {
+  const uint32_t k = Key(red, green, blue);
+  const uint64_t below = Words()[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
+  return Ranks()[k >> 6] + size_t(std::popcount(below));
 }

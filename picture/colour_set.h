@@ -76,6 +76,9 @@ class TColourSet {
   // After Mark with the same arguments: writes the distinct colours with their pixel counts to out.
   void List(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask, ptrdiff_t iMaskStride,
             TWeightedColour* out) const;
+  // After Mark: the place in List's output of a colour the picture has (any other colour gives a
+  // meaningless place).
+  size_t Position(uint8_t red, uint8_t green, uint8_t blue) const;
 
  private:
   uint64_t* Words() const { return block_.as<uint64_t>(); }

@@ -317,15 +317,16 @@ TPaletteSplits::~TPaletteSplits() = default;
 void TPaletteSplits::Gather() {
   const size_t pixels = size_t(header_->biWidth) * size_t(header_->biHeight);
   if (UseColourSet(pixels)) {
-    TColourSet set;
-    const size_t distinct = set.Mark(header_, bits_, mask_, maskStride_);
+    auto set = std::make_shared<TColourSet>();
+    const size_t distinct = set->Mark(header_, bits_, mask_, maskStride_);
     if (UseColourList(pixels, distinct)) {
       auto list = std::make_unique<TGlobalBlock>(distinct * sizeof(TWeightedColour) + 4);
       TWeightedColour* colours = list->as<TWeightedColour>();
-      set.List(header_, bits_, mask_, maskStride_, colours);
+      set->List(header_, bits_, mask_, maskStride_, colours);
       if (keepColours_) {
         std::lock_guard<std::mutex> lock(coloursMutex_);
         colours_ = std::make_shared<const TColourList>(colours, colours + distinct);
+        colourSet_ = std::move(set);
       }
       items_ = MakeItems<TWeightedColour>(cpType_, std::move(list), distinct, boxes_[1]);
       return;
@@ -416,12 +417,19 @@ std::shared_ptr<const TPaletteSplits::TColourList> TPaletteSplits::Colours() {
   if (keepColours_) BuildTo(0);  // the split's gathering makes the list when it makes one
   std::lock_guard<std::mutex> lock(coloursMutex_);
   if (!colours_) {
-    TColourSet set;
-    auto list = std::make_shared<TColourList>(set.Mark(header_, bits_, mask_, maskStride_));
-    set.List(header_, bits_, mask_, maskStride_, list->data());
+    auto set = std::make_shared<TColourSet>();
+    auto list = std::make_shared<TColourList>(set->Mark(header_, bits_, mask_, maskStride_));
+    set->List(header_, bits_, mask_, maskStride_, list->data());
     colours_ = std::move(list);
+    colourSet_ = std::move(set);
   }
   return colours_;
+}
+
+std::shared_ptr<const TColourSet> TPaletteSplits::ColourSet() {
+  Colours();
+  std::lock_guard<std::mutex> lock(coloursMutex_);
+  return colourSet_;
 }
 
 TPaletteSplits& TPaletteSplitCache::Splits(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,

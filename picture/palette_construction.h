@@ -69,6 +69,9 @@ class TPaletteSplits {
   // split's own list when it was kept, otherwise counted on first call. Thread-safe.
   using TColourList = std::vector<TWeightedColour>;
   std::shared_ptr<const TColourList> Colours();
+  // The set Colours' list was made from (its Position of a pixel's colour is the colour's place in
+  // the list), kept as long as the list. Thread-safe.
+  std::shared_ptr<const TColourSet> ColourSet();
 
   // A box: items [start, end) of the split list, their statistics, and once split, how.
   struct TBox {
@@ -96,6 +99,7 @@ class TPaletteSplits {
 
   std::mutex coloursMutex_;
   std::shared_ptr<const TColourList> colours_;  // set once, under coloursMutex_ or by Gather
+  std::shared_ptr<const TColourSet> colourSet_;  // the set colours_ came from, set with it
   std::mutex mutex_;
   std::condition_variable levelReady_;
   bool building_ = false;

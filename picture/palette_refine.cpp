@@ -28,12 +28,15 @@ constexpr size_t kColoursPerThread = size_t(1) << 16;
 constexpr int kSwapRounds = 4;
 constexpr int kSwapsPerRound = 32;
 constexpr int kSwapFailures = 4;
-constexpr int kSettleIterations = 2;
+constexpr int kSettleIterations = 1;
 constexpr size_t kThoroughSwapWork = 600000;
 constexpr int kSwapIterations = 1;
 constexpr int kCoarseShift = 2;
-// Up to this many colours the swaps are tried on the colours themselves, beyond on coarse cells.
-constexpr size_t kExactSwapColours = size_t(1) << 15;
+// Up to this many colours the iterations and swaps work on the colours themselves, beyond on
+// coarse cells.
+constexpr size_t kExactColours = size_t(1) << 15;
+// Refined on coarse cells, a palette settles on the colours themselves by this many mean steps.
+constexpr int kSettleSteps = 2;
 // Swaps are tried only where their colours outnumber the entries this many times.
 constexpr size_t kSwapColoursPerEntry = 2;
 
@@ -233,6 +236,22 @@ class TRefiner {
 
   // The palette was changed from outside: its totals are no longer known.
   void Forget() { known_ = false; }
+
+  // Writes every colour's nearest entry of the present palette to out (null: nowhere), in the
+  // colours' order.
+  void Entries(uint8_t* out) {
+    Error();  // maps the colours when the totals are not known
+    if (out) std::memcpy(out, entries_.data(), n_);
+  }
+
+  // Entries, then every entry that has colours moves to their mean, which can only lower the
+  // error of that mapping.
+  void SettleOnMapping(uint8_t* out) {
+    Entries(out);
+    for (int i = 0; i < count_; ++i)
+      if (totals_.count[i] > 0) palette_[i] = MeanOf(totals_, i);
+    known_ = false;
+  }
 
   // The squared error of the present palette, its pixels mapped anew when not known.
   uint64_t Error() {
@@ -483,11 +502,16 @@ std::vector<TColour> CoarseColours(const TColour* colours, size_t n) {
 }  // namespace
 
 bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
-                   int iProgressIndex, TProgressCallback callback, unsigned threads) {
+                   int iProgressIndex, TProgressCallback callback, unsigned threads, uint8_t* entries) {
   if (count < 1 || count > 256 || iterations < 1) return true;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   auto partsFor = [threads](size_t listed) { return std::clamp<size_t>(listed / kColoursPerThread, 1, threads); };
-  TRefiner refiner(colours, n, palette, count, partsFor(n));
+  // Few colours are refined as they are, many on their coarse cells and settled on themselves last.
+  const bool merged = n > kExactColours;
+  const std::vector<TColour> coarse = merged ? CoarseColours(colours, n) : std::vector<TColour>{};
+  const TColour* work = merged ? coarse.data() : colours;
+  const size_t workCount = merged ? coarse.size() : n;
+  TRefiner refiner(work, workCount, palette, count, partsFor(workCount));
   bool cancel = false;
   // The iterations before the swaps report up to half the way, those after them the rest.
   auto iterate = [&](int first, int most) {
@@ -499,21 +523,29 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
       if (cancel || !changed) return;
     }
   };
-  // Few colours are swapped on as they are, many on their coarse cells.
-  const bool merged = n > kExactSwapColours;
-  const std::vector<TColour> coarse = count >= 3 && merged ? CoarseColours(colours, n) : std::vector<TColour>{};
-  const TColour* swapColours = merged ? coarse.data() : colours;
-  const size_t swapCount = merged ? coarse.size() : n;
-  const bool swaps = count >= 3 && swapCount >= kSwapColoursPerEntry * size_t(count);
+  auto settle = [&] {
+    if (!merged) {
+      if (entries) refiner.Entries(entries);
+      return;
+    }
+    TRefiner exact(colours, n, palette, count, partsFor(n));
+    for (int step = 1; step < kSettleSteps; ++step) exact.SettleOnMapping(nullptr);
+    exact.SettleOnMapping(entries);
+  };
+  const bool swaps = count >= 3 && workCount >= kSwapColoursPerEntry * size_t(count);
   // Before the swaps one iteration is enough: the swaps and the iterations after them move further.
   iterate(0, swaps ? 1 : iterations);
-  if (cancel || !swaps) return !cancel;
+  if (cancel) return false;
+  if (!swaps) {
+    settle();
+    return true;
+  }
   const uint64_t before = refiner.Error();
   RGBQUAD kept[256];
   std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
   // The swaps' passes are short and many: one thread makes them without waiting for others.
-  TRefiner swapper(swapColours, swapCount, palette, count, 1);
-  const int judging = swapCount * size_t(count) <= kThoroughSwapWork ? kSwapIterations : 0;
+  TRefiner swapper(work, workCount, palette, count, 1);
+  const int judging = workCount * size_t(count) <= kThoroughSwapWork ? kSwapIterations : 0;
   std::vector<bool> spared(256);
   for (int round = 0; round < kSwapRounds; ++round) {
     int made = 0;
@@ -529,7 +561,11 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
   refiner.Forget();
   iterate(50, iterations);
   if (cancel) return false;
-  if (refiner.Error() >= before) std::memcpy(palette, kept, sizeof(RGBQUAD) * size_t(count));
+  if (refiner.Error() >= before) {
+    std::memcpy(palette, kept, sizeof(RGBQUAD) * size_t(count));
+    refiner.Forget();
+  }
+  settle();
   return true;
 }
 

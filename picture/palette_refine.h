@@ -7,13 +7,17 @@
 // re-seeded with the colour of the worst-served pixels (farthest from their entry), so the number
 // of entries stays as it was.
 // Lloyd iterations stop in the nearest local optimum; to leave it, one iteration is followed by
-// swaps tried on the colours (when there are many, merged into cells of 4 × 4 × 4 values): the two
-// entries that cost least to merge become one, and the freed entry splits the entry of the largest
-// error; a swap stays when it lowered the error, judged by an iteration after it where the
-// colours and entries are few, by the error of the colours it moves elsewhere (cheap enough for
-// many swaps, with a few iterations after each round of them). Then the iterations run again on
-// the colours themselves, and the palette of the swaps is kept only when it ends with a lower error
-// than the one before them, so the result is never worse than the first iteration's.
+// swaps: the two entries that cost least to merge become one, and the freed entry splits the entry
+// of the largest error; a swap stays when it lowered the error, judged by an iteration after it
+// where the colours and entries are few, by the error of the colours it moves elsewhere (cheap
+// enough for many swaps, with an iteration after each round of them). Then the iterations run
+// again, and the palette of the swaps is kept only when it ends with a lower error than the one
+// before them, so the result is never worse than the first iteration's.
+// Where the colours are many, all of this works on them merged into cells of 4 × 4 × 4 values
+// (several times fewer), and the palette then settles on the colours themselves by two mean steps:
+// each maps every colour to its nearest entry and moves every entry to the mean of its colours.
+// The mapping of the last step is the one the picture is then written with (the entries moved after
+// it serve its colours at least as well as those it was made with).
 // The work is split over parts of the colours on several threads; the sums are integers, so the
 // result is the same for any number of threads and any order of the colours.
 #pragma once
@@ -36,6 +40,10 @@ bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const ui
                    unsigned threads = 0);
 
 // The same on the distinct opaque colours of the picture with their pixel counts (n of them, in any
-// order), as TPaletteSplits::Colours gives them, so that the colours are counted only once.
+// order), as TPaletteSplits::Colours gives them, so that the colours are counted only once. With
+// entries not null it receives, for every colour in the list's order, the entry the picture's
+// pixels of that colour take without diffusion: the nearest one (the lowest index on ties) of the
+// palette before the last mean step where there was one, otherwise of the final palette.
 bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
-                   int iProgressIndex, TProgressCallback callback, unsigned threads = 0);
+                   int iProgressIndex, TProgressCallback callback, unsigned threads = 0,
+                   uint8_t* entries = nullptr);

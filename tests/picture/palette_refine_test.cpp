@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -235,6 +236,43 @@ TEST(RefinedReduction, TheSplitsColourListGivesThePixelsPalette) {
   std::reverse(colours.begin(), colours.end());
   ASSERT_TRUE(RefinePalette(colours.data(), colours.size(), fromReversed, n, 3, 0, {}));
   EXPECT_EQ(std::memcmp(fromReversed, fromPixels, size_t(n) * sizeof(RGBQUAD)), 0);
+}
+
+// A picture of many colours is refined on coarse cells and settled on its own colours: written
+// without diffusion, every entry is the rounded mean of the pixels written with it (the last mean
+// step), with or without a mask, and the error is below the plain reduction's.
+TEST(RefinedReduction, ManyColoursSettleOnThePixelsWrittenWithEachEntry) {
+  std::mt19937 rng(5);
+  TRefPicture masked = PhotoLikePicture(400, 300, 31);
+  RandomMask(rng, masked, 20);
+  for (const TRefPicture& pic : {PhotoLikePicture(400, 300, 31), masked}) {
+    TEnginePicture e(pic);
+    TColourSet set;
+    ASSERT_GT(set.Mark(e.picture.pBIHeader, e.picture.pBits, e.MaskTopLeft(), e.MaskStride()), size_t(1) << 15);
+    for (int colours : {16, 256}) {
+      TRefOptions opt;
+      opt.nColors = colours;
+      opt.trans = !pic.mask.empty();
+      TRefResult plain, refined;
+      ASSERT_TRUE(EngineReduce(e, pic, opt, plain));
+      ASSERT_TRUE(EngineReduce(e, pic, opt, refined, {}, {5, TDitherMode::Classic}));
+      EXPECT_LT(SquaredError(pic, refined), SquaredError(pic, plain)) << colours << " colours";
+      std::vector<std::array<uint64_t, 4>> sums(256);
+      for (size_t i = 0; i < refined.indices.size(); ++i) {
+        if (!pic.mask.empty() && pic.mask[i]) continue;
+        std::array<uint64_t, 4>& s = sums[refined.indices[i]];
+        for (int c = 0; c < 3; ++c) s[size_t(c)] += pic.bgr[3 * i + size_t(c)];
+        ++s[3];
+      }
+      for (size_t k = 0; k < 256; ++k) {
+        const uint64_t n = sums[k][3];
+        if (n == 0 || (opt.trans && k == 0)) continue;
+        const uint8_t* q = &refined.palette[k].rgbBlue;
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(q[c], (2 * sums[k][size_t(c)] + n) / (2 * n)) << colours << " colours, entry " << k;
+      }
+    }
+  }
 }
 
 struct TProgressLog {
