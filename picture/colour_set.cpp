@@ -56,6 +56,12 @@ inline size_t RankWords(const uint64_t* words, uint32_t* ranks) {
   return n;
 }
 
+// A colour's position in the list: the set bits before its own.
+template <bool kHardware>
+inline size_t PositionOfKey(const uint64_t* words, const uint32_t* ranks, uint32_t k) {
+  return ranks[k >> 6] + Ones<kHardware>(words[k >> 6] & ((uint64_t(1) << (k & 63)) - 1));
+}
+
 // Counts every opaque pixel at its colour's position in the list. The positions are scattered over
 // the list: they are gathered in batches and their entries fetched ahead, so that the cache misses
 // overlap instead of following each other.
@@ -70,9 +76,7 @@ inline void CountPixels(const uint64_t* words, const uint32_t* ranks, const BITM
     pending = 0;
   };
   ForOpaquePixels(header, bits, pMask, iMaskStride, [&](const uint8_t* p) {
-    const uint32_t k = Key(p);
-    const uint64_t below = words[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
-    const size_t position = ranks[k >> 6] + Ones<kHardware>(below);
+    const size_t position = PositionOfKey<kHardware>(words, ranks, Key(p));
     __builtin_prefetch(&out[position], 1);
     batch[pending++] = position;
     if (pending == kBatch) flush();
@@ -99,6 +103,13 @@ __attribute__((target("popcnt"))) void Count(const uint64_t* words, const uint32
   CountPixels<true>(words, ranks, header, bits, pMask, iMaskStride, out);
 }
 
+__attribute__((target("default"))) size_t PositionOf(const uint64_t* words, const uint32_t* ranks, uint32_t k) {
+  return PositionOfKey<false>(words, ranks, k);
+}
+__attribute__((target("popcnt"))) size_t PositionOf(const uint64_t* words, const uint32_t* ranks, uint32_t k) {
+  return PositionOfKey<true>(words, ranks, k);
+}
+
 }  // namespace
 
 size_t TColourSet::Mark(const BITMAPINFOHEADER* header, const uint8_t* bits, const uint8_t* pMask,
@@ -122,7 +133,5 @@ void TColourSet::List(const BITMAPINFOHEADER* header, const uint8_t* bits, const
 }
 
 size_t TColourSet::Position(uint8_t red, uint8_t green, uint8_t blue) const {
-  const uint32_t k = Key(red, green, blue);
-  const uint64_t below = Words()[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
-  return Ranks()[k >> 6] + size_t(std::popcount(below));
+  return PositionOf(Words(), Ranks(), Key(red, green, blue));
 }
