@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/colour_set.h"
+#include "picture/neighbour_search.h"
 
 // The iterations work on the picture's distinct colours with their pixel counts (a photograph has
 // several times fewer colours than pixels); the result does not depend on their order.
@@ -62,86 +63,6 @@ void ForParts(size_t n, size_t parts, Work&& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
-inline int32_t DistanceSq(const TColour& c, const RGBQUAD& q) {
-  const int dr = c.r - q.rgbRed, dg = c.g - q.rgbGreen, db = c.b - q.rgbBlue;
-  return dr * dr + dg * dg + db * db;
-}
-inline int32_t DistanceSq(const RGBQUAD& a, const RGBQUAD& q) {
-  const int dr = a.rgbRed - q.rgbRed, dg = a.rgbGreen - q.rgbGreen, db = a.rgbBlue - q.rgbBlue;
-  return dr * dr + dg * dg + db * db;
-}
-
-// The nearest entry of a colour (smallest squared distance, the lowest index on ties: the rule of
-// the mapping stage) found from a guess g. An entry j is at least as near to the colour c as g
-// only when |p_j − p_g| ≤ 2 |c − p_g|, so only the entries that near g are tried, in order of their
-// distance from g; a colour well inside its entry's share of the colour space is answered after
-// one comparison. Each entry lists its kNeighbours nearest others; a walk that passes them all
-// scans the whole palette.
-class TNeighbourSearch {
- public:
-  TNeighbourSearch(const RGBQUAD* palette, int count) : palette_(palette), count_(count) {
-    // Each other entry as one key, its distance above its index (a distance is below 2^18), so
-    // that ordering the keys orders by distance, then index; the distances are symmetric.
-    const size_t n = size_t(count_);
-    std::vector<uint32_t> distances(n * n);
-    for (size_t i = 0; i < n; ++i)
-      for (size_t j = i + 1; j < n; ++j)
-        distances[i * n + j] = distances[j * n + i] = uint32_t(DistanceSq(palette_[i], palette_[j]));
-    uint32_t others[256];
-    for (int i = 0; i < count_; ++i) {
-      int size = 0;
-      for (int j = 0; j < count_; ++j)
-        if (j != i) others[size++] = distances[size_t(i) * n + size_t(j)] << 8 | uint32_t(j);
-      const int listed = std::min(size, kNeighbours);
-      std::nth_element(others, others + listed, others + size);
-      std::sort(others, others + listed);
-      TList& list = lists_[i];
-      list.size = listed;
-      list.complete = listed == count_ - 1;
-      for (int k = 0; k < listed; ++k) {
-        list.distance[k] = int32_t(others[k] >> 8);
-        list.entry[k] = uint8_t(others[k]);
-      }
-    }
-  }
-
-  int Nearest(const TColour& c, int guess) const {
-    const int32_t own = DistanceSq(c, palette_[guess]), reach = 4 * own;
-    TBest best{guess, own};
-    const TList& list = lists_[guess];
-    for (int k = 0; k < list.size; ++k) {
-      if (list.distance[k] > reach) return best.entry;
-      best.Offer(list.entry[k], DistanceSq(c, palette_[list.entry[k]]));
-    }
-    if (!list.complete)
-      for (int j = 0; j < count_; ++j) best.Offer(j, DistanceSq(c, palette_[j]));
-    return best.entry;
-  }
-
- private:
-  static constexpr int kNeighbours = 32;
-  struct TList {
-    int size = 0;
-    bool complete = false;
-    int32_t distance[kNeighbours];
-    uint8_t entry[kNeighbours];
-  };
-  struct TBest {
-    int entry;
-    int32_t distance;
-    void Offer(int j, int32_t d) {
-      if (d < distance || (d == distance && j < entry)) {
-        entry = j;
-        distance = d;
-      }
-    }
-  };
-
-  const RGBQUAD* palette_;
-  int count_;
-  TList lists_[256];
-};
-
 // The pixel sums and counts of every entry over one part of the colours.
 struct TTotals {
   std::array<std::array<uint64_t, 3>, 256> sum{};
@@ -184,6 +105,65 @@ struct TTotals {
     for (int i = 0; i < n; ++i) error += EntryError(palette, i);
     return error;
   }
+};
+
+// The two entries whose merging costs least, n_i n_j / (n_i + n_j) times their squared distance
+// (the first such pair in the order of i, then j). Each entry i remembers its cheapest partner
+// j > i; when only a few entries changed (colour or count) since the last answer, only their rows
+// and the rows that named one of them are computed again, the others only against them.
+class TPairs {
+ public:
+  struct TPair {
+    int a, b;
+    double cost;
+  };
+
+  TPair Cheapest(const RGBQUAD* palette, const TTotals& t, int count) {
+    bool changed[256];
+    int changes = 0, change[256];  // the changed entries in index order
+    for (int i = 0; i < count; ++i) {
+      changed[i] = !known_ || t.count[i] != counts_[i] || std::memcmp(&palette[i], &colours_[i], sizeof(RGBQUAD)) != 0;
+      if (changed[i]) change[changes++] = i;
+      counts_[i] = t.count[i];
+      colours_[i] = palette[i];
+    }
+    known_ = true;
+    auto cost = [&](int i, int j) {
+      const double ni = double(t.count[i]), nj = double(t.count[j]);
+      return ni + nj == 0 ? 0 : ni * nj / (ni + nj) * DistanceSq(palette[i], palette[j]);
+    };
+    for (int i = 0; i < count - 1; ++i) {
+      if (changes * kFewer > count || changed[i] || changed[partner_[i]]) {
+        partner_[i] = i + 1;
+        least_[i] = cost(i, i + 1);
+        for (int j = i + 2; j < count; ++j) Offer(i, j, cost(i, j));
+        continue;
+      }
+      for (int k = 0; k < changes; ++k)
+        if (change[k] > i) Offer(i, change[k], cost(i, change[k]));
+    }
+    TPair best{-1, -1, 0};
+    for (int i = 0; i < count - 1; ++i)
+      if (best.a < 0 || least_[i] < best.cost) best = TPair{i, partner_[i], least_[i]};
+    return best;
+  }
+
+ private:
+  // Beyond one changed entry in kFewer every row is computed again.
+  static constexpr int kFewer = 8;
+
+  void Offer(int i, int j, double cost) {
+    if (cost < least_[i] || (cost == least_[i] && j < partner_[i])) {
+      least_[i] = cost;
+      partner_[i] = j;
+    }
+  }
+
+  bool known_ = false;
+  uint64_t counts_[256];
+  RGBQUAD colours_[256];
+  int partner_[256];
+  double least_[256];
 };
 
 // Each colour remembers the entry it was mapped to, the guess of its next search; the first
@@ -275,14 +255,9 @@ class TRefiner {
     if (count_ < 3) return false;
     const uint64_t before = Error();  // maps the colours when the totals are not known
     TTotals& t = totals_;
-    int a = -1, b = -1;
-    double cheapest = 0;
-    for (int i = 0; i < count_; ++i)
-      for (int j = i + 1; j < count_; ++j) {
-        const double ni = double(t.count[i]), nj = double(t.count[j]);
-        const double cost = ni + nj == 0 ? 0 : ni * nj / (ni + nj) * DistanceSq(palette_[i], palette_[j]);
-        if (a < 0 || cost < cheapest) a = i, b = j, cheapest = cost;
-      }
+    const TPairs::TPair pair = pairs_.Cheapest(palette_, t, count_);
+    const int a = pair.a, b = pair.b;
+    const double cheapest = pair.cost;
     int worst = -1;
     uint64_t largest = 0;
     for (int i = 0; i < count_; ++i) {
@@ -417,22 +392,33 @@ class TRefiner {
     membersListed_ = true;
   }
 
+  // Maps colours begin..end-1 into t; returns the searches' extra work.
+  template <bool kKept>
+  uint64_t MapPart(size_t begin, size_t end, bool known, TTotals& t) {
+    uint64_t extra = 0;
+    int previous = 0;
+    for (size_t k = begin; k < end; ++k) {
+      const TColour& c = colours_[k];
+      const int i = search_->Nearest<kKept>(c, known ? entries_[k] : previous, extra);
+      entries_[k] = uint8_t(i);
+      previous = i;
+      t.Add(i, c);
+    }
+    return extra;
+  }
+
   TTotals Assign() {
     membersListed_ = false;
-    const auto search = std::make_unique<TNeighbourSearch>(palette_, count_);
+    search_->Prepare(work_);
     const bool known = mapped_;
     std::vector<TTotals> parts(parts_);
+    std::vector<uint64_t> work(parts_);
+    const bool kept = search_->Kept();
     ForParts(n_, parts_, [&](size_t part, size_t begin, size_t end) {
-      TTotals& t = parts[part];
-      int previous = 0;
-      for (size_t k = begin; k < end; ++k) {
-        const TColour& c = colours_[k];
-        const int i = search->Nearest(c, known ? entries_[k] : previous);
-        entries_[k] = uint8_t(i);
-        previous = i;
-        t.Add(i, c);
-      }
+      work[part] = kept ? MapPart<true>(begin, end, known, parts[part]) : MapPart<false>(begin, end, known, parts[part]);
     });
+    work_ = 0;
+    for (const uint64_t w : work) work_ += w;
     for (size_t p = 1; p < parts_; ++p) parts[0].Add(parts[p]);
     mapped_ = true;
     return parts[0];
@@ -470,32 +456,78 @@ class TRefiner {
   std::vector<std::vector<uint32_t>> members_ = std::vector<std::vector<uint32_t>>(256);
   bool membersListed_ = false;  // members_ follow entries_
   TTotals totals_;
+  TPairs pairs_;
+  std::unique_ptr<TNeighbourSearch> search_ = std::make_unique<TNeighbourSearch>(palette_, count_, n_);
+  uint64_t work_ = 0;  // what the searches of the last mapping counted
 };
+
+// A cell of 2^kCoarseShift values per channel: the pixel count and sums of its colours.
+struct TCell {
+  uint64_t count = 0, sum[3] = {0, 0, 0};
+  void Add(const TColour& c) {
+    count += c.count;
+    sum[0] += uint64_t(c.r) * c.count;
+    sum[1] += uint64_t(c.g) * c.count;
+    sum[2] += uint64_t(c.b) * c.count;
+  }
+  // The cell as one colour at the rounded mean of its pixels. A cell's count stays within 32 bits:
+  // larger ones are capped, which only weighs them less.
+  TColour Colour() const {
+    auto mean = [&](int c) { return uint8_t((2 * sum[c] + count) / (2 * count)); };
+    return TColour{mean(2), mean(1), mean(0), 0, uint32_t(std::min<uint64_t>(count, UINT32_MAX))};
+  }
+};
+
+// The bits of a cell's red, green and blue interleaved, as in the colour set's order.
+struct TSpread {
+  uint32_t bits[1 << (8 - kCoarseShift)];
+  constexpr TSpread() : bits() {
+    for (uint32_t v = 0; v < (1u << (8 - kCoarseShift)); ++v)
+      for (int bit = 0; bit < 8 - kCoarseShift; ++bit) bits[v] |= ((v >> bit) & 1) << (3 * bit);
+  }
+};
+constexpr TSpread kSpread;
+inline uint32_t CellKey(const TColour& c) {
+  return kSpread.bits[c.r >> kCoarseShift] << 2 | kSpread.bits[c.g >> kCoarseShift] << 1 | kSpread.bits[c.b >> kCoarseShift];
+}
+
+// The cells of colours listed in the colour set's order, where the colours of a cell follow each
+// other and the cells come in the order of their keys, one run at a time; false (with the list
+// unfinished) where the colours are in another order.
+bool MergeRuns(const TColour* colours, size_t n, std::vector<TColour>& coarse) {
+  TCell cell;
+  uint32_t key = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t next = CellKey(colours[k]);
+    if (k > 0 && next != key) {
+      if (next < key) return false;
+      coarse.push_back(cell.Colour());
+      cell = TCell{};
+    }
+    key = next;
+    cell.Add(colours[k]);
+  }
+  if (n > 0) coarse.push_back(cell.Colour());
+  return true;
+}
 
 // The colours merged into cells of 2^kCoarseShift values per channel, each at the rounded mean of its pixels:
 // a photograph's colours fall into several times fewer cells, which the swaps try their moves on.
+// The swaps do not depend on the order of the cells.
 std::vector<TColour> CoarseColours(const TColour* colours, size_t n) {
-  struct TCell {
-    uint64_t count = 0, sum[3] = {0, 0, 0};
-  };
-  std::vector<TCell> cells(size_t(1) << (3 * (8 - kCoarseShift)));
+  std::vector<TColour> coarse;
+  if (MergeRuns(colours, n, coarse)) return coarse;
+  coarse.clear();
+  constexpr int kBits = 8 - kCoarseShift;
+  std::vector<TCell> cells(size_t(1) << (3 * kBits));
   for (size_t k = 0; k < n; ++k) {
     const TColour& c = colours[k];
-    constexpr int kBits = 8 - kCoarseShift;
-    TCell& cell = cells[size_t(c.r >> kCoarseShift) << (2 * kBits) | size_t(c.g >> kCoarseShift) << kBits |
-                        size_t(c.b >> kCoarseShift)];
-    cell.count += c.count;
-    cell.sum[0] += uint64_t(c.r) * c.count;
-    cell.sum[1] += uint64_t(c.g) * c.count;
-    cell.sum[2] += uint64_t(c.b) * c.count;
+    cells[size_t(c.r >> kCoarseShift) << (2 * kBits) | size_t(c.g >> kCoarseShift) << kBits |
+          size_t(c.b >> kCoarseShift)]
+        .Add(c);
   }
-  std::vector<TColour> coarse;
-  for (const TCell& cell : cells) {
-    if (cell.count == 0) continue;
-    auto mean = [&](int c) { return uint8_t((2 * cell.sum[c] + cell.count) / (2 * cell.count)); };
-    // A cell's count stays within 32 bits: larger ones are capped, which only weighs them less.
-    coarse.push_back(TColour{mean(2), mean(1), mean(0), 0, uint32_t(std::min<uint64_t>(cell.count, UINT32_MAX))});
-  }
+  for (const TCell& cell : cells)
+    if (cell.count > 0) coarse.push_back(cell.Colour());
   return coarse;
 }
 
