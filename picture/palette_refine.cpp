@@ -307,6 +307,7 @@ class TRefiner {
       return false;
     }
     palette_[a] = joined[0];
+    exact_ = false;  // the mapping follows the move, no longer the nearest one
     for (const uint32_t k : members_[size_t(b)]) entries_[k] = uint8_t(a);
     members_[size_t(a)].insert(members_[size_t(a)].end(), members_[size_t(b)].begin(), members_[size_t(b)].end());
     members_[size_t(b)].clear();
@@ -327,6 +328,9 @@ class TRefiner {
 
  private:
   static constexpr int kSplitSteps = 3;
+  // Up to this many moved entries (and one in kFewMoved) a mapping tries only them for the colours
+  // of the others.
+  static constexpr int kFewMoved = 6;
 
   static uint8_t Mean(uint64_t sum, uint64_t n) { return uint8_t((2 * sum + n) / (2 * n)); }
   static RGBQUAD MeanOf(const TTotals& t, int i) {
@@ -407,21 +411,59 @@ class TRefiner {
     return extra;
   }
 
+  // Maps colours begin..end-1 into t where only the entries in change[0..changes-1] moved since
+  // the last mapping, which was exact: a colour whose entry stayed can only move to one of
+  // those, a colour of a moved entry is compared with every entry.
+  void MapMoved(size_t begin, size_t end, const bool* moved, const int* change, int changes, TTotals& t) {
+    for (size_t k = begin; k < end; ++k) {
+      const TColour& c = colours_[k];
+      int i = entries_[k];
+      int32_t d = DistanceSq(c, palette_[i]);
+      auto offer = [&](int j) {
+        const int32_t dj = DistanceSq(c, palette_[j]);
+        if (dj < d || (dj == d && j < i)) i = j, d = dj;
+      };
+      if (moved[i]) {
+        for (int j = 0; j < count_; ++j) offer(j);
+      } else {
+        for (int m = 0; m < changes; ++m) offer(change[m]);
+      }
+      entries_[k] = uint8_t(i);
+      t.Add(i, c);
+    }
+  }
+
+  // Maps every colour to its nearest entry. Where the last mapping was exact and no entry moved
+  // since, it stands; where a few moved, only they are tried.
   TTotals Assign() {
+    bool moved[256] = {};
+    int change[256], changes = 0;  // the moved entries in index order
+    for (int i = 0; i < count_ && exact_; ++i)
+      if (std::memcmp(&palette_[i], &mappedPalette_[i], sizeof(RGBQUAD)) != 0) moved[i] = true, change[changes++] = i;
+    if (exact_ && changes == 0) return mapping_;
     membersListed_ = false;
-    search_->Prepare(work_);
+    const bool few = exact_ && changes <= kFewMoved && changes * kFewMoved <= count_;
+    if (!few) search_->Prepare(work_);
     const bool known = mapped_;
     std::vector<TTotals> parts(parts_);
     std::vector<uint64_t> work(parts_);
     const bool kept = search_->Kept();
     ForParts(n_, parts_, [&](size_t part, size_t begin, size_t end) {
-      work[part] = kept ? MapPart<true>(begin, end, known, parts[part]) : MapPart<false>(begin, end, known, parts[part]);
+      if (few)
+        MapMoved(begin, end, moved, change, changes, parts[part]);
+      else
+        work[part] = kept ? MapPart<true>(begin, end, known, parts[part]) : MapPart<false>(begin, end, known, parts[part]);
     });
-    work_ = 0;
-    for (const uint64_t w : work) work_ += w;
+    if (!few) {
+      work_ = 0;
+      for (const uint64_t w : work) work_ += w;
+    }
     for (size_t p = 1; p < parts_; ++p) parts[0].Add(parts[p]);
     mapped_ = true;
-    return parts[0];
+    mapping_ = parts[0];
+    std::memcpy(mappedPalette_, palette_, sizeof(RGBQUAD) * size_t(count_));
+    exact_ = true;
+    return mapping_;
   }
 
   // Gives the empty entries the colours farthest from their nearest entries (the larger distance
@@ -459,6 +501,10 @@ class TRefiner {
   TPairs pairs_;
   std::unique_ptr<TNeighbourSearch> search_ = std::make_unique<TNeighbourSearch>(palette_, count_, n_);
   uint64_t work_ = 0;  // what the searches of the last mapping counted
+  // entries_ hold the nearest entries of the palette mappedPalette_, whose totals are mapping_.
+  bool exact_ = false;
+  RGBQUAD mappedPalette_[256];
+  TTotals mapping_;
 };
 
 // A cell of 2^kCoarseShift values per channel: the pixel count and sums of its colours.
