@@ -47,7 +47,7 @@ bool TNeighbourSearch::Prepare(uint64_t extra) {
   drift_ = 2 * others + float(movers_);
   const float making = kMaking * float(count_) * float(count_);
   if (!listed_ || movers_ > kMostMovers || most > kDriftSq || slope_ * drift_ > making) {
-    List();
+    List(listed_ ? moved : nullptr);
     return true;
   }
   std::fill(std::begin(moves_), std::end(moves_), false);
@@ -61,23 +61,33 @@ bool TNeighbourSearch::Prepare(uint64_t extra) {
 }
 
 // Each entry's nearest others as keys, the distance above the index (a distance is below 2^18),
-// so that ordering the keys orders by distance, then index; the distances are symmetric.
-void TNeighbourSearch::List() {
-  const size_t n = size_t(count_);
-  if (distances_.empty()) distances_.resize(n * n);
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-      distances_[i * n + j] = distances_[j * n + i] = uint32_t(DistanceSq(palette_[i], palette_[j]));
-  uint32_t others[256];
-  for (int i = 0; i < count_; ++i) {
+// so that ordering the keys orders by distance, then index. Where the lists are made again, the
+// keys within the old list's reach widened by the moves since are selected from first: when they
+// are enough, they hold the nearest.
+void TNeighbourSearch::List(const int32_t* moved) {
+  const int n = count_;
+  float farthest = 0;
+  for (int i = 0; i < n && moved; ++i) farthest = std::max(farthest, std::sqrt(float(moved[i])));
+  uint32_t keys[256], others[256];
+  for (int i = 0; i < n; ++i) {
+    const RGBQUAD p = palette_[i];
+    for (int j = 0; j < n; ++j) keys[j] = uint32_t(DistanceSq(p, palette_[j])) << 8 | uint32_t(j);
+    keys[i] = UINT32_MAX;  // beyond every limit
+    TList& list = lists_[i];
     int size = 0;
-    const uint32_t* row = &distances_[size_t(i) * n];
-    for (int j = 0; j < count_; ++j)
-      if (j != i) others[size++] = row[j] << 8 | uint32_t(j);
+    if (moved && list.size == kNeighbours) {
+      const double reach = double(list.root[kNeighbours - 1]) + std::sqrt(double(moved[i])) + farthest + 1;
+      const uint32_t limit = reach * reach >= double(1 << 18) ? UINT32_MAX - 1 : uint32_t(reach * reach) << 8 | 0xFF;
+      for (int j = 0; j < n; ++j)
+        if (keys[j] <= limit) others[size++] = keys[j];
+      if (size < kNeighbours) size = 0;
+    }
+    if (size == 0)
+      for (int j = 0; j < n; ++j)
+        if (j != i) others[size++] = keys[j];
     const int listed = std::min(size, kNeighbours);
     std::nth_element(others, others + listed, others + size);
     std::sort(others, others + listed);
-    TList& list = lists_[i];
     list.size = listed;
     list.complete = listed == count_ - 1;
     for (int k = 0; k < listed; ++k) {
@@ -86,7 +96,7 @@ void TNeighbourSearch::List() {
       list.entry[k] = uint8_t(others[k]);
     }
   }
-  std::memcpy(made_, palette_, sizeof(RGBQUAD) * n);
+  std::memcpy(made_, palette_, sizeof(RGBQUAD) * size_t(n));
   std::fill(std::begin(moves_), std::end(moves_), false);
   movers_ = 0;
   drift_ = 0;

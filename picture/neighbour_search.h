@@ -14,7 +14,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "picture/colour_set.h"
 #include "platform/bitmap_types.h"
@@ -97,7 +96,9 @@ class TNeighbourSearch {
     return best.entry;
   }
 
-  void List();
+  // Makes the lists; moved (null on the first making) is how far (squared) each entry moved since
+  // the last.
+  void List(const int32_t* moved);
 
   const RGBQUAD* palette_;
   int count_;
@@ -109,5 +110,4 @@ class TNeighbourSearch {
   uint8_t mover_[256];
   bool moves_[256] = {};
   TList lists_[256];
-  std::vector<uint32_t> distances_;  // between every two entries, kept for the next making
 };
