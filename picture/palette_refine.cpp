@@ -24,14 +24,13 @@ constexpr size_t kColoursPerThread = size_t(1) << 16;
 // The swaps: rounds of at most kSwapsPerRound swaps, a round ending after kSwapFailures failures in
 // a row and followed by kSettleIterations iterations on the swapped colours; the rounds end when
 // one keeps no swap. Where the swapped colours times the entries are at most kThoroughSwapWork, a
-// swap is judged by kSwapIterations iterations after it, elsewhere by the error of the colours it
-// moves alone.
+// swap is judged by the nearest mapping after it, elsewhere by the error of the colours it moves
+// alone.
 constexpr int kSwapRounds = 4;
 constexpr int kSwapsPerRound = 32;
 constexpr int kSwapFailures = 4;
 constexpr int kSettleIterations = 1;
 constexpr size_t kThoroughSwapWork = 600000;
-constexpr int kSwapIterations = 1;
 constexpr int kCoarseShift = 2;
 // Up to this many colours the iterations and swaps work on the colours themselves, beyond on
 // coarse cells.
@@ -74,6 +73,13 @@ struct TTotals {
     sum[i][2] += uint64_t(c.b) * c.count;
     count[i] += c.count;
     sumSq[i] += uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
+  }
+  void Remove(int i, const TWeightedColour& c) {
+    sum[i][0] -= uint64_t(c.r) * c.count;
+    sum[i][1] -= uint64_t(c.g) * c.count;
+    sum[i][2] -= uint64_t(c.b) * c.count;
+    count[i] -= c.count;
+    sumSq[i] -= uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
   }
   void Clear(int i) {
     sum[i] = {0, 0, 0};
@@ -247,11 +253,12 @@ class TRefiner {
   // split entry is spared by the following swaps. The two entries whose merging costs least
   // (n_a n_b / (n_a + n_b) times their squared distance) become one at their mean, and the freed
   // entry splits the entry of the largest error in two: starting one standard deviation to either
-  // side along its channel of the largest spread, a few two-entry Lloyd steps on its colours. With
-  // `iterations` 0 the move is judged on the colours of the three entries alone (a pass over them,
+  // side along its channel of the largest spread, a few two-entry Lloyd steps on its colours.
+  // Without `exact` the move is judged on the colours of the three entries alone (a pass over them,
   // no mapping anew) and the mapping follows the move, no longer the nearest one, which an
-  // iteration afterwards can only improve; otherwise so many iterations follow the move and judge it.
-  bool Swap(std::vector<bool>& spared, int iterations) {
+  // iteration afterwards can only improve; with it (the mapping before being the nearest one) by
+  // the nearest mapping after the move, made anew only where the three entries can change it.
+  bool Swap(std::vector<bool>& spared, bool exact) {
     if (count_ < 3) return false;
     const uint64_t before = Error();  // maps the colours when the totals are not known
     TTotals& t = totals_;
@@ -287,22 +294,26 @@ class TRefiner {
     halves = SplitTotals(worst, b);
     const int64_t splitGain = int64_t(halves.EntryError(palette_, worst)) + int64_t(halves.EntryError(palette_, b)) -
                               int64_t(largest);
-    if (halves.count[worst] == 0 || halves.count[b] == 0 || (iterations == 0 && joinCost + splitGain >= 0)) {
+    if (halves.count[worst] == 0 || halves.count[b] == 0 || (!exact && joinCost + splitGain >= 0)) {
       palette_[worst] = keptWorst;
       palette_[b] = keptFreed;
       spared[size_t(worst)] = true;
       return false;
     }
-    if (iterations > 0) {
+    if (exact) {
       const RGBQUAD keptJoined = palette_[a];
       palette_[a] = joined[0];
-      known_ = false;
-      for (int it = 0; it < iterations && Iterate();) ++it;
-      if (Error() < before) return true;
+      TTotals remapped = totals_;
+      RemapAfterChange(a, b, worst, remapped);
+      if (remapped.Error(palette_, count_) < before) {
+        entries_.swap(remapped_);
+        totals_ = remapped;
+        membersListed_ = false;
+        return true;
+      }
       palette_[a] = keptJoined;
       palette_[worst] = keptWorst;
       palette_[b] = keptFreed;
-      known_ = false;  // mapped anew before the next swap reads which colours each entry has
       spared[size_t(worst)] = true;
       return false;
     }
@@ -336,6 +347,40 @@ class TRefiner {
   static RGBQUAD MeanOf(const TTotals& t, int i) {
     const uint64_t n = t.count[i];
     return RGBQUAD{Mean(t.sum[i][2], n), Mean(t.sum[i][1], n), Mean(t.sum[i][0], n), 0};
+  }
+
+  // The nearest mapping (into remapped_, its totals into t, which holds those of entries_) after
+  // only entries a, b and c moved, entries_ being the nearest mapping before: a colour of another
+  // entry keeps it or takes one of the three, whichever is nearest (the lowest index on ties);
+  // the colours of the three are searched among all entries.
+  void RemapAfterChange(int a, int b, int c, TTotals& t) {
+    int moved[3] = {a, b, c};
+    std::sort(moved, moved + 3);
+    remapped_.resize(n_);
+    for (size_t k = 0; k < n_; ++k) {
+      const TColour& colour = colours_[k];
+      const int was = entries_[k];
+      int best = was;
+      if (was == moved[0] || was == moved[1] || was == moved[2]) {
+        int32_t nearest = DistanceSq(colour, palette_[0]);
+        best = 0;
+        for (int j = 1; j < count_; ++j) {
+          const int32_t d = DistanceSq(colour, palette_[j]);
+          if (d < nearest) best = j, nearest = d;
+        }
+      } else {
+        int32_t nearest = DistanceSq(colour, palette_[was]);
+        for (const int j : moved) {
+          const int32_t d = DistanceSq(colour, palette_[j]);
+          if (d < nearest || (d == nearest && j < best)) best = j, nearest = d;
+        }
+      }
+      remapped_[k] = uint8_t(best);
+      if (best != was) {
+        t.Remove(was, colour);
+        t.Add(best, colour);
+      }
+    }
   }
 
   // The totals of the colours last mapped to entry k, each counted for whichever of entries k and
@@ -489,6 +534,7 @@ class TRefiner {
 
   const TColour* colours_;
   std::vector<uint8_t> entries_;  // per colour: the entry it was last mapped to
+  std::vector<uint8_t> remapped_;  // a trial mapping, kept as a buffer
   size_t n_;
   RGBQUAD* palette_;
   int count_;
@@ -558,7 +604,7 @@ bool MergeRuns(const TColour* colours, size_t n, std::vector<TColour>& coarse) {
 }
 
 // The colours merged into cells of 2^kCoarseShift values per channel, each at the rounded mean of its pixels:
-// a photograph's colours fall into several times fewer cells, which the swaps try their moves on.
+// a photograph's colours fall into several times fewer cells, which the refinement works on.
 // The swaps do not depend on the order of the cells.
 std::vector<TColour> CoarseColours(const TColour* colours, size_t n) {
   std::vector<TColour> coarse;
@@ -623,12 +669,12 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
   std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
   // The swaps' passes are short and many: one thread makes them without waiting for others.
   TRefiner swapper(work, workCount, palette, count, 1);
-  const int judging = workCount * size_t(count) <= kThoroughSwapWork ? kSwapIterations : 0;
+  const bool exact = workCount * size_t(count) <= kThoroughSwapWork;
   std::vector<bool> spared(256);
   for (int round = 0; round < kSwapRounds; ++round) {
     int made = 0;
     for (int k = 0, failed = 0; k < kSwapsPerRound && failed < kSwapFailures; ++k) {
-      const bool moved = swapper.Swap(spared, judging);
+      const bool moved = swapper.Swap(spared, exact);
       failed = moved ? 0 : failed + 1;
       made += moved;
     }

@@ -8,9 +8,9 @@
 // of entries stays as it was.
 // Lloyd iterations stop in the nearest local optimum; to leave it, one iteration is followed by
 // swaps: the two entries that cost least to merge become one, and the freed entry splits the entry
-// of the largest error; a swap stays when it lowered the error, judged by an iteration after it
-// where the colours and entries are few, by the error of the colours it moves elsewhere (cheap
-// enough for many swaps, with an iteration after each round of them). Then the iterations run
+// of the largest error; a swap stays when it lowered the error, judged by the nearest mapping
+// after it where the colours and entries are few, by the error of the colours it moves elsewhere
+// (cheap enough for many swaps, with an iteration after each round of them). Then the iterations run
 // again, and the palette of the swaps is kept only when it ends with a lower error than the one
 // before them, so the result is never worse than the first iteration's.
 // Where the colours are many, all of this works on them merged into cells of 4 × 4 × 4 values
