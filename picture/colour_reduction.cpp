@@ -228,6 +228,15 @@ void BmpConv24toNHigh(BITMAPINFOHEADER*& pBInfoDst, uint8_t*& pBitsDst, const BI
     if (cancel) return;
     if (refine && pictureColors > 0) {
       const auto colours = levels.Colours();
+      // The split leaves entries unused where its boxes hold one colour each; the refinement
+      // fills every entry the count allows when the picture has that many colours. A copy of
+      // entry 0 is never nearest, so the refinement seeds it where the pixels are served worst.
+      const int filled = int(std::min<size_t>(size_t(allowance), colours->size()));
+      if (filled > pictureColors) {
+        if (bTrans) palette[filled] = palette[pictureColors];
+        for (int i = pictureColors; i < filled; ++i) palette[i] = palette[0];
+        pictureColors = filled;
+      }
       if (!bDither) {
         listed = levels.ColourSet();
         listedEntries.resize(colours->size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "picture/colour_set.h"
+#include "picture/grey_palette.h"
 #include "picture/neighbour_search.h"
 
 // The iterations work on the picture's distinct colours with their pixel counts (a photograph has
@@ -623,11 +625,32 @@ std::vector<TColour> CoarseColours(const TColour* colours, size_t n) {
   return coarse;
 }
 
+// After the best grey palette: every grey colour's nearest entry (the lowest index on ties) into
+// entries (null: nowhere); reports the refinement done and returns false when cancelled.
+bool GreyEntries(const TColour* colours, size_t n, const RGBQUAD* palette, int count, uint8_t* entries,
+                 int iProgressIndex, TProgressCallback callback) {
+  if (entries) {
+    uint8_t nearest[256];
+    for (int v = 0; v < 256; ++v) {
+      int best = 0;
+      for (int i = 1; i < count; ++i)
+        if (std::abs(v - palette[i].rgbRed) < std::abs(v - palette[best].rgbRed)) best = i;
+      nearest[v] = uint8_t(best);
+    }
+    for (size_t k = 0; k < n; ++k) entries[k] = nearest[colours[k].r];
+  }
+  bool cancel = false;
+  if (callback) callback(iProgressIndex, 100, kRefinePhase, cancel);
+  return !cancel;
+}
+
 }  // namespace
 
 bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
                    int iProgressIndex, TProgressCallback callback, unsigned threads, uint8_t* entries) {
   if (count < 1 || count > 256 || iterations < 1) return true;
+  if (BestGreyPalette(colours, n, palette, count))
+    return GreyEntries(colours, n, palette, count, entries, iProgressIndex, callback);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   auto partsFor = [threads](size_t listed) { return std::clamp<size_t>(listed / kColoursPerThread, 1, threads); };
   // Few colours are refined as they are, many on their coarse cells and settled on themselves last.

@@ -275,6 +275,43 @@ TEST(RefinedReduction, ManyColoursSettleOnThePixelsWrittenWithEachEntry) {
   }
 }
 
+// A grey picture whose split leaves entries unused (a few levels hold nearly every pixel, so
+// boxes of one level stop splitting): refined, it takes every entry the count allows, each pixel
+// its nearest, with less error; with transparency the transparent entry stays entry 0.
+TEST(RefinedReduction, GreyPictureTakesEveryEntryTheCountAllows) {
+  TRefPicture pic;
+  pic.width = 200;
+  pic.height = 60;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x) {
+      const int v = x < 80 ? 3 * x : 30 * (x % 8);  // 80 levels once a row, eight of them often
+      pic.bgr.insert(pic.bgr.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
+    }
+  std::mt19937 rng(9);
+  TRefPicture masked = pic;
+  RandomMask(rng, masked, 10);
+  for (const TRefPicture& p : {pic, masked}) {
+    TRefOptions opt;
+    opt.nColors = 64;
+    opt.trans = !p.mask.empty();
+    TRefResult plain, refined;
+    ASSERT_TRUE(EngineReduce(p, opt, plain));
+    ASSERT_LT(plain.clrUsed, 64);  // the split's own count
+    ASSERT_TRUE(EngineReduce(p, opt, refined, {}, {5, TDitherMode::Classic}));
+    EXPECT_EQ(refined.clrUsed, 64);
+    EXPECT_LT(SquaredError(p, refined), SquaredError(p, plain));
+    const int first = opt.trans ? 1 : 0;
+    for (size_t i = 0; i < refined.indices.size(); ++i) {
+      if (opt.trans) {
+        ASSERT_EQ(refined.indices[i] == 0, p.mask[i] != 0);
+        if (p.mask[i]) continue;
+      }
+      const int v = p.bgr[3 * i], own = std::abs(v - refined.palette[refined.indices[i]].rgbRed);
+      for (int k = first; k < refined.clrUsed; ++k) ASSERT_LE(own, std::abs(v - refined.palette[k].rgbRed));
+    }
+  }
+}
+
 struct TProgressLog {
   std::vector<std::string> phases;
   int cancelAt = -1;
