@@ -76,13 +76,6 @@ struct TTotals {
     count[i] += c.count;
     sumSq[i] += uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
   }
-  void Remove(int i, const TWeightedColour& c) {
-    sum[i][0] -= uint64_t(c.r) * c.count;
-    sum[i][1] -= uint64_t(c.g) * c.count;
-    sum[i][2] -= uint64_t(c.b) * c.count;
-    count[i] -= c.count;
-    sumSq[i] -= uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
-  }
   void Clear(int i) {
     sum[i] = {0, 0, 0};
     count[i] = sumSq[i] = 0;
@@ -303,19 +296,22 @@ class TRefiner {
       return false;
     }
     if (exact) {
+      // The nearest mapping after the move (made anew only where the three moved entries can
+      // change it) judges it; the one before is kept to come back to without mapping again.
       const RGBQUAD keptJoined = palette_[a];
+      keptEntries_.assign(entries_.begin(), entries_.end());
+      const TTotals keptTotals = totals_;
       palette_[a] = joined[0];
-      TTotals remapped = totals_;
-      RemapAfterChange(a, b, worst, remapped);
-      if (remapped.Error(palette_, count_) < before) {
-        entries_.swap(remapped_);
-        totals_ = remapped;
-        membersListed_ = false;
-        return true;
-      }
+      known_ = false;
+      if (Error() < before) return true;
       palette_[a] = keptJoined;
       palette_[worst] = keptWorst;
       palette_[b] = keptFreed;
+      entries_.swap(keptEntries_);
+      totals_ = mapping_ = keptTotals;
+      std::memcpy(mappedPalette_, palette_, sizeof(RGBQUAD) * size_t(count_));
+      known_ = exact_ = true;
+      membersListed_ = false;
       spared[size_t(worst)] = true;
       return false;
     }
@@ -349,40 +345,6 @@ class TRefiner {
   static RGBQUAD MeanOf(const TTotals& t, int i) {
     const uint64_t n = t.count[i];
     return RGBQUAD{Mean(t.sum[i][2], n), Mean(t.sum[i][1], n), Mean(t.sum[i][0], n), 0};
-  }
-
-  // The nearest mapping (into remapped_, its totals into t, which holds those of entries_) after
-  // only entries a, b and c moved, entries_ being the nearest mapping before: a colour of another
-  // entry keeps it or takes one of the three, whichever is nearest (the lowest index on ties);
-  // the colours of the three are searched among all entries.
-  void RemapAfterChange(int a, int b, int c, TTotals& t) {
-    int moved[3] = {a, b, c};
-    std::sort(moved, moved + 3);
-    remapped_.resize(n_);
-    for (size_t k = 0; k < n_; ++k) {
-      const TColour& colour = colours_[k];
-      const int was = entries_[k];
-      int best = was;
-      if (was == moved[0] || was == moved[1] || was == moved[2]) {
-        int32_t nearest = DistanceSq(colour, palette_[0]);
-        best = 0;
-        for (int j = 1; j < count_; ++j) {
-          const int32_t d = DistanceSq(colour, palette_[j]);
-          if (d < nearest) best = j, nearest = d;
-        }
-      } else {
-        int32_t nearest = DistanceSq(colour, palette_[was]);
-        for (const int j : moved) {
-          const int32_t d = DistanceSq(colour, palette_[j]);
-          if (d < nearest || (d == nearest && j < best)) best = j, nearest = d;
-        }
-      }
-      remapped_[k] = uint8_t(best);
-      if (best != was) {
-        t.Remove(was, colour);
-        t.Add(best, colour);
-      }
-    }
   }
 
   // The totals of the colours last mapped to entry k, each counted for whichever of entries k and
@@ -536,7 +498,7 @@ class TRefiner {
 
   const TColour* colours_;
   std::vector<uint8_t> entries_;  // per colour: the entry it was last mapped to
-  std::vector<uint8_t> remapped_;  // a trial mapping, kept as a buffer
+  std::vector<uint8_t> keptEntries_;  // the mapping before a judged swap
   size_t n_;
   RGBQUAD* palette_;
   int count_;
