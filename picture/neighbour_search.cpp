@@ -50,6 +50,7 @@ bool TNeighbourSearch::Prepare(uint64_t extra) {
     List(listed_ ? moved : nullptr);
     return true;
   }
+  SortByGreen();
   std::fill(std::begin(moves_), std::end(moves_), false);
   for (int m = 0; m < movers_; ++m) moves_[mover_[m]] = true;
   for (int i = 0; i < count_; ++i) {
@@ -96,9 +97,18 @@ void TNeighbourSearch::List(const int32_t* moved) {
       list.entry[k] = uint8_t(others[k]);
     }
   }
+  SortByGreen();
   std::memcpy(made_, palette_, sizeof(RGBQUAD) * size_t(n));
   std::fill(std::begin(moves_), std::end(moves_), false);
   movers_ = 0;
   drift_ = 0;
   listed_ = true;
+}
+
+void TNeighbourSearch::SortByGreen() {
+  uint16_t below[257] = {};
+  for (int i = 0; i < count_; ++i) ++below[palette_[i].rgbGreen + 1];
+  for (int v = 0; v < 256; ++v) below[v + 1] = uint16_t(below[v + 1] + below[v]);
+  std::copy(below, below + 256, firstAbove_);
+  for (int i = 0; i < count_; ++i) byGreen_[below[palette_[i].rgbGreen]++] = uint8_t(i);
 }

@@ -4,7 +4,9 @@
 // An entry j is at least as near to the colour c as g only when |p_j − p_g| ≤ 2 |c − p_g|, so
 // only the entries that near g are tried, in order of their distance from g; a colour well inside
 // its entry's share of the colour space is answered after one comparison. Each entry lists its
-// kNeighbours nearest others; a walk that passes them all scans the whole palette.
+// kNeighbours nearest others; a walk that passes them all scans the palette in order of green,
+// outward from the colour's green, as far as the green difference alone is no farther than the
+// best entry found.
 // The lists are kept while the entries move little: where g moved by e_g and the others by at
 // most E since the lists were made, g is at least its listed distance − e_g − E from each of them,
 // so the walk stops on that lowered distance. A few entries that moved farther are tried by every
@@ -64,7 +66,7 @@ class TNeighbourSearch {
     } else {
       extra += uint64_t(count_);
     }
-    for (int j = 0; j < count_; ++j) best.Offer(j, DistanceSq(c, palette_[j]));
+    Scan(c, best);
     return best.entry;
   }
 
@@ -96,6 +98,25 @@ class TNeighbourSearch {
     return best.entry;
   }
 
+  // Offers every entry that can be nearer than the best so far: in order of green away from the
+  // colour's green on either side, up to where the green difference alone is too far.
+  void Scan(const TWeightedColour& c, TBest& best) const {
+    const int green = c.g;
+    for (int at = firstAbove_[green]; at < count_; ++at) {
+      const RGBQUAD& p = palette_[byGreen_[at]];
+      if ((p.rgbGreen - green) * (p.rgbGreen - green) > best.distance) break;
+      best.Offer(byGreen_[at], DistanceSq(c, p));
+    }
+    for (int at = firstAbove_[green] - 1; at >= 0; --at) {
+      const RGBQUAD& p = palette_[byGreen_[at]];
+      if ((green - p.rgbGreen) * (green - p.rgbGreen) > best.distance) break;
+      best.Offer(byGreen_[at], DistanceSq(c, p));
+    }
+  }
+
+  // Orders the entries by green as the palette is now.
+  void SortByGreen();
+
   // Makes the lists; moved (null on the first making) is how far (squared) each entry moved since
   // the last.
   void List(const int32_t* moved);
@@ -110,4 +131,6 @@ class TNeighbourSearch {
   uint8_t mover_[256];
   bool moves_[256] = {};
   TList lists_[256];
+  uint8_t byGreen_[256];       // the entries in order of green, then index
+  uint16_t firstAbove_[256];   // per green value the first place in byGreen_ at or above it
 };
