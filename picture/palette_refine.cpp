@@ -76,6 +76,14 @@ struct TTotals {
     count[i] += c.count;
     sumSq[i] += uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
   }
+  // The reverse of Add: the sums wrap, so that changes added to totals give the new totals.
+  void Remove(int i, const TWeightedColour& c) {
+    sum[i][0] -= uint64_t(c.r) * c.count;
+    sum[i][1] -= uint64_t(c.g) * c.count;
+    sum[i][2] -= uint64_t(c.b) * c.count;
+    count[i] -= c.count;
+    sumSq[i] -= uint64_t(c.r * c.r + c.g * c.g + c.b * c.b) * c.count;
+  }
   void Clear(int i) {
     sum[i] = {0, 0, 0};
     count[i] = sumSq[i] = 0;
@@ -405,24 +413,30 @@ class TRefiner {
     membersListed_ = true;
   }
 
-  // Maps colours begin..end-1 into t; returns the searches' extra work.
-  template <bool kKept>
+  // Maps colours begin..end-1 into t, or with kChanges (after an exact mapping) adds to t only
+  // what the colours that change entries change; returns the searches' extra work.
+  template <bool kKept, bool kChanges>
   uint64_t MapPart(size_t begin, size_t end, bool known, TTotals& t) {
     uint64_t extra = 0;
     int previous = 0;
     for (size_t k = begin; k < end; ++k) {
       const TColour& c = colours_[k];
-      const int i = search_->Nearest<kKept>(c, known ? entries_[k] : previous, extra);
-      entries_[k] = uint8_t(i);
+      const int was = entries_[k];
+      const int i = search_->Nearest<kKept>(c, known ? was : previous, extra);
       previous = i;
+      if constexpr (kChanges) {
+        if (i == was) continue;
+        t.Remove(was, c);
+      }
+      entries_[k] = uint8_t(i);
       t.Add(i, c);
     }
     return extra;
   }
 
-  // Maps colours begin..end-1 into t where only the entries in change[0..changes-1] moved since
-  // the last mapping, which was exact: a colour whose entry stayed can only move to one of
-  // those, a colour of a moved entry is compared with every entry.
+  // Adds to t what the colours begin..end-1 that change entries change where only the entries in
+  // change[0..changes-1] moved since the last mapping, which was exact: a colour whose entry
+  // stayed can only move to one of those, a colour of a moved entry is compared with every entry.
   void MapMoved(size_t begin, size_t end, const bool* moved, const int* change, int changes, TTotals& t) {
     for (size_t k = begin; k < end; ++k) {
       const TColour& c = colours_[k];
@@ -437,13 +451,16 @@ class TRefiner {
       } else {
         for (int m = 0; m < changes; ++m) offer(change[m]);
       }
-      entries_[k] = uint8_t(i);
+      if (i == entries_[k]) continue;
+      t.Remove(entries_[k], c);
       t.Add(i, c);
+      entries_[k] = uint8_t(i);
     }
   }
 
   // Maps every colour to its nearest entry. Where the last mapping was exact and no entry moved
-  // since, it stands; where a few moved, only they are tried.
+  // since, it stands; where a few moved, only they are tried; after an exact mapping the totals
+  // change only by the colours that change entries.
   TTotals Assign() {
     bool moved[256] = {};
     int change[256], changes = 0;  // the moved entries in index order
@@ -460,16 +477,20 @@ class TRefiner {
     ForParts(n_, parts_, [&](size_t part, size_t begin, size_t end) {
       if (few)
         MapMoved(begin, end, moved, change, changes, parts[part]);
+      else if (exact_)
+        work[part] = kept ? MapPart<true, true>(begin, end, known, parts[part])
+                          : MapPart<false, true>(begin, end, known, parts[part]);
       else
-        work[part] = kept ? MapPart<true>(begin, end, known, parts[part]) : MapPart<false>(begin, end, known, parts[part]);
+        work[part] = kept ? MapPart<true, false>(begin, end, known, parts[part])
+                          : MapPart<false, false>(begin, end, known, parts[part]);
     });
     if (!few) {
       work_ = 0;
       for (const uint64_t w : work) work_ += w;
     }
-    for (size_t p = 1; p < parts_; ++p) parts[0].Add(parts[p]);
+    if (!exact_) mapping_ = TTotals{};
+    for (const TTotals& t : parts) mapping_.Add(t);
     mapped_ = true;
-    mapping_ = parts[0];
     std::memcpy(mappedPalette_, palette_, sizeof(RGBQUAD) * size_t(count_));
     exact_ = true;
     return mapping_;
