@@ -186,7 +186,8 @@ class TRefiner {
   // its pixels; the step tried first moves it 9/5 of the way there, which converges in fewer
   // iterations, and is kept only when its error (with the pixels mapped anew) is no larger than
   // the plain step's error with the old mapping, a bound on the plain step's own result. So the
-  // error never grows, and the mapping made for the test serves the next iteration.
+  // error never grows, and the mapping made for the test serves the next iteration. After its
+  // first failure it is no longer tried.
   bool Iterate() {
     if (!known_) totals_ = Assign();
     known_ = false;
@@ -208,7 +209,7 @@ class TRefiner {
       changed |= std::memcmp(&means[i], &palette_[i], sizeof(RGBQUAD)) != 0;
       stretched |= std::memcmp(&means[i], &relaxed[i], sizeof(RGBQUAD)) != 0;
     }
-    if (empty.empty() && stretched) {
+    if (empty.empty() && stretched && stretch_) {
       const uint64_t bound = totals.Error(means, count_);
       std::memcpy(palette_, relaxed, sizeof(RGBQUAD) * size_t(count_));
       TTotals trial = Assign();
@@ -217,6 +218,7 @@ class TRefiner {
         known_ = true;
         return true;
       }
+      stretch_ = false;  // near the optimum it keeps failing, each time for a mapping in vain
     }
     std::memcpy(palette_, means, sizeof(RGBQUAD) * size_t(count_));
     if (!empty.empty()) changed |= Reseed(empty);
@@ -520,6 +522,7 @@ class TRefiner {
   const TColour* colours_;
   std::vector<uint8_t> entries_;  // per colour: the entry it was last mapped to
   std::vector<uint8_t> keptEntries_;  // the mapping before a judged swap
+  bool stretch_ = true;  // the stretched step is tried until it first fails
   size_t n_;
   RGBQUAD* palette_;
   int count_;

@@ -3,7 +3,8 @@
 // of its pixels. Neither step can raise the squared error of the nearest mapping, so each iteration
 // gives a palette at least as good as the one before. To converge in fewer iterations, a step that
 // moves every entry 9/5 of the way to its mean is tried first and kept only when its error is no
-// larger than the plain step's error with the old mapping. An entry that no pixel chose is
+// larger than the plain step's error with the old mapping; once it fails, only the plain step is
+// made. An entry that no pixel chose is
 // re-seeded with the colour of the worst-served pixels (farthest from their entry), so the number
 // of entries stays as it was.
 // Lloyd iterations stop in the nearest local optimum; to leave it, one iteration is followed by
