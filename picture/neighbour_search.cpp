@@ -63,12 +63,10 @@ bool TNeighbourSearch::Prepare(uint64_t extra) {
 
 // Each entry's nearest others as keys, the distance above the index (a distance is below 2^18),
 // so that ordering the keys orders by distance, then index. Where the lists are made again, the
-// keys within the old list's reach widened by the moves since are selected from first: when they
-// are enough, they hold the nearest.
+// keys within reach of the old list's farthest entry as the entries moved since are selected from
+// first: those hold the old list's entries, so they are enough, and they hold the nearest.
 void TNeighbourSearch::List(const int32_t* moved) {
   const int n = count_;
-  float farthest = 0;
-  for (int i = 0; i < n && moved; ++i) farthest = std::max(farthest, std::sqrt(float(moved[i])));
   uint32_t keys[256], others[256];
   for (int i = 0; i < n; ++i) {
     const RGBQUAD p = palette_[i];
@@ -77,7 +75,10 @@ void TNeighbourSearch::List(const int32_t* moved) {
     TList& list = lists_[i];
     int size = 0;
     if (moved && list.size == kNeighbours) {
-      const double reach = double(list.root[kNeighbours - 1]) + std::sqrt(double(moved[i])) + farthest + 1;
+      int32_t listedMoved = 0;
+      for (int k = 0; k < kNeighbours; ++k) listedMoved = std::max(listedMoved, moved[list.entry[k]]);
+      const double reach = double(list.root[kNeighbours - 1]) + std::sqrt(double(moved[i])) +
+                           std::sqrt(double(listedMoved)) + 1;
       const uint32_t limit = reach * reach >= double(1 << 18) ? UINT32_MAX - 1 : uint32_t(reach * reach) << 8 | 0xFF;
       for (int j = 0; j < n; ++j)
         if (keys[j] <= limit) others[size++] = keys[j];
