@@ -37,8 +37,6 @@ constexpr int kCoarseShift = 2;
 // Up to this many colours the iterations and swaps work on the colours themselves, beyond on
 // coarse cells.
 constexpr size_t kExactColours = size_t(1) << 15;
-// Refined on coarse cells, a palette settles on the colours themselves by this many mean steps.
-constexpr int kSettleSteps = 2;
 // Swaps are tried only where their colours outnumber the entries this many times.
 constexpr size_t kSwapColoursPerEntry = 2;
 
@@ -661,9 +659,7 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
       if (entries) refiner.Entries(entries);
       return;
     }
-    TRefiner exact(colours, n, palette, count, partsFor(n));
-    for (int step = 1; step < kSettleSteps; ++step) exact.SettleOnMapping(nullptr);
-    exact.SettleOnMapping(entries);
+    TRefiner(colours, n, palette, count, partsFor(n)).SettleOnMapping(entries);
   };
   const bool swaps = count >= 3 && workCount >= kSwapColoursPerEntry * size_t(count);
   // Before the swaps one iteration is enough: the swaps and the iterations after them move further.

@@ -15,10 +15,10 @@
 // again, and the palette of the swaps is kept only when it ends with a lower error than the one
 // before them, so the result is never worse than the first iteration's.
 // Where the colours are many, all of this works on them merged into cells of 4 × 4 × 4 values
-// (several times fewer), and the palette then settles on the colours themselves by two mean steps:
-// each maps every colour to its nearest entry and moves every entry to the mean of its colours.
-// The mapping of the last step is the one the picture is then written with (the entries moved after
-// it serve its colours at least as well as those it was made with).
+// (several times fewer), and the palette then settles on the colours themselves by one mean step:
+// every colour is mapped to its nearest entry and every entry moves to the mean of its colours.
+// That mapping is the one the picture is then written with (the entries moved after it serve its
+// colours at least as well as those it was made with).
 // The work is split over parts of the colours on several threads; the sums are integers, so the
 // result is the same for any number of threads and any order of the colours.
 #pragma once
@@ -44,7 +44,7 @@ bool RefinePalette(const BITMAPINFOHEADER* header, const uint8_t* bits, const ui
 // order), as TPaletteSplits::Colours gives them, so that the colours are counted only once. With
 // entries not null it receives, for every colour in the list's order, the entry the picture's
 // pixels of that colour take without diffusion: the nearest one (the lowest index on ties) of the
-// palette before the last mean step where there was one, otherwise of the final palette.
+// palette before the mean step where there was one, otherwise of the final palette.
 bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, int count, int iterations,
                    int iProgressIndex, TProgressCallback callback, unsigned threads = 0,
                    uint8_t* entries = nullptr);
