@@ -672,8 +672,12 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
   const uint64_t before = refiner.Error();
   RGBQUAD kept[256];
   std::memcpy(kept, palette, sizeof(RGBQUAD) * size_t(count));
-  // The swaps' passes are short and many: one thread makes them without waiting for others.
-  TRefiner swapper(work, workCount, palette, count, 1);
+  // The swaps' passes are short and many: one thread makes them without waiting for others. Where
+  // the refiner works on one thread anyway it makes them itself, so that the iterations after them
+  // start from its mapping and neighbour lists of the swapped palette.
+  std::unique_ptr<TRefiner> own;
+  if (partsFor(workCount) > 1) own = std::make_unique<TRefiner>(work, workCount, palette, count, 1);
+  TRefiner& swapper = own ? *own : refiner;
   const bool exact = workCount * size_t(count) <= kThoroughSwapWork;
   std::vector<bool> spared(256);
   for (int round = 0; round < kSwapRounds; ++round) {
@@ -687,7 +691,7 @@ bool RefinePalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette, i
     for (int it = 0; it < kSettleIterations && swapper.Iterate();) ++it;
     std::fill(spared.begin(), spared.end(), false);
   }
-  refiner.Forget();
+  if (own) refiner.Forget();
   iterate(50, iterations);
   if (cancel) return false;
   if (refiner.Error() >= before) {
