@@ -132,6 +132,8 @@ void TColourSet::List(const BITMAPINFOHEADER* header, const uint8_t* bits, const
   Count(words, Ranks(), header, bits, pMask, iMaskStride, out);
 }
 
+uint32_t ColourSetKey(uint8_t red, uint8_t green, uint8_t blue) { return Key(red, green, blue); }
+
 size_t TColourSet::Position(uint8_t red, uint8_t green, uint8_t blue) const {
   return PositionOf(Words(), Ranks(), Key(red, green, blue));
 }

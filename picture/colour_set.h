@@ -64,6 +64,10 @@ inline uint32_t SoftwareOnes(uint64_t x) {
   return uint32_t((x * 0x0101010101010101ULL) >> 56);
 }
 
+// A colour's place in the colour set's order (its bitmap and lists): the bits of red, green and
+// blue interleaved, red's highest.
+uint32_t ColourSetKey(uint8_t red, uint8_t green, uint8_t blue);
+
 class TColourSet {
  public:
   static constexpr size_t kWords = (size_t(1) << 24) / 64;

@@ -556,18 +556,8 @@ struct TCell {
   }
 };
 
-// The bits of a cell's red, green and blue interleaved, as in the colour set's order.
-struct TSpread {
-  uint32_t bits[1 << (8 - kCoarseShift)];
-  constexpr TSpread() : bits() {
-    for (uint32_t v = 0; v < (1u << (8 - kCoarseShift)); ++v)
-      for (int bit = 0; bit < 8 - kCoarseShift; ++bit) bits[v] |= ((v >> bit) & 1) << (3 * bit);
-  }
-};
-constexpr TSpread kSpread;
-inline uint32_t CellKey(const TColour& c) {
-  return kSpread.bits[c.r >> kCoarseShift] << 2 | kSpread.bits[c.g >> kCoarseShift] << 1 | kSpread.bits[c.b >> kCoarseShift];
-}
+// A cell's place in the colour set's order: the low bits of every channel are the key's lowest.
+inline uint32_t CellKey(const TColour& c) { return ColourSetKey(c.r, c.g, c.b) >> (3 * kCoarseShift); }
 
 // The cells of colours listed in the colour set's order, where the colours of a cell follow each
 // other and the cells come in the order of their keys, one run at a time; false (with the list
