@@ -345,8 +345,8 @@ class TRefiner {
 
  private:
   static constexpr int kSplitSteps = 3;
-  // Up to this many moved entries (and one in kFewMoved) a mapping tries only them for the colours
-  // of the others.
+  // Up to this many moved entries a mapping tries only them for the colours of the others (even
+  // among 16 entries, three moved ones are fewer tries than a search).
   static constexpr int kFewMoved = 6;
 
   static uint8_t Mean(uint64_t sum, uint64_t n) { return uint8_t((2 * sum + n) / (2 * n)); }
@@ -468,7 +468,7 @@ class TRefiner {
       if (std::memcmp(&palette_[i], &mappedPalette_[i], sizeof(RGBQUAD)) != 0) moved[i] = true, change[changes++] = i;
     if (exact_ && changes == 0) return mapping_;
     membersListed_ = false;
-    const bool few = exact_ && changes <= kFewMoved && changes * kFewMoved <= count_;
+    const bool few = exact_ && changes <= kFewMoved;
     if (!few) search_->Prepare(work_);
     const bool known = mapped_;
     std::vector<TTotals> parts(parts_);
