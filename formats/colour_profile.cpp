@@ -3,9 +3,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include "platform/thread_parts.h"
 
 namespace {
 
@@ -69,20 +68,12 @@ void ConvertRows(cmsHTRANSFORM transform, uint8_t* bits, size_t stride, int widt
 // The rows split between the cores; a transform made with cmsFLAGS_NOCACHE may be shared, and each
 // row gives the same result on any thread.
 void ConvertAllRows(cmsHTRANSFORM transform, uint8_t* bits, size_t stride, int width, int height) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int threads = std::clamp(height / kRowsPerThread, 1, cores);
-  std::vector<std::thread> workers;
+  const int threads = static_cast<int>(PartsForCores(static_cast<size_t>(height / kRowsPerThread)));
   const int share = (height + threads - 1) / threads;
-  int first = share;
-  try {
-    for (; first < height; first += share)
-      workers.emplace_back(ConvertRows, transform, bits, stride, width, first, std::min(height, first + share));
-  } catch (const std::system_error&) {
-    // No more threads to be had: this thread converts what is left.
-  }
-  ConvertRows(transform, bits, stride, width, 0, std::min(height, share));
-  if (first < height) ConvertRows(transform, bits, stride, width, first, height);
-  for (std::thread& worker : workers) worker.join();
+  RunParts(static_cast<size_t>(threads), [&](size_t part) {
+    const int first = static_cast<int>(part) * share;
+    if (first < height) ConvertRows(transform, bits, stride, width, first, std::min(height, first + share));
+  });
 }
 
 bool AllGrey(const uint8_t* bits, size_t stride, int width, int height) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "picture/palette_refine.h"
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
+#include "platform/thread_parts.h"
 #include "platform/user_error.h"
 
 namespace {
@@ -83,9 +83,8 @@ bool MapBands(const TMapping& m, MakeLookup& makeLookup, size_t threads) {
   const size_t height = size_t(m.src->biHeight), bands = (height + kBandRows - 1) / kBandRows;
   std::atomic<size_t> next{0}, rowsDone{0};
   std::atomic<bool> stop{false};
-  std::vector<std::exception_ptr> failures(threads);
   bool cancel = false;
-  auto work = [&](size_t part) {
+  RunParts(threads, [&](size_t part) {
     try {
       auto lookup = makeLookup();
       for (size_t band; !stop.load(std::memory_order_relaxed) && (band = next++) < bands;) {
@@ -98,16 +97,10 @@ bool MapBands(const TMapping& m, MakeLookup& makeLookup, size_t threads) {
         }
       }
     } catch (...) {
-      failures[part] = std::current_exception();
-      stop = true;
+      stop = true;  // the other parts end after their band
+      throw;
     }
-  };
-  std::vector<std::thread> helpers;
-  for (size_t part = 1; part < threads; ++part) helpers.emplace_back(work, part);
-  work(0);
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  });
   if (cancel) return false;
   if (m.OnProgress) m.OnProgress(m.iProgressIndex, 100, kMappingPhase, cancel);
   return true;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/thread_parts.h"
 #include "platform/user_error.h"
 
 namespace {
@@ -208,15 +208,11 @@ size_t NearestCentre(const TShown& s, bool opaque, bool translucentCentres, cons
 template <class Work>
 void ForChunks(size_t count, Work work) {
   const size_t chunks = (count + kChunk - 1) / kChunk;
-  const size_t threads = std::min<size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t threads = PartsForCores(chunks);
   std::atomic<size_t> next{0};
-  auto run = [&] {
+  RunParts(threads, [&](size_t) {
     for (size_t c = next++; c < chunks; c = next++) work(c, c * kChunk, std::min(count, (c + 1) * kChunk));
-  };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-  run();
-  for (std::thread& t : helpers) t.join();
+  });
 }
 
 // Lloyd iterations: every point to its nearest centre, every centre to the mean of its points

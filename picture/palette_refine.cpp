@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "picture/colour_set.h"
 #include "picture/grey_palette.h"
 #include "picture/neighbour_search.h"
+#include "platform/thread_parts.h"
 
 // The iterations work on the picture's distinct colours with their pixel counts (a photograph has
 // several times fewer colours than pixels); the result does not depend on their order.
@@ -42,24 +42,10 @@ constexpr size_t kSwapColoursPerEntry = 2;
 
 using TColour = TWeightedColour;
 
-// Runs work(part, begin, end) for `parts` equal parts of [0, n), one thread each (the calling
-// thread takes the first); an exception of any part is raised again once all have finished.
+// Runs work(part, begin, end) for `parts` equal parts of [0, n) side by side.
 template <class Work>
 void ForParts(size_t n, size_t parts, Work&& work) {
-  std::vector<std::exception_ptr> failures(parts);
-  auto run = [&](size_t part) {
-    try {
-      work(part, n * part / parts, n * (part + 1) / parts);
-    } catch (...) {
-      failures[part] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (size_t part = 1; part < parts; ++part) threads.emplace_back(run, part);
-  run(0);
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  RunParts(parts, [&](size_t part) { work(part, n * part / parts, n * (part + 1) / parts); });
 }
 
 // The pixel sums and counts of every entry over one part of the colours.

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "picture/rec_picture.h"
 #include "platform/global_memory.h"
+#include "platform/thread_parts.h"
 #include "platform/user_error.h"
 
 namespace {
@@ -142,25 +140,12 @@ double PictureSsim(const BITMAPINFOHEADER* source, const uint8_t* sourceBits, co
   const size_t bands = (last - first + kBandRows - 1) / kBandRows;
   std::vector<TBandTotal> totals(bands);
   std::atomic<size_t> next{0};
-  std::vector<std::exception_ptr> failures;
-  std::mutex failureMutex;
-  auto work = [&] {
-    try {
-      TRowReader rows(source, sourceBits, variant, variantBits);
-      for (size_t b; (b = next++) < bands;)
-        totals[b] = SumBand(rows, width, first + b * kBandRows, std::min(last, first + (b + 1) * kBandRows), pMask,
-                            iMaskStride);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(failureMutex);
-      failures.push_back(std::current_exception());
-    }
-  };
-  const size_t threads = std::min<size_t>(bands, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& t : helpers) t.join();
-  if (!failures.empty()) std::rethrow_exception(failures.front());
+  RunParts(PartsForCores(bands), [&](size_t) {
+    TRowReader rows(source, sourceBits, variant, variantBits);
+    for (size_t b; (b = next++) < bands;)
+      totals[b] = SumBand(rows, width, first + b * kBandRows, std::min(last, first + (b + 1) * kBandRows), pMask,
+                          iMaskStride);
+  });
   TBandTotal all;
   for (const TBandTotal& band : totals) {
     all.total += band.total;
