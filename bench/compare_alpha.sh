@@ -31,7 +31,9 @@ if [ -z "$icons" ]; then
 fi
 
 WORK="$work" /usr/bin/python3 - "$icons"/*.png <<'PYTHON'
-import os, subprocess, sys, time
+import os, sys
+sys.path.insert(0, "bench")
+from best_wall import best_wall
 import numpy as np
 from PIL import Image
 
@@ -56,22 +58,13 @@ def rgba_psnr(a, b):
         psnrs.append(10 * np.log10(255 ** 2 / mse) if mse > 0 else 99.0)
     return sum(psnrs) / 2
 
-def best_wall(command):
-    best = None
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wall = time.perf_counter() - start
-        best = wall if best is None else min(best, wall)
-    return best
-
 rows = {}
 print(f"{'icon':34} {'method':16} {'bytes':>7} {'RGBA PSNR':>9} {'wall s':>7}")
 for src in sys.argv[1:]:
     name = os.path.basename(src)[:-4]
     source = rgba(src)
     for method, template in methods.items():
-        wall = best_wall([src if a == "{src}" else a for a in template])
+        wall = best_wall([src if a == "{src}" else a for a in template], runs)
         psnr = rgba_psnr(source, rgba(out))
         rows[(name, method)] = psnr
         print(f"{name:34} {method:16} {os.path.getsize(out):7d} {psnr:9.2f} {wall:7.3f}")

@@ -28,7 +28,9 @@ fi
 if [ "${BIG:-0}" = 1 ]; then convert "$data/retina.jpg" -resize 4243x2828! "$photos/retina12mp.png"; fi
 
 WORK="$work" /usr/bin/python3 - "$photos"/* <<'EOF'
-import os, subprocess, sys, time
+import os, subprocess, sys
+sys.path.insert(0, "bench")
+from best_wall import best_wall
 import numpy as np
 from PIL import Image
 from skimage.metrics import peak_signal_noise_ratio, structural_similarity
@@ -53,15 +55,6 @@ peer = {"pikra": "pngquant--nofs", "pikra-refine": "pngquant--nofs", "pikra-refi
 def rgb(path):
     return np.asarray(Image.open(path).convert("RGB"))
 
-def best_wall(command):
-    best = None
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wall = time.perf_counter() - start
-        best = wall if best is None else min(best, wall)
-    return best
-
 rows = {}
 print(f"{'photo':18s} {'n':>4s} {'method':22s} {'bytes':>9s} {'wall_s':>7s} {'psnr_dB':>8s} {'ssim':>7s}")
 for photo in sys.argv[1:]:
@@ -71,7 +64,7 @@ for photo in sys.argv[1:]:
     a = rgb(src)
     for n in (16, 64, 256):
         for method, command in methods.items():
-            wall = best_wall(command(src, n))
+            wall = best_wall(command(src, n), runs)
             b = rgb(out)
             psnr = peak_signal_noise_ratio(a, b, data_range=255)
             ssim = structural_similarity(a, b, channel_axis=2, data_range=255)

@@ -64,11 +64,15 @@ bool BestGreyPalette(const TWeightedColour* colours, size_t n, RGBQUAD* palette,
     levels.sumSq.push_back(levels.sumSq.back() + pixels[v] * uint64_t(v * v));
   }
   const size_t m = levels.value.size(), runs = size_t(count);
-  // rows[r][j]: least error of levels [0, j) in r + 1 runs; starts[r][j]: where its last run starts.
-  std::vector<std::vector<double>> rows(runs, std::vector<double>(m + 1, 0));
+  // row[j]: least error of levels [0, j) in r + 1 runs, from the row of r runs (previous);
+  // starts[r][j]: where its last run starts.
+  std::vector<double> previous(m + 1, 0), row(m + 1, 0);
   std::vector<std::vector<size_t>> starts(runs, std::vector<size_t>(m + 1, 0));
-  for (size_t j = 1; j <= m; ++j) rows[0][j] = levels.Cost(0, j);
-  for (size_t r = 1; r < runs; ++r) NextRow(levels, rows[r - 1], rows[r], starts[r], r + 1, r + 1, m, r, m - 1);
+  for (size_t j = 1; j <= m; ++j) row[j] = levels.Cost(0, j);
+  for (size_t r = 1; r < runs; ++r) {
+    previous.swap(row);
+    NextRow(levels, previous, row, starts[r], r + 1, r + 1, m, r, m - 1);
+  }
   size_t end = m;
   for (size_t r = runs; r-- > 0;) {
     const size_t begin = r == 0 ? 0 : starts[r][end];

@@ -48,18 +48,8 @@ inline TShown ShownOfKey(uint32_t key) {
   return ShownOf(int(key & 0xFF), int((key >> 8) & 0xFF), int((key >> 16) & 0xFF), OpacityOfKey(key));
 }
 
-inline float Distance(const TShown& x, const TShown& y) {
-  const float da = x.a - y.a;
-  float d = 0;
-  for (int c = 0; c < 3; ++c) {
-    const float dp = x.p[c] - y.p[c];
-    const float dw = dp - da;
-    d += dp * dp + dw * dw;
-  }
-  return d;
-}
-
-// Distance, or any value not below `bound` as soon as the sum reaches it (the rest is not added).
+// The squared distance of x and y, or any value not below `bound` as soon as the sum reaches it
+// (the rest is not added).
 inline float DistanceBelow(const TShown& x, const TShown& y, float bound) {
   const float da = x.a - y.a;
   float d = 0;
@@ -70,6 +60,9 @@ inline float DistanceBelow(const TShown& x, const TShown& y, float bound) {
     if (d >= bound) return d;
   }
   return d;
+}
+inline float Distance(const TShown& x, const TShown& y) {
+  return DistanceBelow(x, y, std::numeric_limits<float>::infinity());
 }
 
 // One coordinate of the six the splitting works in: the three channels over black, then over white
